@@ -1,0 +1,22 @@
+#pragma once
+// Code page 437: the DOS character set, and its meeting with UTF-8 host text.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pk::dos {
+
+// The glyph of every code 0-255 as UTF-8 (control codes too: 1 is a smiling
+// face, 16 a right-pointing triangle; 0 and 32 are blanks).
+std::string_view cp437_glyph(unsigned char code);
+
+// CP437 text as UTF-8: printable ASCII and the codes 128-255 as their
+// glyphs; control codes pass unchanged (they are text, not glyphs, here).
+std::string cp437_to_utf8(std::string_view cp437);
+
+// UTF-8 host text as CP437; nothing when a character is missing from CP437
+// or the text is not valid UTF-8.
+std::optional<std::string> utf8_to_cp437(std::string_view utf8);
+
+}  // namespace pk::dos

@@ -1,0 +1,73 @@
+#pragma once
+// The DOS machine: the drive table, the current drive and the current
+// directory of every drive, DOS paths and their host names, and files.
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/drives.h"
+#include "dos/files.h"
+
+namespace pk::dos {
+
+class Dos {
+ public:
+  // The current drive and directory come from the host's working directory,
+  // through the drive whose host directory is its longest prefix (C:\ when
+  // none is).
+  explicit Dos(DriveTable table);
+
+  const DriveTable& drives() const { return drives_; }
+
+  char current_drive() const { return current_; }
+  // "C:\WORK", or "C:\" in a root: what CD prints.
+  std::string current_directory() const;
+  std::string current_directory(char drive) const;
+
+  // Makes the drive current. 76 when the table lacks it, 71 when its host
+  // directory is missing or unreadable.
+  void change_drive(char letter);
+  // CD: makes the path the current directory of its drive (the current
+  // drive unless the path names one) without changing the current drive.
+  // 76 for a missing path, 71 for a drive whose host directory is gone.
+  void change_directory(std::string_view dos_path);
+
+  // The full DOS path ("C:\WORK\GO.BAT") of a path relative to the current
+  // drive and directories; . and .. resolved, doubled backslashes read as one.
+  std::string full_path(std::string_view dos_path) const;
+  // The host name of a DOS path, each component found without regard to
+  // case (an exact match first); a component that does not exist keeps its
+  // name as given. Throws 76 for a drive that the table lacks.
+  std::string host_path(std::string_view dos_path) const;
+  // The DOS path of a host path below one of the drives, if any.
+  std::optional<std::string> dos_path_of_host(std::string_view host_path) const;
+
+  bool exists(std::string_view dos_path) const;
+  bool is_directory(std::string_view dos_path) const;
+  void remove_file(std::string_view dos_path);
+
+  std::unique_ptr<InputFile> open_read(std::string_view dos_path) const;
+  // Creates the file or empties an existing one.
+  std::unique_ptr<OutputFile> open_write(std::string_view dos_path) const;
+  std::unique_ptr<OutputFile> open_append(std::string_view dos_path) const;
+  // Writes beside the file and renames over it on close(): the old file
+  // stays whole until the new one is complete.
+  std::unique_ptr<OutputFile> open_replace(std::string_view dos_path) const;
+
+  // The environment of a program that the interpreter starts: the host's,
+  // with DOSDRIVES and DOSCD (the current drive and directory) set.
+  std::vector<std::string> program_environment() const;
+  // The host directory of the current DOS directory.
+  std::string current_host_directory() const;
+
+ private:
+  DriveTable drives_;
+  char current_ = 'C';
+  std::array<std::string, 26> cwd_;  // per drive, "\WORK" form
+};
+
+}  // namespace pk::dos

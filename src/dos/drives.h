@@ -1,0 +1,38 @@
+#pragma once
+// The drive table: which host directory each drive letter stands for.
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pk::dos {
+
+class DriveTableError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class DriveTable {
+ public:
+  // "C=/;D=/mnt/data": letters in either case, absolute host directories.
+  // Throws DriveTableError with a message that says what is wrong.
+  static DriveTable parse(std::string_view spec);
+  // From the text of /proc/self/mountinfo: C: is "/", then the other disk
+  // and network file systems in the order of their mount points, up to Z:.
+  static DriveTable from_mountinfo(std::string_view mountinfo);
+  // DOSDRIVES when set, else the host's mounts.
+  static DriveTable from_environment();
+
+  bool has(char letter) const;
+  // The host directory of a drive (any case of letter); empty when absent.
+  const std::string& root(char letter) const;
+  void set(char letter, std::string host_dir);
+  // The table in the form that parse reads, for started programs.
+  std::string to_spec() const;
+
+ private:
+  std::array<std::string, 26> roots_;
+};
+
+}  // namespace pk::dos

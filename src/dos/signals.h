@@ -1,0 +1,25 @@
+#pragma once
+// SIGTERM, SIGHUP and SIGINT end the program in order: the handler only
+// records the signal; long waits (the keyboard poll, a started program)
+// see it and throw Interrupted, which unwinds to main.
+
+#include <stdexcept>
+
+namespace pk::dos {
+
+struct Interrupted : std::exception {
+  explicit Interrupted(int sig) : signal(sig) {}
+  const char* what() const noexcept override { return "interrupted by a signal"; }
+  int signal;
+};
+
+// Installs the handlers (without SA_RESTART, so blocking calls return EINTR).
+void install_termination_handlers();
+// The signal received, or 0.
+int pending_termination();
+// A descriptor that becomes readable when a signal arrives (for poll()).
+int termination_fd();
+// Throws Interrupted when a signal has arrived.
+void throw_if_terminated();
+
+}  // namespace pk::dos

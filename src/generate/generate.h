@@ -1,0 +1,19 @@
+#pragma once
+// Create/Update GO.BAT: the scan of the drives into TEMP.FIL, and the
+// writing of GO.BAT from it.
+
+#include <cstdint>
+#include <string>
+
+#include "driver/context.h"
+#include "shell/command_lines.h"
+
+namespace pk::generate {
+
+void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                   const std::string& drive_list, const std::string& scanner_path,
+                   std::string& current_drive, std::int16_t& drive_ok);
+void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir);
+void return_to_start_dir(Context& ctx, const std::string& start_dir);
+
+}  // namespace pk::generate

@@ -1,0 +1,78 @@
+#pragma once
+// The 80 x 25 colour text screen with its platform operations and the
+// shared idioms of every screen.
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+#include "screen/device.h"
+
+namespace pk::screen {
+
+class Screen {
+ public:
+  explicit Screen(Device& device);
+
+  void set_text_mode();
+  // A foreground of 16-31 is the colour of that number minus 16, blinking.
+  // Without a background the current one stays.
+  void set_colour(int fg);
+  void set_colour(int fg, int bg);
+  // 1-based row and column.
+  void move_cursor(int row, int col);
+  void write_text(std::string_view cp437);
+  void write_line(std::string_view cp437);
+  // A blank (or "-"), the digits, a blank, then a line break.
+  void write_number(long value);
+  void clear_screen();
+  void line_break();
+
+  std::optional<Key> poll_key();
+  // One character; an extended key is NUL now and its scan code next time.
+  unsigned char read_key();
+  void play_tone(int hz, int ticks);
+  void ring_bell();
+
+  // Presents the model now / at most a few dozen times a second.
+  void present();
+  void present_if_due();
+  // Hands the terminal to a command prompt and takes it back.
+  void suspend();
+  void resume();
+
+  const Grid& cells() const { return cells_; }
+  const Cell& cell(int row, int col) const { return cells_[row - 1][col - 1]; }
+  int cursor_row() const { return row_; }
+  int cursor_col() const { return col_; }
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+
+ private:
+  void put(unsigned char ch);
+  void scroll_up();
+
+  Device& device_;
+  Grid cells_{};
+  int row_ = 1;
+  int col_ = 1;
+  int fg_ = 7;  // 0-31, blink included
+  int bg_ = 0;
+  bool dirty_ = true;
+  std::optional<unsigned char> pending_scan_;
+  std::chrono::steady_clock::time_point last_present_{};
+};
+
+// Bright white on blue, cleared, "THE PATHKITE PROGRAM" at row 3, column 30.
+void draw_title_screen(Screen& screen);
+// The framed panel over rows 5-22, columns 10-71; leaves colours 14 on bg.
+void draw_panel(Screen& screen, int fill, int bg);
+// 600 Hz then 500 Hz, 3 ticks each.
+void error_beep(Screen& screen);
+// Polls until a key comes, and discards it.
+void wait_for_key(Screen& screen);
+
+// Writes a text at a row and column in the given colours, with a line break.
+void put_line(Screen& screen, int row, int col, int fg, int bg, std::string_view text);
+
+}  // namespace pk::screen

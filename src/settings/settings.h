@@ -1,0 +1,19 @@
+#pragma once
+// PATHKITE.SET: loading and checking it at start-up, the important notice,
+// and saving it at the end of a completed setup.
+
+#include <cstdint>
+#include <string>
+
+#include "driver/context.h"
+
+namespace pk::settings {
+
+void load_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
+                   std::string& scanner_path, std::string& drive_list);
+void show_important_notice(screen::Screen& screen);
+void save_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
+                   const std::string& scanner_path, const std::string& drive_list,
+                   std::int16_t setup_answer);
+
+}  // namespace pk::settings
