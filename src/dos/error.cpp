@@ -1,11 +1,13 @@
 #include "dos/error.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace pk::dos {
 
 std::string error_message(int number) {
   switch (number) {
+    case err::kOutOfData: return "Out of DATA";
     case err::kIllegalFunctionCall: return "Illegal function call";
     case err::kOutOfMemory: return "Out of memory";
     case err::kFileNotFound: return "File not found";

@@ -9,6 +9,7 @@
 namespace pk::dos {
 
 namespace err {
+inline constexpr int kOutOfData = 4;
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kFileNotFound = 53;

@@ -37,7 +37,7 @@ class ErrorTrap {
 
  private:
   enum class Outcome { Continue, Retry };
-  Outcome handle(const dos::DosError& error);
+  [[nodiscard]] Outcome handle(const dos::DosError& error);
   Outcome handle_drive_failure(const dos::DosError& error);
 
   friend void arm_error_trap(ErrorTrap& trap, TrapEntry entry);
@@ -47,6 +47,7 @@ class ErrorTrap {
   std::int16_t& drive_ok_;
   TrapEntry armed_ = TrapEntry::None;
   int next_drive_ = 0;  // index into C..Z
+  bool at_work_ = false;
 };
 
 void arm_error_trap(ErrorTrap& trap, TrapEntry entry);

@@ -1,0 +1,115 @@
+#include "driver/driver.h"
+
+#include "drives/drives.h"
+#include "driver/main_menu.h"
+#include "generate/generate.h"
+#include "help/help.h"
+#include "settings/field_reader.h"
+#include "settings/scanner_path.h"
+#include "settings/settings.h"
+#include "settings/setup_menu.h"
+#include "shell/command_lines.h"
+
+namespace pk::driver {
+
+namespace {
+
+constexpr const char* kCaptureFile = "$$$$$$$$.$$$";
+
+enum Fill { kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4 };
+
+void setup_panel(Context& ctx) { screen::draw_panel(ctx.screen, kCyan, kBlue); }
+
+// The drive specification screen and, when asked for, the drive selection
+// menu; then the settings are saved.
+void choose_drives_and_save(Context& ctx, SharedValues& v) {
+  setup_panel(ctx);
+  drives::drive_specification_screen(ctx.screen, v.start_dir, v.drive_list, v.drive_answer);
+  if (v.drive_answer == 1) {
+    setup_panel(ctx);
+    drives::drive_selection_menu(ctx.screen, v.drive_list);
+  }
+  settings::save_settings(ctx, v.start_dir, v.scanner_choice, v.scanner_path, v.drive_list,
+                          v.setup_answer);
+}
+
+void continue_setup(Context& ctx, SharedValues& v) {
+  switch (v.setup_answer) {
+    case 1:
+    case 2: {
+      const auto scanner = v.setup_answer == 1 ? shell::Scanner::LD : shell::Scanner::CHKDSK;
+      setup_panel(ctx);
+      settings::enter_scanner_path(ctx, scanner, v.start_dir, v.scanner_path);
+      setup_panel(ctx);
+      settings::verify_scanner_path(ctx, v.start_dir, v.scanner_path, v.setup_answer,
+                                    v.verification_flag);
+      if (v.verification_flag != 0) return;
+      choose_drives_and_save(ctx, v);
+      return;
+    }
+    case 3:
+      choose_drives_and_save(ctx, v);
+      return;
+    default:
+      return;
+  }
+}
+
+void dispatch(Context& ctx, SharedValues& v) {
+  switch (v.menu_choice) {
+    case 3:
+      help::help_guide(ctx.screen);
+      return;
+    case 2:
+      setup_panel(ctx);
+      settings::setup_menu(ctx, v.start_dir, v.scanner_choice, v.setup_answer);
+      return;
+    default: {
+      screen::draw_panel(ctx.screen, kRed, kBlue);
+      const auto scanner =
+          v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
+      generate::create_go_bat(ctx, scanner, v.start_dir, v.drive_list, v.scanner_path,
+                              v.current_drive, v.drive_ok);
+      return;
+    }
+  }
+}
+
+// One pass of the main loop; false when the menu asked to be shown again.
+bool main_pass(Context& ctx, SharedValues& v) {
+  screen::draw_title_screen(ctx.screen);
+  screen::draw_panel(ctx.screen, kGreen, kBlue);
+  main_menu(ctx, v.menu_choice);
+  if (v.menu_choice >= 4) return false;
+  dispatch(ctx, v);
+  continue_setup(ctx, v);
+  return true;
+}
+
+}  // namespace
+
+void capture_start_dir(Context& ctx, std::string& start_dir) {
+  ctx.trap.run([&] {
+    ctx.shell.run_command(shell::capture_dir_line());
+    {
+      auto file = ctx.dos.open_read(kCaptureFile);
+      settings::FieldReader reader(*file);
+      reader.read_field(start_dir);
+    }
+    start_dir.erase(0, start_dir.find_first_not_of(' '));
+    ctx.dos.remove_file(kCaptureFile);
+  });
+}
+
+void main_loop(Context& ctx, SharedValues& v) {
+  for (;;) {
+    v.setup_answer = 0;
+    // A failure that no operation below handled meets the armed entry here.
+    ctx.trap.run([&] {
+      while (!main_pass(ctx, v)) {
+      }
+    });
+  }
+}
+
+}  // namespace pk::driver

@@ -1,0 +1,100 @@
+#include "shell/shell.h"
+
+#include <iostream>
+
+#include "dos/error.h"
+
+#include "settings/field_reader.h"
+
+namespace pk::shell {
+
+void ScreenConsole::write(std::string_view cp437) {
+  for (char c : cp437) {
+    switch (c) {
+      case '\n':
+        screen_.line_break();
+        break;
+      case '\r':
+        screen_.move_cursor(screen_.cursor_row(), 1);
+        break;
+      case '\a':
+        screen_.ring_bell();
+        break;
+      default:
+        screen_.write_text(std::string_view(&c, 1));
+    }
+  }
+}
+
+void ScreenConsole::clear() { screen_.clear_screen(); }
+
+Shell::Shell(dos::Dos& dos, screen::Screen& screen)
+    : dos_(dos), screen_(screen), screen_console_(screen) {}
+
+void Shell::run_command(std::string_view line) {
+  if (line.empty()) {
+    screen_.suspend();
+    struct Resume {
+      screen::Screen& screen;
+      ~Resume() { screen.resume(); }
+    } resume{screen_};
+    dos::Interpreter(dos_, terminal_console_).run_prompt(std::cin);
+    std::cin.clear();
+    return;
+  }
+  // What the screen shows stays in view while a program runs.
+  screen_.present();
+  dos::Interpreter(dos_, screen_console_).run_line(line);
+}
+
+namespace {
+
+// Removes the probe file however the probe ends, so none is left behind.
+class ProbeFileGuard {
+ public:
+  ProbeFileGuard(dos::Dos& dos, std::string_view name) : dos_(dos), name_(name) {}
+  ~ProbeFileGuard() {
+    try {
+      if (dos_.exists(name_)) dos_.remove_file(name_);
+    } catch (const dos::DosError&) {
+    }
+  }
+  ProbeFileGuard(const ProbeFileGuard&) = delete;
+  ProbeFileGuard& operator=(const ProbeFileGuard&) = delete;
+
+ private:
+  dos::Dos& dos_;
+  std::string name_;
+};
+
+std::string trim_blanks(std::string text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::string Shell::probe_exists(std::string_view line, std::string_view probe_file) {
+  // A probe file left from an earlier run would make a missing target look
+  // present, so it goes first.
+  if (dos_.exists(probe_file)) dos_.remove_file(probe_file);
+  ProbeFileGuard guard(dos_, probe_file);
+  run_command(line);
+  {
+    auto out = dos_.open_append(probe_file);
+    out->write_line("N");
+    out->close();
+  }
+  std::string field;
+  {
+    auto in = dos_.open_read(probe_file);
+    settings::FieldReader reader(*in);
+    reader.read_field(field);
+  }
+  dos_.remove_file(probe_file);
+  return trim_blanks(field);
+}
+
+}  // namespace pk::shell
