@@ -1,0 +1,54 @@
+#pragma once
+// A whole program context over temporary host directories as drives, with
+// the scripted screen device.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dos/dos.h"
+#include "driver/context.h"
+#include "driver/values.h"
+#include "screen/screen.h"
+#include "shell/shell.h"
+#include "support/scripted_device.h"
+
+namespace pk::test {
+
+// A fresh temporary directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes bytes to a host file (creating directories), and reads one back.
+void write_host_file(const std::filesystem::path& path, std::string_view bytes);
+std::string read_host_file(const std::filesystem::path& path);
+
+// Drives C: and D: on temporary directories (D: only when asked), the
+// current drive C: at its root.
+struct TestContext {
+  explicit TestContext(bool with_drive_d = false);
+
+  std::filesystem::path host(char drive, const std::string& relative = "") const;
+
+  TempDir c_root;
+  TempDir d_root;
+  ScriptedDevice device;
+  screen::Screen screen{device};
+  std::unique_ptr<dos::Dos> dos;
+  std::unique_ptr<shell::Shell> shell;
+  driver::SharedValues values;
+  std::unique_ptr<driver::ErrorTrap> trap;
+  std::unique_ptr<Context> ctx;
+};
+
+}  // namespace pk::test
