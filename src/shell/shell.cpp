@@ -29,7 +29,8 @@ void ScreenConsole::write(std::string_view cp437) {
 void ScreenConsole::clear() { screen_.clear_screen(); }
 
 Shell::Shell(dos::Dos& dos, screen::Screen& screen)
-    : dos_(dos), screen_(screen), screen_console_(screen) {}
+    : dos_(dos), screen_(screen), screen_console_(screen), prompt_input_(&std::cin),
+      prompt_console_(&terminal_console_) {}
 
 void Shell::run_command(std::string_view line) {
   if (line.empty()) {
@@ -38,8 +39,8 @@ void Shell::run_command(std::string_view line) {
       screen::Screen& screen;
       ~Resume() { screen.resume(); }
     } resume{screen_};
-    dos::Interpreter(dos_, terminal_console_).run_prompt(std::cin);
-    std::cin.clear();
+    dos::Interpreter(dos_, *prompt_console_).run_prompt(*prompt_input_);
+    prompt_input_->clear();
     return;
   }
   // What the screen shows stays in view while a program runs.

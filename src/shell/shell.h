@@ -2,6 +2,7 @@
 // The program's side of the command interpreter: run_command and the
 // probe-file existence test.
 
+#include <istream>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,13 @@ class Shell {
   // "Y" when the target exists, "N" when it does not.
   std::string probe_exists(std::string_view line, std::string_view probe_file);
 
+  // Where the interactive prompt reads its lines and writes its output
+  // (standard input and the terminal unless set).
+  void set_prompt_io(std::istream& input, dos::Console& console) {
+    prompt_input_ = &input;
+    prompt_console_ = &console;
+  }
+
   dos::Dos& dos() { return dos_; }
 
  private:
@@ -46,6 +54,8 @@ class Shell {
   screen::Screen& screen_;
   ScreenConsole screen_console_;
   dos::TerminalConsole terminal_console_;
+  std::istream* prompt_input_;
+  dos::Console* prompt_console_;
 };
 
 }  // namespace pk::shell

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "screen/menu.h"
+#include "screen/screen.h"
+#include "support/scripted_device.h"
+
+namespace pk::screen {
+namespace {
+
+using test::has_text;
+using test::ScriptedDevice;
+
+TEST(ScreenKit, WriteNumberPutsBlanksAroundTheDigitsAndBreaksTheLine) {
+  struct Case {
+    long value;
+    const char* text;
+  };
+  const Case cases[] = {{0, " 0 "}, {7, " 7 "}, {123, " 123 "}, {-45, "-45 "}, {40000, " 40000 "}};
+  for (const Case& c : cases) {
+    ScriptedDevice device;
+    Screen screen(device);
+    screen.set_colour(10, 4);
+    screen.move_cursor(18, 60);
+    screen.write_number(c.value);
+    EXPECT_TRUE(has_text(screen, 18, 60, c.text, 10, 4)) << c.value;
+    EXPECT_EQ(screen.cursor_row(), 19);
+    EXPECT_EQ(screen.cursor_col(), 1);
+  }
+}
+
+TEST(ScreenKit, ForegroundAloneKeepsTheBackground) {
+  ScriptedDevice device;
+  Screen screen(device);
+  draw_panel(screen, 3, 1);
+  screen.set_colour(15);
+  screen.move_cursor(7, 20);
+  screen.write_text("X");
+  EXPECT_TRUE(has_text(screen, 7, 20, "X", 15, 1));
+}
+
+TEST(ScreenKit, ForegroundsFrom16AreBlinkingColours) {
+  ScriptedDevice device;
+  Screen screen(device);
+  screen.set_colour(31, 3);
+  screen.move_cursor(15, 15);
+  screen.write_text("A");
+  screen.set_colour(30);
+  screen.write_text("B");
+  screen.set_colour(14);
+  screen.write_text("C");
+  EXPECT_TRUE(has_text(screen, 15, 15, "A", 31, 3));
+  EXPECT_TRUE(has_text(screen, 15, 16, "B", 30, 3));
+  EXPECT_TRUE(has_text(screen, 15, 17, "C", 14, 3));
+  EXPECT_FALSE(screen.cell(15, 17).blink);
+}
+
+TEST(ScreenKit, WriteTextLeavesTheCursorBehindAndWritesAnyCode) {
+  ScriptedDevice device;
+  Screen screen(device);
+  screen.move_cursor(15, 15);
+  screen.write_text(std::string("=\x10\x1b", 3) + std::string(1, '\0'));
+  EXPECT_EQ(screen.cursor_col(), 19);
+  EXPECT_EQ(screen.cell(15, 16).ch, 16);
+  EXPECT_EQ(screen.cell(15, 17).ch, 27);
+  EXPECT_EQ(screen.cell(15, 18).ch, 0);
+}
+
+TEST(ScreenKit, TitleScreenIsBlueEverywhereButTheTitle) {
+  ScriptedDevice device;
+  Screen screen(device);
+  screen.set_colour(4, 2);
+  screen.move_cursor(24, 1);
+  screen.write_text("left over");
+  draw_title_screen(screen);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const Cell& cell = screen.cell(row, col);
+      ASSERT_EQ(cell.bg, 1) << row << "," << col;
+      if (row != 3 || col < 30 || col >= 50) ASSERT_EQ(cell.ch, ' ') << row << "," << col;
+    }
+  }
+  EXPECT_TRUE(has_text(screen, 3, 30, "THE PATHKITE PROGRAM", 15, 1));
+  EXPECT_EQ(screen.foreground(), 15);
+  EXPECT_EQ(screen.background(), 1);
+}
+
+TEST(ScreenKit, PanelIsAYellowFrameAroundItsFill) {
+  ScriptedDevice device;
+  Screen screen(device);
+  draw_title_screen(screen);
+  draw_panel(screen, 3, 1);
+  EXPECT_TRUE(has_text(screen, 5, 10, std::string(62, '\xdc'), 14, 1));
+  EXPECT_TRUE(has_text(screen, 22, 10, std::string(62, '\xdf'), 14, 1));
+  for (int row = 6; row <= 21; ++row) {
+    EXPECT_TRUE(has_text(screen, row, 10, "\xdb", 14, 1)) << row;
+    EXPECT_TRUE(has_text(screen, row, 11, std::string(60, '\xdb'), 3, 1)) << row;
+    EXPECT_TRUE(has_text(screen, row, 71, "\xdb", 14, 1)) << row;
+  }
+  // Outside the panel nothing changed.
+  EXPECT_TRUE(has_text(screen, 5, 9, " ", 15, 1));
+  EXPECT_TRUE(has_text(screen, 23, 10, " ", 15, 1));
+  EXPECT_TRUE(has_text(screen, 3, 30, "THE PATHKITE PROGRAM", 15, 1));
+  EXPECT_EQ(screen.foreground(), 14);
+  EXPECT_EQ(screen.background(), 1);
+}
+
+TEST(ScreenKit, PanelTwiceIsThePanelOnce) {
+  ScriptedDevice device;
+  Screen once(device);
+  Screen twice(device);
+  draw_title_screen(once);
+  draw_title_screen(twice);
+  draw_panel(once, 5, 1);
+  draw_panel(twice, 5, 1);
+  draw_panel(twice, 5, 1);
+  EXPECT_EQ(once.cells(), twice.cells());
+}
+
+TEST(ScreenKit, ClearScreenTakesTheCurrentBackground) {
+  ScriptedDevice device;
+  Screen screen(device);
+  screen.set_colour(10, 2);
+  screen.move_cursor(9, 9);
+  screen.clear_screen();
+  EXPECT_EQ(screen.cursor_row(), 1);
+  EXPECT_EQ(screen.cursor_col(), 1);
+  EXPECT_EQ(screen.cell(25, 80).bg, 2);
+  EXPECT_EQ(screen.cell(1, 1).bg, 2);
+}
+
+TEST(ScreenKit, LineBreakOnTheBottomRowScrollsTheScreen) {
+  ScriptedDevice device;
+  Screen screen(device);
+  screen.move_cursor(24, 1);
+  screen.write_line("upper");
+  screen.write_line("lower");
+  EXPECT_EQ(test::row_text(screen, 23, 1, 5), "upper");
+  EXPECT_EQ(test::row_text(screen, 24, 1, 5), "lower");
+  EXPECT_EQ(screen.cursor_row(), 25);
+}
+
+TEST(ScreenKit, PollKeyGivesAnExtendedKeyWholeAndReadKeyInTwoParts) {
+  ScriptedDevice device;
+  device.up().up().idle();
+  Screen screen(device);
+  EXPECT_EQ(screen.poll_key(), (Key{true, keys::kUp}));
+  EXPECT_EQ(screen.read_key(), 0);
+  EXPECT_EQ(screen.read_key(), 'H');
+  EXPECT_EQ(screen.poll_key(), std::nullopt);
+}
+
+TEST(ScreenKit, ErrorBeepIsTwoTonesAndWaitForKeyTakesOneKey) {
+  ScriptedDevice device;
+  device.idle(3).ext(keys::kF1).text("x");
+  Screen screen(device);
+  error_beep(screen);
+  EXPECT_EQ(device.tones, (std::vector<test::Tone>{{600, 3}, {500, 3}}));
+  wait_for_key(screen);
+  EXPECT_EQ(screen.poll_key(), keys::ch('x'));
+}
+
+TEST(ScreenKit, PollPresentsOnlyWhenTheModelChanged) {
+  ScriptedDevice device;
+  device.idle(3);
+  Screen screen(device);
+  screen.poll_key();
+  const int after_first = device.presents;
+  screen.move_cursor(1, 1);
+  screen.write_text(" ");  // already a blank in the same colours
+  screen.poll_key();
+  EXPECT_EQ(device.presents, after_first);
+  screen.write_text("Z");
+  screen.poll_key();
+  EXPECT_EQ(device.presents, after_first + 1);
+}
+
+TEST(ScreenKit, ScriptRunningOutFailsInsteadOfHanging) {
+  ScriptedDevice device;
+  Screen screen(device);
+  EXPECT_THROW(wait_for_key(screen), test::ScriptExhausted);
+}
+
+struct MenuRun {
+  int item = 1;
+  std::vector<int> drawn;
+  int moves = 0;
+  std::vector<unsigned char> acted;
+};
+
+MenuRun run_menu(ScriptedDevice& device, int count) {
+  Screen screen(device);
+  MenuRun run;
+  HighlightMenu menu;
+  menu.count = count;
+  menu.draw = [&](int item) { run.drawn.push_back(item); };
+  menu.on_move = [&] { ++run.moves; };
+  menu.act = [&](Key key, int&) {
+    run.acted.push_back(key.code);
+    if (key.code == keys::kEnter) return MenuStep::End;
+    if (key.code == 'k') return MenuStep::Stay;
+    return MenuStep::Refuse;
+  };
+  run_highlight_menu(screen, run.item, menu);
+  return run;
+}
+
+TEST(HighlightMenu, WrapsAtBothEndsAndDrawsOnEveryPass) {
+  ScriptedDevice device;
+  device.up().idle().down().down().enter();
+  MenuRun run = run_menu(device, 3);
+  EXPECT_EQ(run.drawn, (std::vector<int>{1, 3, 3, 1, 2}));
+  EXPECT_EQ(run.moves, 3);
+  EXPECT_EQ(run.item, 2);
+}
+
+TEST(HighlightMenu, RefusedKeysBeepAndTakenKeysDoNot) {
+  ScriptedDevice device;
+  device.text("z").text("k").ext(keys::kHome).enter();
+  MenuRun run = run_menu(device, 5);
+  EXPECT_EQ(test::count_error_beeps(device.tones), 2);
+  EXPECT_EQ(run.acted, (std::vector<unsigned char>{'z', 'k', keys::kHome, keys::kEnter}));
+}
+
+}  // namespace
+}  // namespace pk::screen
