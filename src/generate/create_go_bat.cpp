@@ -1,0 +1,173 @@
+// The scanning phase: the pre-check, the generation screen, and one run of
+// the scanner on every chosen drive that answers, into TEMP.FIL.
+
+#include <algorithm>
+#include <string>
+
+#include "dos/error.h"
+#include "generate/generate.h"
+
+namespace pk::generate {
+
+namespace {
+
+constexpr int kBlue = 1;
+constexpr int kRed = 4;
+constexpr int kLightGreen = 10;
+constexpr int kYellow = 14;
+constexpr int kBrightWhite = 15;
+constexpr int kBlinkingYellow = 30;
+
+constexpr std::string_view kProbeFile = "--------";
+constexpr std::string_view kAllDrives = "*";
+constexpr std::string_view kLastDrive = "Z:";
+
+constexpr int kDriveRow = 12;
+constexpr int kDriveCol = 53;
+constexpr int kCommandOutputCol = 10;
+
+// The probe runs first, so it runs even when setup left a value empty.
+bool setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
+                   const std::string& scanner_path) {
+  const bool program_missing =
+      ctx.shell.probe_exists(shell::scanner_probe_line(scanner_path, variant, kProbeFile),
+                             kProbeFile) == "N";
+  return program_missing || drive_list.empty() || scanner_path.empty();
+}
+
+void show_setup_error(screen::Screen& screen) {
+  screen::draw_panel(screen, kRed, kBlue);
+  screen::error_beep(screen);
+  screen::put_line(screen, 8, 37, kBlinkingYellow, kRed, "ERROR!");
+  screen::put_line(screen, 12, 16, kBrightWhite, kRed,
+                   "You must first run the Setup/Configuration Program");
+  screen::put_line(screen, 14, 19, kBrightWhite, kRed,
+                   "to select Drive(s) and the LD or CHKDSK Path");
+  screen::put_line(screen, 18, 20, kLightGreen, kRed, "Press any key to return to the Main Menu");
+  screen::wait_for_key(screen);
+}
+
+// Row 9, centred on the panel; a list too long for the row starts at
+// column 1 and is cut at the screen's edge.
+void draw_drives_line(screen::Screen& screen, const std::string& drive_list) {
+  constexpr std::string_view kLabel = "Drives to Include: ";
+  if (drive_list == kAllDrives) {
+    screen::put_line(screen, 9, 18, kYellow, kRed, "Drives to Include: All Available from C to Z");
+    return;
+  }
+  const int n = static_cast<int>(std::min<std::size_t>(drive_list.size(), screen::kCols));
+  const int col = std::max(1, (62 - n) / 2);
+  const auto room = static_cast<std::size_t>(screen::kCols + 1 - col) - kLabel.size();
+  screen.set_colour(kYellow, kRed);
+  screen.move_cursor(9, col);
+  screen.write_text(kLabel);
+  screen.write_line(std::string_view(drive_list).substr(0, room));
+}
+
+void draw_generation_screen(screen::Screen& screen, const std::string& drive_list) {
+  screen::put_line(screen, 7, 28, kBrightWhite, kRed, "CREATE/UPDATE GO.BAT FILE");
+  draw_drives_line(screen, drive_list);
+}
+
+void show_drive(screen::Screen& screen, const std::string& drive) {
+  screen::put_line(screen, kDriveRow, kDriveCol, kLightGreen, kRed, drive);
+  // Whatever the commands print begins here.
+  screen.move_cursor(kDriveRow, kCommandOutputCol);
+}
+
+// The change to the drive's root that tells whether it answers; the
+// current drive is read anew on every run, since the trap may move it on.
+void probe_drive(Context& ctx, const std::string& current_drive) {
+  ctx.trap.run([&] { ctx.dos.change_directory(current_drive + "\\"); });
+}
+
+void scan_drive(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                const std::string& scanner_path, const std::string& drive) {
+  ctx.shell.run_command(shell::drive_line(drive));
+  ctx.shell.run_command(shell::cd_root_line());
+  ctx.shell.run_command(shell::scanner_line(scanner_path, variant, start_dir));
+}
+
+struct ScanArgs {
+  shell::Scanner variant;
+  const std::string& start_dir;
+  const std::string& drive_list;
+  const std::string& scanner_path;
+  std::string& current_drive;
+  std::int16_t& drive_ok;
+};
+
+// Every letter of the list in its order, repeats included; a drive that
+// does not answer is passed over.
+void list_scan(Context& ctx, const ScanArgs& a) {
+  const std::size_t n = a.drive_list.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    a.drive_ok = 1;
+    a.current_drive = std::string(1, a.drive_list[i]) + ":";
+    show_drive(ctx.screen, a.current_drive);
+    driver::arm_error_trap(ctx.trap, driver::TrapEntry::DriveSkip);
+    probe_drive(ctx, a.current_drive);
+    if (a.drive_ok == 1) scan_drive(ctx, a.variant, a.start_dir, a.scanner_path, a.current_drive);
+  }
+}
+
+// C: to Z: once each; the trap's drive-advance entry moves past drives
+// that do not answer, and the scan ends after Z:.
+void all_drives_scan(Context& ctx, const ScanArgs& a) {
+  ctx.trap.reset_drive_texts();
+  for (;;) {
+    a.drive_ok = 1;
+    a.current_drive = ctx.trap.next_drive_text();
+    show_drive(ctx.screen, a.current_drive);
+    driver::arm_error_trap(ctx.trap, driver::TrapEntry::DriveAdvance);
+    probe_drive(ctx, a.current_drive);
+    if (a.drive_ok == 0) return;
+    scan_drive(ctx, a.variant, a.start_dir, a.scanner_path, a.current_drive);
+    if (a.current_drive == kLastDrive) return;
+  }
+}
+
+void scan_drives(Context& ctx, const ScanArgs& a) {
+  ctx.shell.run_command(shell::erase_listing_line(a.start_dir));
+  screen::put_line(ctx.screen, kDriveRow, 27, kLightGreen, kRed, "Currently Scanning Drive: ");
+  if (a.drive_list == kAllDrives)
+    all_drives_scan(ctx, a);
+  else
+    list_scan(ctx, a);
+  ctx.screen.ring_bell();
+  screen::put_line(ctx.screen, kDriveRow, 26, kLightGreen, kRed, "  Scan of Drives Completed   ");
+}
+
+// The listing is scratch: when the work is cut short (a signal, an error
+// that returns to the menu) it goes. When the program ends through the
+// trap it stays, as the disk-space screen and the error report leave it.
+void remove_listing(dos::Dos& dos, const std::string& start_dir) {
+  const std::string listing = shell::full_name(start_dir, "TEMP.FIL");
+  try {
+    if (dos.exists(listing)) dos.remove_file(listing);
+  } catch (const dos::DosError&) {
+  }
+}
+
+}  // namespace
+
+void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                   const std::string& drive_list, const std::string& scanner_path,
+                   std::string& current_drive, std::int16_t& drive_ok) {
+  if (setup_missing(ctx, variant, drive_list, scanner_path)) {
+    show_setup_error(ctx.screen);
+    return;
+  }
+  draw_generation_screen(ctx.screen, drive_list);
+  try {
+    scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok});
+    write_go_bat(ctx, variant, start_dir);
+  } catch (const driver::ProgramEnd&) {
+    throw;
+  } catch (...) {
+    remove_listing(ctx.dos, start_dir);
+    throw;
+  }
+}
+
+}  // namespace pk::generate

@@ -1,0 +1,68 @@
+#include "generate/listing_rules.h"
+
+namespace pk::generate {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kChkdskPrefix = "Directory ";
+constexpr std::string_view kLdRootMark = "(root)";
+
+std::optional<std::string_view> ld_directory_path(std::string_view item) {
+  if (item.size() < 2 || item[1] != ':') return std::nullopt;
+  return item;
+}
+
+// A path text of one character has no drive to change to, so such an item
+// is passed over.
+std::optional<std::string_view> chkdsk_directory_path(std::string_view item) {
+  if (!item.starts_with(kChkdskPrefix)) return std::nullopt;
+  std::string_view path = item.substr(kChkdskPrefix.size());
+  if (path.size() < 2) return std::nullopt;
+  return path;
+}
+
+bool is_root(shell::Scanner variant, std::string_view path) {
+  return variant == shell::Scanner::LD ? path.ends_with(kLdRootMark) : path.ends_with('\\');
+}
+
+// A colon and what follows the last backslash; without a backslash the
+// path text itself stands as the label line.
+void append_label(std::string& out, std::string_view path) {
+  const auto slash = path.rfind('\\');
+  if (slash == std::string_view::npos) {
+    out += path;
+    return;
+  }
+  out += ':';
+  out += path.substr(slash + 1);
+}
+
+void append_line(std::string& out, std::string_view line) {
+  out += line;
+  out += kLineEnd;
+}
+
+}  // namespace
+
+std::optional<std::string_view> directory_path(shell::Scanner variant, std::string_view item) {
+  return variant == shell::Scanner::LD ? ld_directory_path(item) : chkdsk_directory_path(item);
+}
+
+void append_block(std::string& out, shell::Scanner variant, std::string_view path) {
+  const bool root = is_root(variant, path);
+  if (root)
+    out += ":\\";
+  else
+    append_label(out, path);
+  out += kLineEnd;
+  append_line(out, shell::drive_line(path));
+  append_line(out, root ? shell::cd_root_line() : shell::cd_line(path));
+  append_line(out, "GOTO END");
+}
+
+std::string_view progress_text(std::string_view path) {
+  return path.size() <= kProgressWidth ? path : path.substr(path.size() - kProgressWidth);
+}
+
+}  // namespace pk::generate

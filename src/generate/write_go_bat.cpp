@@ -1,0 +1,127 @@
+// The writing phase: TEMP.FIL, item by item, becomes GO.BAT.
+
+#include <memory>
+#include <string>
+
+#include "dos/error.h"
+#include "generate/generate.h"
+#include "generate/listing_rules.h"
+#include "settings/field_reader.h"
+
+namespace pk::generate {
+
+namespace {
+
+constexpr int kRed = 4;
+constexpr int kLightGreen = 10;
+constexpr int kBrightWhite = 15;
+
+constexpr int kProgressRow = 16;
+constexpr int kProgressCol = 30;
+constexpr int kCountRow = 18;
+constexpr int kCountCol = 60;
+
+void draw_writing_labels(screen::Screen& screen) {
+  screen::put_line(screen, 14, 25, kLightGreen, kRed, "Currently Writing GO.BAT File");
+  screen::put_line(screen, kProgressRow, 16, kLightGreen, kRed, "Directories:  ");
+  screen::put_line(screen, kCountRow, 16, kLightGreen, kRed,
+                   "Total Number of Directories in GO.BAT File: ");
+}
+
+void draw_success_screen(screen::Screen& screen) {
+  screen::put_line(screen, 14, 17, kLightGreen, kRed,
+                   "The GO.BAT file has been successfully created!");
+  screen::put_line(screen, kProgressRow, 14, kLightGreen, kRed, std::string(54, ' '));
+  screen::put_line(screen, kProgressRow, 22, kBrightWhite, kRed,
+                   "PRESS ANY KEY TO RETURN TO MAIN MENU");
+}
+
+// The progress field (cleared, then the path text) and the count.
+void show_progress(screen::Screen& screen, std::string_view path, long count) {
+  std::string field(progress_text(path));
+  field.resize(kProgressWidth, ' ');
+  screen::put_line(screen, kProgressRow, kProgressCol, kLightGreen, kRed, field);
+  screen.move_cursor(kCountRow, kCountCol);
+  screen.write_number(count);
+}
+
+// The listing, or nothing when no scan made one: a missing listing reads
+// as an empty one.
+std::unique_ptr<dos::InputFile> open_listing(dos::Dos& dos, const std::string& name) {
+  try {
+    return dos.open_read(name);
+  } catch (const dos::DosError& error) {
+    if (error.number() != dos::err::kFileNotFound) throw;
+    return nullptr;
+  }
+}
+
+// The next item with its blanks at both ends removed; false at the end.
+// Blanks after the last line end leave no item, which ends the listing
+// too rather than reading past its end.
+bool next_item(settings::FieldReader& reader, std::string& item) {
+  if (reader.at_end()) return false;
+  try {
+    reader.read_field(item);
+  } catch (const dos::DosError& error) {
+    if (error.number() != dos::err::kInputPastEnd) throw;
+    return false;
+  }
+  item.erase(item.find_last_not_of(' ') + 1);
+  item.erase(0, item.find_first_not_of(' '));
+  return true;
+}
+
+void write_lines(dos::OutputFile& out, const auto& lines) {
+  for (std::string_view line : lines) out.write_line(line);
+}
+
+// Writes one block per directory item of the listing, showing each.
+void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
+                  dos::OutputFile& go_bat) {
+  settings::FieldReader reader(listing);
+  std::string item;
+  std::string block;
+  long count = 0;
+  while (next_item(reader, item)) {
+    const auto path = directory_path(variant, item);
+    if (!path) continue;
+    ++count;
+    show_progress(ctx.screen, *path, count);
+    block.clear();
+    append_block(block, variant, *path);
+    go_bat.write(block);
+    ctx.screen.present_if_due();
+  }
+}
+
+}  // namespace
+
+void return_to_start_dir(Context& ctx, const std::string& start_dir) {
+  ctx.shell.run_command(shell::drive_line(start_dir));
+  ctx.shell.run_command(shell::cd_line(start_dir));
+}
+
+void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir) {
+  draw_writing_labels(ctx.screen);
+  return_to_start_dir(ctx, start_dir);
+
+  const std::string listing_name = shell::full_name(start_dir, "TEMP.FIL");
+  auto listing = open_listing(ctx.dos, listing_name);
+  // Written beside the old GO.BAT and renamed over it only when complete.
+  auto go_bat = ctx.dos.open_replace(shell::full_name(start_dir, "GO.BAT"));
+  write_lines(*go_bat, kHeadLines);
+  if (listing) write_blocks(ctx, variant, *listing, *go_bat);
+  write_lines(*go_bat, kTrailerLines);
+  go_bat->close();
+  if (listing) {
+    listing.reset();
+    ctx.dos.remove_file(listing_name);
+  }
+
+  screen::error_beep(ctx.screen);
+  draw_success_screen(ctx.screen);
+  screen::wait_for_key(ctx.screen);
+}
+
+}  // namespace pk::generate
