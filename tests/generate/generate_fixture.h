@@ -1,0 +1,78 @@
+#pragma once
+// A program context over temporary drives for the generator's tests, with a
+// screen device that keeps every frame presented, fake scanners that log
+// where they ran, and helpers for the files of the start-up directory.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "driver/context.h"
+#include "driver/values.h"
+#include "generate/generate.h"
+#include "screen/screen.h"
+#include "shell/shell.h"
+#include "support/scripted_device.h"
+#include "support/test_context.h"
+
+namespace pk::test {
+
+// The scripted device, keeping a copy of every frame it was shown and the
+// frame in view at every tone and bell.
+class RecordingDevice : public ScriptedDevice {
+ public:
+  void present(const screen::Grid& cells, int cursor_row, int cursor_col) override;
+  void play_tone(int hz, int ticks) override;
+  void ring_bell() override;
+
+  // Called with every frame after it is kept; a test may throw from it.
+  std::function<void(const screen::Grid&)> on_present;
+
+  std::vector<screen::Grid> frames;
+  std::vector<screen::Grid> at_tone;
+  std::vector<screen::Grid> at_bell;
+};
+
+// The characters of a frame's row from a column.
+std::string frame_text(const screen::Grid& frame, int row, int col, int count);
+
+// Drives named by letter on temporary directories; a letter given as
+// missing stands for a host directory that does not exist (Disk not ready).
+// The start-up directory is C:\WORK unless given, and is current.
+class GenerateContext {
+ public:
+  explicit GenerateContext(const std::string& letters = "CD", const std::string& missing = "",
+                           const std::string& start_dir = "C:\\WORK");
+
+  std::filesystem::path host(char drive, const std::string& relative = "") const;
+  // The host name of a file in the start-up directory.
+  std::filesystem::path start_file(const std::string& name) const;
+
+  // Puts a fake scanner (LD.EXE or CHKDSK.EXE by the variant) in C:\NU that
+  // logs its run and prints a small listing of the current drive.
+  void install_fake_scanner(shell::Scanner variant);
+  // One entry per scanner run: the current DOS directory it was given.
+  std::vector<std::string> scanner_runs() const;
+  // The arguments of each scanner run.
+  std::vector<std::string> scanner_args() const;
+
+  void create(shell::Scanner variant, const std::string& drive_list,
+              const std::string& scanner_path = "C:\\NU");
+
+  std::map<char, std::unique_ptr<TempDir>> roots;
+  TempDir outside;  // the scanner log lives here, on no drive
+  std::string start_dir;
+  RecordingDevice device;
+  screen::Screen screen{device};
+  std::unique_ptr<dos::Dos> dos;
+  std::unique_ptr<shell::Shell> shell;
+  driver::SharedValues values;
+  std::unique_ptr<driver::ErrorTrap> trap;
+  std::unique_ptr<Context> ctx;
+};
+
+}  // namespace pk::test

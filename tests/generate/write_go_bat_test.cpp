@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+
+#include "dos/error.h"
+#include "driver/error_trap.h"
+#include "generate/generate.h"
+#include "generate/generate_fixture.h"
+
+namespace pk::generate {
+namespace {
+
+using shell::Scanner;
+using test::frame_text;
+using test::has_text;
+using test::row_text;
+
+constexpr int kRed = 4;
+constexpr unsigned char kFullBlock = 219;
+
+std::string crlf_lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (auto line : lines) (text += line) += "\r\n";
+  return text;
+}
+
+const std::string kHead = crlf_lines({"@ECHO OFF", "IF %1x==x GOTO --------", "GOTO %1"});
+const std::string kTrailer =
+    crlf_lines({":--------", "ECHO.", "ECHO SYNTAX: GO directory", "ECHO.", ":END"});
+
+// A context with the red panel and the completion text of the scan drawn,
+// as the writing phase finds the screen.
+struct Writing : test::GenerateContext {
+  explicit Writing(const std::string& start = "C:\\WORK") : GenerateContext("CD", "", start) {
+    screen::draw_panel(screen, kRed, 1);
+    screen::put_line(screen, 12, 26, 10, kRed, "  Scan of Drives Completed   ");
+  }
+  void listing(std::string_view bytes) { test::write_host_file(start_file("TEMP.FIL"), bytes); }
+  std::string go_bat() const { return test::read_host_file(start_file("GO.BAT")); }
+  // Runs the writing phase through to its success screen and one key.
+  void write(Scanner variant) {
+    device.text("x");
+    write_go_bat(*ctx, variant, start_dir);
+  }
+  // The screen as it stood when the success beep began: the last progress.
+  const screen::Grid& at_beep() const { return device.at_tone.at(0); }
+};
+
+TEST(WriteGoBat, LdWorkedExample) {
+  Writing w;
+  w.listing(crlf_lines({"", "C:\\ (root)", "C:\\DOS", "C:\\WP51\\MEMOS", "D:\\WP51\\MEMOS",
+                        "2 directories, 3 files"}));
+  w.write(Scanner::LD);
+  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":\\", "C:", "CD \\", "GOTO END",           //
+                                            ":DOS", "C:", "CD \\DOS", "GOTO END",        //
+                                            ":MEMOS", "C:", "CD \\WP51\\MEMOS", "GOTO END",  //
+                                            ":MEMOS", "D:", "CD \\WP51\\MEMOS", "GOTO END"}) +
+                            kTrailer);
+  EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
+  EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 4 ");
+  EXPECT_TRUE(has_text(w.screen, 18, 16, "Total Number of Directories in GO.BAT File:  4 ", 10, kRed));
+}
+
+TEST(WriteGoBat, ChkdskWorkedExample) {
+  Writing w;
+  w.listing(crlf_lines({"Directory C:\\", "C:\\COMMAND.COM", "Directory C:\\DOS",
+                        "C:\\DOS\\FORMAT.COM", "Directory C:\\WP51\\MEMOS", "3 files, 2 directories",
+                        "Directory D:\\", "Directory D:\\WP51\\MEMOS"}));
+  w.write(Scanner::CHKDSK);
+  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":\\", "C:", "CD \\", "GOTO END",               //
+                                            ":DOS", "C:", "CD \\DOS", "GOTO END",            //
+                                            ":MEMOS", "C:", "CD \\WP51\\MEMOS", "GOTO END",  //
+                                            ":\\", "D:", "CD \\", "GOTO END",                //
+                                            ":MEMOS", "D:", "CD \\WP51\\MEMOS", "GOTO END"}) +
+                            kTrailer);
+  EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
+  EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 5 ");
+}
+
+TEST(WriteGoBat, ItemsAreFieldsTrimmedAtBothEnds) {
+  Writing w;
+  w.listing("   C:\\DOS\r\nC:\\A,D:\\B\r\n\"  C:\\Q  \"\r\n\tC:\\T   \r\n");
+  w.write(Scanner::LD);
+  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END",  //
+                                            ":A", "C:", "CD \\A", "GOTO END",      //
+                                            ":B", "D:", "CD \\B", "GOTO END",      //
+                                            ":Q", "C:", "CD \\Q", "GOTO END",      //
+                                            ":T", "C:", "CD \\T", "GOTO END"}) +
+                            kTrailer);
+}
+
+TEST(WriteGoBat, ListingEndsAtCtrlZAndAtTrailingBlanksWithoutLineEnd) {
+  for (std::string_view tail : {"\x1a" "C:\\AFTER\r\n", "   ", "C:\\LAST"}) {
+    Writing w;
+    w.listing("C:\\DOS\r\n" + std::string(tail));
+    w.write(Scanner::LD);
+    const std::string last = tail == "C:\\LAST" ? crlf_lines({":LAST", "C:", "CD \\LAST", "GOTO END"}) : "";
+    EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + last + kTrailer)
+        << tail;
+  }
+}
+
+TEST(WriteGoBat, EmptyOrMissingListingGivesHeadAndTrailerOnly) {
+  for (bool exists : {true, false}) {
+    Writing w;
+    if (exists) w.listing("");
+    w.write(Scanner::LD);
+    EXPECT_EQ(w.go_bat(), kHead + kTrailer);
+    // No count was written beside the total's label.
+    EXPECT_EQ(w.screen.cell(18, 60).ch, kFullBlock);
+    EXPECT_EQ(w.screen.cell(18, 61).ch, kFullBlock);
+    EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", 10, kRed));
+  }
+}
+
+TEST(WriteGoBat, WritingScreenThenSuccessScreen) {
+  Writing w;
+  w.listing(crlf_lines({"C:\\DOS"}));
+  w.write(Scanner::LD);
+  const auto& beep = w.at_beep();
+  EXPECT_EQ(frame_text(beep, 14, 25, 29), "Currently Writing GO.BAT File");
+  EXPECT_EQ(frame_text(beep, 16, 16, 14 + 6), "Directories:  C:\\DOS");
+  EXPECT_EQ(frame_text(beep, 18, 16, 47), "Total Number of Directories in GO.BAT File:  1 ");
+  EXPECT_EQ(w.device.tones, (std::vector<test::Tone>{{600, 3}, {500, 3}}));
+
+  EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", 10, kRed));
+  EXPECT_TRUE(has_text(w.screen, 16, 14, std::string(8, ' '), 10, kRed));
+  EXPECT_TRUE(has_text(w.screen, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", 15, kRed));
+  EXPECT_TRUE(has_text(w.screen, 16, 58, std::string(10, ' '), 10, kRed));
+  EXPECT_TRUE(has_text(w.screen, 12, 26, "  Scan of Drives Completed   ", 10, kRed));
+  EXPECT_TRUE(has_text(w.screen, 18, 60, " 1 ", 10, kRed));
+  EXPECT_TRUE(w.device.script_done());
+}
+
+TEST(WriteGoBat, ProgressFieldIsClearedAndShowsTheTailOfALongPath) {
+  const std::string march = "C:\\WP51\\DOCS\\REPORTS\\1991\\QUARTER\\SUMMARY\\MARCH";
+  {
+    Writing w;
+    w.listing(crlf_lines({march}));
+    w.write(Scanner::LD);
+    EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "\\DOCS\\REPORTS\\1991\\QUARTER\\SUMMARY\\MARCH");
+    // The success screen blanks row 16 only to column 67.
+    EXPECT_EQ(row_text(w.screen, 16, 68, 2), "CH");
+  }
+  {
+    Writing w;
+    w.listing(crlf_lines({march, "C:\\DOS"}));
+    w.write(Scanner::LD);
+    EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 41), "C:\\DOS" + std::string(34, ' ') + static_cast<char>(kFullBlock));
+    EXPECT_EQ(row_text(w.screen, 16, 68, 2), "  ");
+  }
+}
+
+TEST(WriteGoBat, CountShowsItsTrueValuePast32767) {
+  Writing w;
+  std::string listing;
+  for (int i = 0; i < 32770; ++i) listing += "C:\\D\r\n";
+  w.listing(listing);
+  w.write(Scanner::LD);
+  EXPECT_TRUE(has_text(w.screen, 18, 60, " 32770 ", 10, kRed));
+  const std::string block = crlf_lines({":D", "C:", "CD \\D", "GOTO END"});
+  EXPECT_EQ(w.go_bat().size(), kHead.size() + 32770 * block.size() + kTrailer.size());
+}
+
+TEST(WriteGoBat, ReturnsToTheStartDirectoryReplacesGoBatAndDeletesTheListing) {
+  Writing w;
+  test::write_host_file(w.start_file("GO.BAT"), "OLD CONTENT THAT IS LONGER THAN THE NEW FILE\r\n" + std::string(4000, 'x'));
+  w.listing(crlf_lines({"D:\\X"}));
+  w.dos->change_drive('D');
+  w.write(Scanner::LD);
+  EXPECT_EQ(w.dos->current_drive(), 'C');
+  EXPECT_EQ(w.dos->current_directory(), "C:\\WORK");
+  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":X", "D:", "CD \\X", "GOTO END"}) + kTrailer);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(w.start_file("")))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"GO.BAT"});
+}
+
+TEST(WriteGoBat, RootStartDirectory) {
+  Writing w("C:\\");
+  w.listing(crlf_lines({"C:\\DOS"}));
+  w.dos->change_directory("C:\\WORK");
+  w.write(Scanner::LD);
+  EXPECT_EQ(w.dos->current_directory(), "C:\\");
+  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + kTrailer);
+  EXPECT_FALSE(std::filesystem::exists(w.host('C', "TEMP.FIL")));
+}
+
+// A small file system of its own, so that writing GO.BAT fills it.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::filesystem::path& where) : where_(where) {
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=64k") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_;
+};
+
+TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
+  Writing w("C:\\");
+  SmallDisk disk(w.host('C'));
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
+  const std::string old_go_bat = kHead + crlf_lines({":OLD", "C:", "CD \\OLD", "GOTO END"}) + kTrailer;
+  test::write_host_file(w.host('C', "GO.BAT"), old_go_bat);
+  std::string listing;
+  for (int i = 0; i < 3000; ++i) listing += "C:\\" + std::to_string(i) + "\r\n";
+  w.listing(listing);
+
+  driver::arm_error_trap(*w.trap, driver::TrapEntry::DriveSkip);
+  w.device.text("x");
+  int status = -1;
+  try {
+    w.trap->run([&] { write_go_bat(*w.ctx, Scanner::LD, w.start_dir); });
+  } catch (const driver::ProgramEnd& end) {
+    status = end.status;
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(w.go_bat(), old_go_bat);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(w.host('C')))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"GO.BAT", "TEMP.FIL"}));
+  ASSERT_FALSE(w.device.frames.empty());
+  EXPECT_EQ(frame_text(w.device.frames.back(), 10, 28, 24), "INSUFFICIENT DISK SPACE!");
+  for (const auto& frame : w.device.frames)
+    EXPECT_NE(frame_text(frame, 14, 17, 46), "The GO.BAT file has been successfully created!");
+}
+
+}  // namespace
+}  // namespace pk::generate
