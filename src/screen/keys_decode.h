@@ -1,0 +1,27 @@
+#pragma once
+// Terminal input bytes to PC keys: the usual xterm and VT sequences become
+// extended keys (NUL and the scan code), UTF-8 characters their CP437 code.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "screen/device.h"
+
+namespace pk::screen {
+
+struct DecodedKey {
+  // Bytes taken from the front; 0 when they begin a sequence that is not
+  // complete yet (wait for more, or decode again with no_more_input).
+  std::size_t used = 0;
+  // Nothing for bytes that stand for no PC key (an unknown sequence, a
+  // character that CP437 lacks, broken UTF-8).
+  std::optional<Key> key;
+};
+
+// Decodes the key at the front of bytes (which must not be empty). With
+// no_more_input an unfinished sequence is settled: a lone Escape is the
+// Escape key.
+DecodedKey decode_key(std::string_view bytes, bool no_more_input);
+
+}  // namespace pk::screen

@@ -1,0 +1,36 @@
+#pragma once
+// What the terminal shows, and the ANSI bytes that bring it to a new grid:
+// only the cells that changed, each run of them on a row positioned once.
+
+#include <optional>
+#include <string>
+
+#include "screen/device.h"
+
+namespace pk::screen {
+
+// A PC colour (0-7, or 0-15) as its ANSI colour: the red and blue bits swap.
+int ansi_colour(int pc_colour);
+// The SGR sequence that selects the cell's colours and blink.
+std::string sgr_of(const Cell& cell);
+// "\x1b[row;colH", 1-based.
+std::string cursor_to(int row, int col);
+
+class FrontBuffer {
+ public:
+  // The bytes that turn what the terminal shows into wanted; from then on
+  // the terminal is taken to show wanted.
+  std::string update(const Grid& wanted);
+  // The terminal's contents are unknown (cleared, resized, handed over): the
+  // next update draws every cell.
+  void forget();
+
+ private:
+  void paint_run(std::string& out, const Grid& wanted, int row, int first, int last);
+
+  std::optional<Grid> shown_;
+  // The attribute last selected on the terminal, when known.
+  std::optional<Cell> attribute_;
+};
+
+}  // namespace pk::screen

@@ -1,0 +1,290 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include "dos/signals.h"
+#include "screen/terminal.h"
+
+namespace pk::screen {
+namespace {
+
+// A pseudo-terminal: the device runs on its slave side, the test reads what
+// it writes and types keys on the master side.
+class Pty {
+ public:
+  explicit Pty(int rows = kRows, int cols = kCols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+      ADD_FAILURE() << "openpty: " << std::strerror(errno);
+  }
+  ~Pty() {
+    close_master();
+    if (slave_ >= 0) close(slave_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  int slave() const { return slave_; }
+
+  // Everything written so far: reads until the terminal has been quiet for
+  // a moment.
+  std::string output() {
+    std::string text;
+    char bytes[4096];
+    pollfd readable{master_, POLLIN, 0};
+    while (poll(&readable, 1, 100) > 0) {
+      const ssize_t n = read(master_, bytes, sizeof bytes);
+      if (n <= 0) break;
+      text.append(bytes, static_cast<std::size_t>(n));
+    }
+    return text;
+  }
+
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  termios modes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+
+  void resize(int rows, int cols) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);
+    // The pty is no process's controlling terminal here: signal ourselves.
+    raise(SIGWINCH);
+  }
+
+  void close_master() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+std::unique_ptr<TerminalDevice> open_on(const Pty& pty) {
+  TerminalDevice::Opening opening = TerminalDevice::open(pty.slave(), pty.slave(), "xterm");
+  EXPECT_EQ(opening.error, "");
+  return std::move(opening.device);
+}
+
+Grid grid_with(std::string_view text, int row, int col, Cell attribute) {
+  Grid grid{};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    attribute.ch = static_cast<unsigned char>(text[i]);
+    grid[row - 1][col - 1 + static_cast<int>(i)] = attribute;
+  }
+  return grid;
+}
+
+TEST(TerminalOpening, RefusesWhatIsNotATerminal) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const TerminalDevice::Opening opening = TerminalDevice::open(fds[0], fds[1], "xterm");
+  EXPECT_EQ(opening.device, nullptr);
+  EXPECT_EQ(opening.error, "standard input and output must be a terminal");
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(TerminalOpening, RefusesATerminalTypeThatCannotPositionTheCursor) {
+  for (const char* term : {static_cast<const char*>(nullptr), "", "dumb"}) {
+    Pty pty;
+    const termios before = pty.modes();
+    const TerminalDevice::Opening opening = TerminalDevice::open(pty.slave(), pty.slave(), term);
+    EXPECT_EQ(opening.device, nullptr);
+    EXPECT_NE(opening.error.find("cannot position the cursor"), std::string::npos)
+        << opening.error;
+    EXPECT_TRUE(same_modes(pty.modes(), before));
+    EXPECT_EQ(pty.output(), "") << "the terminal was touched";
+  }
+}
+
+TEST(TerminalModes, RawWhileOpenAndRestoredOnceByRestore) {
+  Pty pty;
+  const termios before = pty.modes();
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  const termios raw = pty.modes();
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+  EXPECT_EQ(pty.output(), "\x1b[?25l\x1b[0m\x1b[2J");
+
+  device->restore();
+  EXPECT_TRUE(same_modes(pty.modes(), before));
+  EXPECT_EQ(pty.output(), "\x1b[0m\x1b[1;1H\x1b[?25h");
+  device->restore();
+  device.reset();
+  EXPECT_EQ(pty.output(), "") << "restored twice";
+}
+
+TEST(TerminalModes, TheDestructorRestores) {
+  Pty pty;
+  const termios before = pty.modes();
+  open_on(pty).reset();
+  EXPECT_TRUE(same_modes(pty.modes(), before));
+  EXPECT_NE(pty.output().find("\x1b[?25h"), std::string::npos) << "cursor left hidden";
+}
+
+TEST(TerminalModes, TheCursorIsLeftWhereTheModelHasItOnALineOfItsOwn) {
+  struct Case {
+    int row, col;
+    std::string leave;
+  };
+  const Case cases[] = {
+      {25, 1, "\x1b[0m\x1b[25;1H\x1b[?25h"},
+      {12, 40, "\x1b[0m\x1b[12;40H\r\n\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    auto device = open_on(pty);
+    ASSERT_TRUE(device);
+    device->present(Grid{}, c.row, c.col);
+    pty.output();
+    device->restore();
+    EXPECT_EQ(pty.output(), c.leave) << "cursor at " << c.row << "," << c.col;
+  }
+}
+
+TEST(TerminalPresent, WritesOnlyWhatChanged) {
+  Pty pty;
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  const Cell title{' ', 15, 1, false};
+  device->present(grid_with("TITLE", 3, 30, title), 1, 1);
+  EXPECT_NE(pty.output().find(cursor_to(1, 1)), std::string::npos);
+  device->present(grid_with("TITLE", 3, 30, title), 4, 1);
+  EXPECT_EQ(pty.output(), "");
+  device->present(grid_with("TITLE", 3, 31, title), 4, 1);
+  // "TITLE" one column on: every cell from 30 to 35 differs; the blank at
+  // 30 has the attribute that the last cell drawn left selected.
+  EXPECT_EQ(pty.output(), cursor_to(3, 30) + " " + sgr_of(title) + "TITLE");
+}
+
+TEST(TerminalKeys, SequencesComeBackAsPcKeys) {
+  Pty pty;
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  pty.type("\x1b[A5\r\x7f\x1b[24~");
+  EXPECT_EQ(device->read_key(), keys::ext(keys::kUp));
+  EXPECT_EQ(device->read_key(), keys::ch('5'));
+  EXPECT_EQ(device->read_key(), keys::ch(keys::kEnter));
+  EXPECT_EQ(device->read_key(), keys::ch(keys::kBackspace));
+  EXPECT_EQ(device->read_key(), keys::ext(keys::kF12));
+}
+
+TEST(TerminalKeys, ALoneEscapeIsTheEscapeKey) {
+  Pty pty;
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  pty.type("\x1b");
+  EXPECT_EQ(device->read_key(), keys::ch(keys::kEscape));
+  pty.type("x");
+  EXPECT_EQ(device->read_key(), keys::ch('x'));
+}
+
+TEST(TerminalKeys, AnEmptyPollGivesNothing) {
+  Pty pty;
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(device->poll_key(), std::nullopt);
+}
+
+TEST(TerminalKeys, AHungUpTerminalEndsAsSighupWould) {
+  Pty pty;
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  pty.close_master();
+  try {
+    device->read_key();
+    ADD_FAILURE() << "read_key returned";
+  } catch (const dos::Interrupted& interrupted) {
+    EXPECT_EQ(interrupted.signal, SIGHUP);
+  }
+}
+
+TEST(TerminalSound, TonesInARowRingOneBellAndTheBellAlwaysRings) {
+  Pty pty;
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  pty.output();
+  device->play_tone(600, 3);
+  device->play_tone(500, 3);
+  EXPECT_EQ(pty.output(), "\a");
+  device->poll_key();
+  device->play_tone(600, 3);
+  EXPECT_EQ(pty.output(), "\a");
+  device->ring_bell();
+  device->ring_bell();
+  EXPECT_EQ(pty.output(), "\a\a");
+}
+
+TEST(TerminalSize, TooSmallShowsAMessageUntilLargeEnough) {
+  Pty pty(20, 70);
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  EXPECT_NE(pty.output().find("Please enlarge the terminal to at least 80 x 25 (now 70 x 20)"),
+            std::string::npos);
+  const Cell title{' ', 15, 1, false};
+  device->present(grid_with("TITLE", 25, 76, title), 25, 1);
+  EXPECT_EQ(pty.output(), "") << "cells drawn on a terminal too small for them";
+
+  pty.resize(25, 80);
+  EXPECT_EQ(device->poll_key(), std::nullopt);
+  const std::string redraw = pty.output();
+  EXPECT_NE(redraw.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(redraw.find(cursor_to(1, 1)), std::string::npos);
+  EXPECT_NE(redraw.find(cursor_to(25, 1)), std::string::npos);
+  EXPECT_NE(redraw.find(sgr_of(title) + "TITLE"), std::string::npos);
+
+  pty.resize(24, 100);
+  device->poll_key();
+  EXPECT_NE(pty.output().find("(now 100 x 24)"), std::string::npos);
+}
+
+TEST(TerminalSuspend, HandsTheOriginalModesToAPromptAndTakesThemBack) {
+  Pty pty;
+  const termios before = pty.modes();
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  const Grid grid = grid_with("C:\\>", 3, 1, Cell{' ', 7, 2, false});
+  device->present(grid, 5, 1);
+  pty.output();
+
+  device->suspend();
+  EXPECT_TRUE(same_modes(pty.modes(), before));
+  EXPECT_EQ(pty.output(), "\x1b[0m\x1b[5;1H\x1b[?25h");
+
+  device->resume();
+  EXPECT_EQ(pty.modes().c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(pty.output(), "\x1b[?25l\x1b[0m\x1b[2J");
+  device->present(grid, 5, 1);
+  const std::string redraw = pty.output();
+  EXPECT_NE(redraw.find(cursor_to(25, 1)), std::string::npos) << "not drawn anew";
+  EXPECT_NE(redraw.find("C:\\>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pk::screen
