@@ -1,0 +1,52 @@
+#include "scanners/reports.h"
+
+namespace pk::scan {
+
+namespace {
+
+constexpr std::size_t kNumberWidth = 12;
+
+std::string number_line(std::uint64_t n, std::string_view rest) {
+  return right_aligned(with_thousands(n), kNumberWidth) + ' ' + std::string(rest) + "\r\n";
+}
+
+std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
+  return with_thousands(n) + ' ' + std::string(noun(n, one, many));
+}
+
+}  // namespace
+
+std::string with_thousands(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+std::string_view noun(std::uint64_t n, std::string_view one, std::string_view many) {
+  return n == 1 ? one : many;
+}
+
+std::string right_aligned(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+std::string status_report(const DiskStatus& s) {
+  std::string report;
+  report += number_line(s.total_bytes, "bytes total disk space");
+  report += number_line(s.directory_bytes, "bytes in " + counted(s.directories, "directory", "directories"));
+  report += number_line(s.file_bytes, "bytes in " + counted(s.files, "user file", "user files"));
+  if (s.passed_over)
+    report += number_line(s.passed_over, std::string(noun(s.passed_over, "name", "names")) + " passed over");
+  report += number_line(s.available_bytes, "bytes available on disk");
+  report += "\r\n";
+  report += number_line(s.unit_bytes, "bytes in each allocation unit");
+  report += number_line(s.total_units, "total allocation units on disk");
+  report += number_line(s.available_units, "available allocation units on disk");
+  report += "\r\n";
+  report += number_line(s.memory_bytes, "total bytes memory");
+  report += number_line(s.memory_free_bytes, "bytes free");
+  return report;
+}
+
+}  // namespace pk::scan

@@ -1,0 +1,57 @@
+#include "scanners/scan_session.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+namespace pk::scan {
+
+namespace {
+
+void complain(std::string_view program, const std::string& message) {
+  const std::string text = std::string(program) + ": " + message + "\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+// A deep tree keeps one descriptor open per level; allow as many as the
+// hard limit lets us.
+void raise_descriptor_limit() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+}  // namespace
+
+int run_scan(std::string_view program,
+             const std::function<void(const DriveTarget&, int root_fd, Output&)>& list) {
+  DriveTarget target;
+  try {
+    target = target_from_environment();
+  } catch (const TargetError& e) {
+    complain(program, e.what());
+    return 1;
+  }
+  const int root = ::open(target.host_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) {
+    complain(program, std::string("drive ") + target.letter + ": not ready (" +
+                          target.host_root + ": " + std::strerror(errno) + ")");
+    return 1;
+  }
+  raise_descriptor_limit();
+  Output out(STDOUT_FILENO);
+  list(target, root, out);
+  ::close(root);
+  if (!out.flush()) {
+    complain(program, std::string("cannot write the listing: ") + std::strerror(out.error()));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace pk::scan

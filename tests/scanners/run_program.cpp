@@ -1,0 +1,84 @@
+#include "scanners/run_program.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+
+namespace pk::test {
+
+namespace {
+
+constexpr unsigned kNobody = 65534;
+
+std::vector<char*> c_strings(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+[[noreturn]] void become_program(const ProgramSpec& spec, int out_fd, int err_fd) {
+  if (!spec.stdout_path.empty()) out_fd = ::open(spec.stdout_path.c_str(), O_WRONLY);
+  if (out_fd < 0) _exit(126);
+  ::dup2(out_fd, STDOUT_FILENO);
+  ::dup2(err_fd, STDERR_FILENO);
+  if (spec.unprivileged && ::geteuid() == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(126);
+  }
+  if (::chdir(spec.cwd.c_str()) != 0) _exit(126);
+  std::vector<std::string> argv_texts{spec.program};
+  argv_texts.insert(argv_texts.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> env_texts = spec.env;
+  const auto argv = c_strings(argv_texts);
+  const auto envp = c_strings(env_texts);
+  ::execve(spec.program.c_str(), argv.data(), envp.data());
+  _exit(127);
+}
+
+// Reads both pipes to their ends, so that neither can fill and stall.
+void drain(int out_fd, int err_fd, ProgramRun& run) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open = 2;
+  char buffer[65536];
+  while (open > 0) {
+    if (::poll(fds, 2, -1) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+ProgramRun run_program(const ProgramSpec& spec) {
+  int out_pipe[2];
+  int err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) become_program(spec, out_pipe[1], err_pipe[1]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  ProgramRun run;
+  drain(out_pipe[0], err_pipe[0], run);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+}  // namespace pk::test

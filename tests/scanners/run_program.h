@@ -1,0 +1,30 @@
+#pragma once
+// Runs a built program with a given environment and working directory and
+// collects what it writes.
+
+#include <string>
+#include <vector>
+
+namespace pk::test {
+
+struct ProgramRun {
+  int status = -1;  // the exit status, or -1 when it did not exit normally
+  std::string out;
+  std::string err;
+};
+
+struct ProgramSpec {
+  std::string program;            // host path of the executable
+  std::vector<std::string> args;  // after the program's name
+  std::vector<std::string> env;   // the whole environment, NAME=VALUE
+  std::string cwd;
+  // When the tests run as root: run as the unprivileged user "nobody", for
+  // whom permission bits really hold.
+  bool unprivileged = false;
+  // When set, standard output goes to this host file instead of the pipe.
+  std::string stdout_path;
+};
+
+ProgramRun run_program(const ProgramSpec& spec);
+
+}  // namespace pk::test

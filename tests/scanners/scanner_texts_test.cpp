@@ -1,0 +1,150 @@
+// The names, order and report texts of the scanners.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scanners/dos_names.h"
+#include "scanners/output.h"
+#include "scanners/reports.h"
+#include "support/test_context.h"
+
+namespace pk::scan {
+namespace {
+
+struct NameCase {
+  const char* host;
+  std::optional<std::string> listed;
+};
+
+TEST(ScannerNames, CarriesOnlyNamesThatSurviveTheListingAndGoBat) {
+  const std::vector<NameCase> cases = {
+      {"DOS", "DOS"},
+      {"My Docs", "My Docs"},
+      {" lead", " lead"},
+      {"M\xC3\xBCller", "M\x81ller"},  // ü is CP437 129
+      {"a,b", std::nullopt},
+      {"say\"hi", std::nullopt},
+      {"100%", std::nullopt},
+      {"a<b", std::nullopt},
+      {"a>b", std::nullopt},
+      {"a|b", std::nullopt},
+      {"a\\b", std::nullopt},
+      {"tab\tname", std::nullopt},
+      {"end\x1A", std::nullopt},
+      {"del\x7F", std::nullopt},
+      {"trail ", std::nullopt},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", std::nullopt},  // 日本: not in CP437
+      {"\xFF\xFE", std::nullopt},                  // not UTF-8
+      {"\xE2\x98\xBA", std::nullopt},  // ☺ is the glyph of control code 1
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(listable_name(c.host), c.listed) << "host name: " << c.host;
+  }
+}
+
+TEST(ScannerNames, SortsWithoutRegardToLetterCaseThenByByte) {
+  std::vector<std::string> names = {"WP51", "locked", "DOS", "M\x81ller", "apple",
+                                    "My Docs", "Dos", "WP5", "_x"};
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return dos_name_less(a, b); });
+  const std::vector<std::string> expected = {"apple", "DOS", "Dos", "locked", "My Docs",
+                                             "M\x81ller", "WP5", "WP51", "_x"};
+  EXPECT_EQ(names, expected);
+  EXPECT_FALSE(dos_name_less("DOS", "DOS"));
+  EXPECT_FALSE(dos_name_less("Dos", "DOS"));
+}
+
+TEST(ScannerReports, GroupsThousands) {
+  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {21309440, "21,309,440"},
+      {1000000, "1,000,000"}, {18446744073709551615ull, "18,446,744,073,709,551,615"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(with_thousands(n), text);
+}
+
+DiskStatus example_disk() {
+  DiskStatus s;
+  s.total_bytes = 21309440;
+  s.directories = 12;
+  s.directory_bytes = 124928;
+  s.files = 401;
+  s.file_bytes = 11059200;
+  s.available_bytes = 10125312;
+  s.unit_bytes = 2048;
+  s.total_units = 10405;
+  s.available_units = 4944;
+  s.memory_bytes = 655360;
+  s.memory_free_bytes = 599696;
+  return s;
+}
+
+TEST(ScannerReports, StatusReportAsDosPrintsIt) {
+  EXPECT_EQ(status_report(example_disk()),
+            "  21,309,440 bytes total disk space\r\n"
+            "     124,928 bytes in 12 directories\r\n"
+            "  11,059,200 bytes in 401 user files\r\n"
+            "  10,125,312 bytes available on disk\r\n"
+            "\r\n"
+            "       2,048 bytes in each allocation unit\r\n"
+            "      10,405 total allocation units on disk\r\n"
+            "       4,944 available allocation units on disk\r\n"
+            "\r\n"
+            "     655,360 total bytes memory\r\n"
+            "     599,696 bytes free\r\n");
+}
+
+TEST(ScannerReports, StatusReportCountsPassedOverNamesAndSingulars) {
+  DiskStatus s = example_disk();
+  s.directories = 1;
+  s.files = 1;
+  s.passed_over = 1;
+  const std::string report = status_report(s);
+  EXPECT_NE(report.find("     124,928 bytes in 1 directory\r\n"), std::string::npos);
+  EXPECT_NE(report.find("  11,059,200 bytes in 1 user file\r\n"
+                        "           1 name passed over\r\n"
+                        "  10,125,312 bytes available on disk\r\n"),
+            std::string::npos);
+  s.passed_over = 2;
+  EXPECT_NE(status_report(s).find("           2 names passed over\r\n"), std::string::npos);
+}
+
+TEST(ScannerOutput, EndsLinesWithCrLfAndKeepsLongOutputWhole) {
+  test::TempDir dir;
+  const std::string file = dir.str() + "/out";
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  std::string expected;
+  {
+    Output out(fd);
+    for (int i = 0; i < 20000; ++i) {
+      const std::string line = "C:\\DIR" + std::to_string(i);
+      out.line(line);
+      expected += line + "\r\n";
+    }
+    out.text("tail");
+    expected += "tail";
+    EXPECT_TRUE(out.flush());
+  }
+  ::close(fd);
+  EXPECT_EQ(test::read_host_file(file), expected);
+}
+
+TEST(ScannerOutput, ReportsAFullDisk) {
+  const int fd = ::open("/dev/full", O_WRONLY);
+  if (fd < 0) GTEST_SKIP() << "no /dev/full here";
+  Output out(fd);
+  out.line("C:\\DOS");
+  EXPECT_FALSE(out.flush());
+  EXPECT_EQ(out.error(), ENOSPC);
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace pk::scan
