@@ -19,4 +19,21 @@ std::string cp437_to_utf8(std::string_view cp437);
 // or the text is not valid UTF-8.
 std::optional<std::string> utf8_to_cp437(std::string_view utf8);
 
+// UTF-8 host text as CP437 wherever it can be: a character that CP437 lacks
+// becomes '?', and bytes that are not UTF-8 pass unchanged (they are taken
+// to be CP437 already, as a DOS program writes it).
+std::string utf8_to_cp437_lenient(std::string_view utf8);
+
+// The lenient conversion over text that arrives in pieces (a program's
+// output through a pipe): a character split between pieces stays whole.
+class Utf8ToCp437Stream {
+ public:
+  std::string feed(std::string_view chunk);
+  // What is left at the end.
+  std::string finish();
+
+ private:
+  std::string pending_;
+};
+
 }  // namespace pk::dos

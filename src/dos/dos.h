@@ -11,6 +11,7 @@
 
 #include "dos/drives.h"
 #include "dos/files.h"
+#include "dos/paths.h"
 
 namespace pk::dos {
 
@@ -59,12 +60,24 @@ class Dos {
   std::unique_ptr<OutputFile> open_replace(std::string_view dos_path) const;
 
   // The environment of a program that the interpreter starts: the host's,
-  // with DOSDRIVES and DOSCD (the current drive and directory) set.
+  // with DOSDRIVES and DOSCD (the current drive and directory, as UTF-8) set.
   std::vector<std::string> program_environment() const;
   // The host directory of the current DOS directory.
   std::string current_host_directory() const;
 
  private:
+  // A full DOS path with the names as found on the disk, and its host name.
+  struct Resolved {
+    DosPath path;
+    std::string host;
+  };
+  DosPath canonical(std::string_view dos_path) const;
+  // 76 for a drive that the table lacks.
+  Resolved resolve(std::string_view dos_path) const;
+  // 76 for a drive that the table lacks, 71 when its host directory is
+  // missing or unreadable.
+  void ready_root(char letter, const char* operation) const;
+
   DriveTable drives_;
   char current_ = 'C';
   std::array<std::string, 26> cwd_;  // per drive, "\WORK" form

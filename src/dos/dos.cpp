@@ -1,0 +1,251 @@
+#include "dos/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "dos/cp437.h"
+#include "dos/error.h"
+#include "dos/paths.h"
+
+extern char** environ;
+
+namespace pk::dos {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;
+
+std::size_t slot(char letter) {
+  return static_cast<std::size_t>((letter >= 'a' ? letter - 'a' : letter - 'A'));
+}
+
+bool host_exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool host_is_directory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string join_host(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The entry of a host directory that a DOS name (as UTF-8) stands for: the
+// exact name when it exists, else the first of the entries that match it
+// without regard to case, else the name as given.
+std::string find_entry(const std::string& host_dir, const std::string& name) {
+  if (host_exists(join_host(host_dir, name))) return name;
+  std::string found;
+  if (DIR* dir = ::opendir(host_dir.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string candidate = entry->d_name;
+      if (dos_names_equal(candidate, name) && (found.empty() || candidate < found)) found = candidate;
+    }
+    ::closedir(dir);
+  }
+  return found.empty() ? name : found;
+}
+
+bool below(const std::string& host_path, const std::string& root) {
+  if (root == "/") return !host_path.empty() && host_path.front() == '/';
+  return host_path == root || (host_path.size() > root.size() &&
+                               host_path.compare(0, root.size(), root) == 0 &&
+                               host_path[root.size()] == '/');
+}
+
+// A new file: created or emptied, appended to, or made exclusively.
+int open_host(const std::string& host, int flags, const std::string& dos_path, const char* operation) {
+  for (;;) {
+    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, kNewFileMode);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) throw_errno(Access::Write, operation, dos_path);
+  }
+}
+
+mode_t current_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+Dos::Dos(DriveTable table) : drives_(std::move(table)) {
+  for (std::string& dir : cwd_) dir = "\\";
+  char host_cwd[PATH_MAX];
+  if (!::getcwd(host_cwd, sizeof host_cwd)) return;
+  if (const auto start = dos_path_of_host(host_cwd)) {
+    current_ = (*start)[0];
+    cwd_[slot(current_)] = start->substr(2);
+  }
+}
+
+std::string Dos::current_directory() const { return current_directory(current_); }
+
+std::string Dos::current_directory(char drive) const {
+  const char letter = static_cast<char>(drive >= 'a' ? drive - 'a' + 'A' : drive);
+  return std::string{letter, ':'} + cwd_[slot(letter)];
+}
+
+void Dos::change_drive(char letter) {
+  ready_root(letter, "changing to drive");
+  current_ = static_cast<char>(letter >= 'a' ? letter - 'a' + 'A' : letter);
+}
+
+void Dos::change_directory(std::string_view dos_path) {
+  const Resolved target = resolve(dos_path);
+  ready_root(target.path.drive, "changing to");
+  if (!host_is_directory(target.host)) throw DosError(err::kPathNotFound, "changing to", target.path.text());
+  cwd_[slot(target.path.drive)] = target.path.directory_text();
+}
+
+std::string Dos::full_path(std::string_view dos_path) const { return canonical(dos_path).text(); }
+
+std::string Dos::host_path(std::string_view dos_path) const { return resolve(dos_path).host; }
+
+std::optional<std::string> Dos::dos_path_of_host(std::string_view host_path) const {
+  const std::string host(host_path);
+  char best = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!drives_.has(letter) || !below(host, drives_.root(letter))) continue;
+    if (best == 0 || drives_.root(letter).size() > drives_.root(best).size()) best = letter;
+  }
+  if (best == 0) return std::nullopt;
+  const std::string& root = drives_.root(best);
+  std::string rest = host.substr(root == "/" ? 0 : root.size());
+  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
+  if (rest.empty()) rest = "/";
+  const auto cp437 = utf8_to_cp437(rest);
+  if (!cp437 || cp437->find('\\') != std::string::npos) return std::nullopt;
+  std::string dos = *cp437;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return std::string{best, ':'} + dos;
+}
+
+bool Dos::exists(std::string_view dos_path) const {
+  try {
+    return host_exists(resolve(dos_path).host);
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+bool Dos::is_directory(std::string_view dos_path) const {
+  try {
+    return host_is_directory(resolve(dos_path).host);
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+void Dos::remove_file(std::string_view dos_path) {
+  const Resolved target = resolve(dos_path);
+  ready_root(target.path.drive, "deleting");
+  if (::unlink(target.host.c_str()) != 0) throw_errno(Access::Read, "deleting", target.path.text());
+}
+
+std::unique_ptr<InputFile> Dos::open_read(std::string_view dos_path) const {
+  const Resolved target = resolve(dos_path);
+  ready_root(target.path.drive, "opening");
+  for (;;) {
+    const int fd = ::open(target.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat info {};
+      if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw DosError(err::kPathFileAccessError, "opening", target.path.text());
+      }
+      return std::make_unique<InputFile>(fd, target.path.text());
+    }
+    if (errno == EINTR) continue;
+    // A missing directory on the way is a missing path, not a missing file.
+    if (errno == ENOENT && !host_is_directory(target.host.substr(0, target.host.rfind('/') + 1))) {
+      throw DosError(err::kPathNotFound, "opening", target.path.text());
+    }
+    throw_errno(Access::Read, "opening", target.path.text());
+  }
+}
+
+std::unique_ptr<OutputFile> Dos::open_write(std::string_view dos_path) const {
+  const Resolved target = resolve(dos_path);
+  ready_root(target.path.drive, "creating");
+  const int fd = open_host(target.host, O_WRONLY | O_CREAT | O_TRUNC, target.path.text(), "creating");
+  return std::make_unique<OutputFile>(fd, target.path.text(), target.host);
+}
+
+std::unique_ptr<OutputFile> Dos::open_append(std::string_view dos_path) const {
+  const Resolved target = resolve(dos_path);
+  ready_root(target.path.drive, "opening");
+  const int fd = open_host(target.host, O_WRONLY | O_CREAT | O_APPEND, target.path.text(), "opening");
+  return std::make_unique<OutputFile>(fd, target.path.text(), target.host);
+}
+
+std::unique_ptr<OutputFile> Dos::open_replace(std::string_view dos_path) const {
+  const Resolved target = resolve(dos_path);
+  ready_root(target.path.drive, "creating");
+  const auto slash = target.host.rfind('/');
+  std::string temp = target.host.substr(0, slash + 1) + "." + target.host.substr(slash + 1) + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw_errno(Access::Write, "creating", target.path.text());
+  // The new file gets the old one's permissions, or those of a new file.
+  struct stat old {};
+  const mode_t mode = ::stat(target.host.c_str(), &old) == 0 ? (old.st_mode & 07777)
+                                                            : (kNewFileMode & ~current_umask());
+  ::fchmod(fd, mode);
+  return std::make_unique<OutputFile>(fd, target.path.text(), temp, target.host);
+}
+
+std::vector<std::string> Dos::program_environment() const {
+  std::vector<std::string> env;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string_view text = *entry;
+    if (text.starts_with("DOSDRIVES=") || text.starts_with("DOSCD=")) continue;
+    env.emplace_back(text);
+  }
+  env.push_back("DOSDRIVES=" + drives_.to_spec());
+  env.push_back("DOSCD=" + cp437_to_utf8(current_directory()));
+  return env;
+}
+
+std::string Dos::current_host_directory() const { return host_path(current_directory()); }
+
+DosPath Dos::canonical(std::string_view dos_path) const {
+  return canonicalise(dos_path, current_, [this](char drive) { return cwd_[slot(drive)]; });
+}
+
+Dos::Resolved Dos::resolve(std::string_view dos_path) const {
+  Resolved out{canonical(dos_path), {}};
+  if (!drives_.has(out.path.drive)) throw DosError(err::kPathNotFound, "finding", out.path.text());
+  out.host = drives_.root(out.path.drive);
+  bool found_so_far = true;
+  for (std::string& name : out.path.names) {
+    const std::string host_name = cp437_to_utf8(name);
+    const std::string entry = found_so_far ? find_entry(out.host, host_name) : host_name;
+    found_so_far = host_exists(join_host(out.host, entry));
+    out.host = join_host(out.host, entry);
+    if (found_so_far) name = utf8_to_cp437(entry).value_or(name);
+  }
+  return out;
+}
+
+void Dos::ready_root(char letter, const char* operation) const {
+  const std::string drive{static_cast<char>(letter >= 'a' ? letter - 'a' + 'A' : letter), ':'};
+  if (!drives_.has(letter)) throw DosError(err::kPathNotFound, operation, drive);
+  const std::string& root = drives_.root(letter);
+  if (!host_is_directory(root) || ::access(root.c_str(), R_OK | X_OK) != 0) {
+    throw DosError(err::kDiskNotReady, operation, drive);
+  }
+}
+
+}  // namespace pk::dos

@@ -1,0 +1,37 @@
+#pragma once
+// DOS path texts taken apart: the one place where drive letters, ".", ".."
+// and separators are worked out.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pk::dos {
+
+// A full DOS path: a drive and the names below its root.
+struct DosPath {
+  char drive = 'C';
+  std::vector<std::string> names;
+
+  // "C:\WORK\GO.BAT", or "C:\" for a root.
+  std::string text() const;
+  // "\WORK\GO.BAT", or "\" for a root.
+  std::string directory_text() const;
+};
+
+// The drive a path names ("D:FOO" names D), upper-cased; 0 when none.
+char drive_named(std::string_view dos_path);
+
+// Makes a path full: the drive named, else current_drive; a path that does
+// not start at a root starts at current_directory_of(drive) ("\WORK" form).
+// A doubled backslash reads as one (a slash as a backslash), "." is dropped, ".." goes up (not above
+// the root).
+DosPath canonicalise(std::string_view dos_path, char current_drive,
+                     const std::function<std::string(char)>& current_directory_of);
+
+// Upper-cases the letters a-z only, as DOS compares names.
+std::string dos_upper(std::string_view text);
+bool dos_names_equal(std::string_view a, std::string_view b);
+
+}  // namespace pk::dos
