@@ -1,7 +1,20 @@
 #pragma once
 // The field reader: how the program reads every text file of its own (the
 // settings file, the listing, the probe files), one field at a time.
+//
+// Blanks and tabs before a field are skipped. A field that begins with a
+// double quote runs to the next double quote (a comma inside it is kept);
+// blanks after the closing quote are skipped and one comma or line end that
+// follows is taken as the field's end. Any other field runs to the next comma
+// or carriage return and loses its trailing blanks. A line feed right after a
+// carriage return belongs to it; any other line feed is dropped. An empty line
+// is an empty field. The file ends at its last byte or its first Ctrl-Z.
+//
+// The file is read through one buffer, so a field of any length and a file of
+// any size cost a read call per buffer, not per byte.
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "dos/files.h"
@@ -12,11 +25,32 @@ class FieldReader {
  public:
   explicit FieldReader(dos::InputFile& file);
 
-  // True when no byte is left or the next one is Ctrl-Z.
+  // True when no byte is left or the next one is Ctrl-Z. Only the bytes are
+  // looked at: after a trailing run of blanks, tabs or lone line feeds this
+  // is still false, and the next read_field, finding no field before the
+  // end, raises 62.
   bool at_end();
   // Reads the next field into target. Nothing left: DosError 62 ("Input
-  // past end of file"), and target keeps its value.
+  // past end of file"), and target keeps its value. On any error target
+  // keeps its value.
   void read_field(std::string& target);
+
+ private:
+  // True when a byte is waiting at pos_ (refilling the buffer as needed);
+  // false at the end of the file or at Ctrl-Z, which ends it for good.
+  bool more();
+  void skip_blanks();
+  void read_unquoted();
+  void read_quoted();
+  void take_line_end();
+  void take_delimiter();
+
+  dos::InputFile& file_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool ended_ = false;
+  std::string field_;  // the field being read; swapped into the target
 };
 
 }  // namespace pk::settings

@@ -1,0 +1,128 @@
+#include "settings/field_reader.h"
+
+#include <array>
+
+#include "dos/error.h"
+
+namespace pk::settings {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr char kCtrlZ = 26;
+constexpr char kQuote = '"';
+
+// Bytes that stop the plain copy of a field's text: its possible ends and
+// the line feed that is dropped.
+using StopTable = std::array<bool, 256>;
+
+constexpr StopTable stop_table(std::initializer_list<char> stops) {
+  StopTable table{};
+  for (char c : stops) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+
+constexpr StopTable kUnquotedStops = stop_table({',', '\r', '\n', kCtrlZ});
+constexpr StopTable kQuotedStops = stop_table({kQuote, '\n', kCtrlZ});
+
+bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+FieldReader::FieldReader(dos::InputFile& file)
+    : file_(file), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+
+bool FieldReader::more() {
+  if (pos_ == len_) {
+    if (ended_) return false;
+    len_ = file_.read(buffer_.get(), kBufferSize);
+    pos_ = 0;
+    if (len_ == 0) {
+      ended_ = true;
+      return false;
+    }
+  }
+  if (buffer_[pos_] == kCtrlZ) {
+    ended_ = true;
+    pos_ = len_ = 0;
+    return false;
+  }
+  return true;
+}
+
+bool FieldReader::at_end() { return !more(); }
+
+void FieldReader::skip_blanks() {
+  while (more() && (is_blank_or_tab(buffer_[pos_]) || buffer_[pos_] == '\n')) ++pos_;
+}
+
+void FieldReader::read_field(std::string& target) {
+  skip_blanks();
+  if (!more()) throw dos::DosError(dos::err::kInputPastEnd, "reading", file_.dos_path());
+  field_.clear();
+  if (buffer_[pos_] == kQuote) {
+    ++pos_;
+    read_quoted();
+    skip_blanks();
+    take_delimiter();
+  } else {
+    read_unquoted();
+    field_.erase(field_.find_last_not_of(' ') + 1);
+  }
+  target.swap(field_);
+}
+
+void FieldReader::read_unquoted() {
+  while (more()) {
+    const std::size_t start = pos_;
+    while (pos_ < len_ && !kUnquotedStops[static_cast<unsigned char>(buffer_[pos_])]) ++pos_;
+    field_.append(buffer_.get() + start, pos_ - start);
+    if (pos_ == len_) continue;
+    switch (buffer_[pos_]) {
+      case '\n':
+        ++pos_;
+        break;
+      case ',':
+        ++pos_;
+        return;
+      case '\r':
+        take_line_end();
+        return;
+      default:  // Ctrl-Z: more() ends the file
+        break;
+    }
+  }
+}
+
+void FieldReader::read_quoted() {
+  while (more()) {
+    const std::size_t start = pos_;
+    while (pos_ < len_ && !kQuotedStops[static_cast<unsigned char>(buffer_[pos_])]) ++pos_;
+    field_.append(buffer_.get() + start, pos_ - start);
+    if (pos_ == len_) continue;
+    if (buffer_[pos_] == '\n') {
+      ++pos_;
+    } else if (buffer_[pos_] == kQuote) {
+      ++pos_;
+      return;
+    }
+  }
+}
+
+// At a carriage return: it and a line feed right after it.
+void FieldReader::take_line_end() {
+  ++pos_;
+  if (more() && buffer_[pos_] == '\n') ++pos_;
+}
+
+// After a quoted field: the comma or line end that closes it, if one is next.
+void FieldReader::take_delimiter() {
+  if (!more()) return;
+  if (buffer_[pos_] == ',') {
+    ++pos_;
+  } else if (buffer_[pos_] == '\r') {
+    take_line_end();
+  }
+}
+
+}  // namespace pk::settings
