@@ -85,11 +85,19 @@ std::string utf8_of(uint32_t code_point) {
   return text;
 }
 
+// The code whose glyph the terminal shows (a blank is 32; the glyphs of
+// the control codes count too, as the program draws them).
 unsigned char cp437_of(uint32_t code_point) {
+  static const std::map<std::string, unsigned char> codes = [] {
+    std::map<std::string, unsigned char> by_glyph;
+    for (int code = 255; code >= 1; --code)
+      by_glyph[std::string(dos::cp437_glyph(static_cast<unsigned char>(code)))] =
+          static_cast<unsigned char>(code);
+    return by_glyph;
+  }();
   if (code_point == 0) return ' ';
-  const std::optional<std::string> cp437 = dos::utf8_to_cp437(utf8_of(code_point));
-  if (!cp437 || cp437->size() != 1) return '?';
-  return static_cast<unsigned char>((*cp437)[0]);
+  const auto found = codes.find(utf8_of(code_point));
+  return found == codes.end() ? '?' : found->second;
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KeyCase{"LatinLetter", "\xc3\xbc", {ch(0x81)}},  // u umlaut
         KeyCase{"BoxDrawing", "\xe2\x96\x88", {ch(219)}},  // full block
-        KeyCase{"SmilingFace", "\xe2\x98\xba", {ch(1)}},
+        KeyCase{"Greek", "\xce\xb1", {ch(224)}},  // alpha
         KeyCase{"MissingFromCp437", "\xe2\x82\xac" "a", {ch('a')}},  // euro sign
         KeyCase{"StrayContinuation", "\x80" "a", {ch('a')}},
         KeyCase{"BrokenOff", "\xc3" "a", {ch('a')}},
