@@ -42,7 +42,8 @@ char item_letter(int item) { return static_cast<char>('A' + item - 1); }
 CellPlace cell_place(int item) {
   if (item == kAllItem) return {17, 58};
   if (item == kDoneItem) return {19, 58};
-  return {kGridFirstRow + (item - 1) % kGridRows, kGridColumn + kCellStep * ((item - 1) / kGridRows)};
+  return {kGridFirstRow + (item - 1) % kGridRows,
+          kGridColumn + kCellStep * ((item - 1) / kGridRows)};
 }
 
 std::string cell_text(int item) {
@@ -127,7 +128,9 @@ void drive_selection_menu(screen::Screen& screen, std::string& drive_list) {
   screen::HighlightMenu menu;
   menu.count = kDoneItem;
   menu.draw = [&](int highlighted) { draw_pass(screen, drive_list, highlighted); };
-  menu.act = [&](screen::Key key, int& highlighted) { return act(screen, drive_list, key, highlighted); };
+  menu.act = [&](screen::Key key, int& highlighted) {
+    return act(screen, drive_list, key, highlighted);
+  };
   menu.on_move = [&] { draw_drive_grid(screen); };
   screen::run_highlight_menu(screen, item, menu);
 }

@@ -86,8 +86,9 @@ ListLine grid_row(std::string_view list, int row, std::size_t first, std::size_t
 
 // Seven entries or more: rows of six, the last row taking all that is left.
 std::vector<ListLine> grid_lines(std::string_view list) {
-  const RowSpread& spread = *std::find_if(kRowSpreads.begin(), kRowSpreads.end(),
-                                          [&](const RowSpread& s) { return list.size() <= s.most_entries; });
+  const RowSpread& spread =
+      *std::find_if(kRowSpreads.begin(), kRowSpreads.end(),
+                    [&](const RowSpread& s) { return list.size() <= s.most_entries; });
   const std::size_t rows = std::min(kMostRows, (list.size() + kPerRow - 1) / kPerRow);
   std::vector<ListLine> lines;
   for (std::size_t r = 0; r < rows; ++r) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drives/drives.h"
@@ -58,8 +59,20 @@ const Cell kCellZ{15, 58, "  Z  "};
 const Cell kCellAll{17, 58, " All "};
 const Cell kCellDone{19, 58, "Done!"};
 
-void script(PanelScreen& s, const std::vector<Key>& keys) {
-  for (Key k : keys) s.device.key(k);
+// Ordinary keys, one per character, followed by more keys.
+std::vector<Key> typed(std::string_view chars) {
+  std::vector<Key> out;
+  for (char c : chars) out.push_back(keys::ch(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::vector<Key> then(std::vector<Key> first, const std::vector<Key>& next) {
+  first.insert(first.end(), next.begin(), next.end());
+  return first;
+}
+
+void script(PanelScreen& s, const std::vector<Key>& script_keys) {
+  for (Key k : script_keys) s.device.key(k);
 }
 
 // Runs the menu until the script is used up, to look at the screen.
@@ -159,17 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"AAndBLikeAnyOther", {keys::ch('b'), keys::ch('A'), kUp, kEnter}, "BA", 0},
         ListCase{"EnterOnATypedLetterAddsNothing", {keys::ch('a'), kEnter, kEnd, kEnter}, "A", 0},
         ListCase{"EveryLetterTyped",
-                 {keys::ch('z'), keys::ch('y'), keys::ch('x'), keys::ch('w'), keys::ch('v'),
-                  keys::ch('u'), keys::ch('t'), keys::ch('s'), keys::ch('r'), keys::ch('q'),
-                  keys::ch('p'), keys::ch('o'), keys::ch('n'), keys::ch('m'), keys::ch('l'),
-                  keys::ch('k'), keys::ch('j'), keys::ch('i'), keys::ch('h'), keys::ch('g'),
-                  keys::ch('f'), keys::ch('e'), keys::ch('d'), keys::ch('c'), keys::ch('b'),
-                  keys::ch('a'), keys::ch('M'), kEnter, kEnd, kEnter},
-                 "ZYXWVUTSRQPONMLKJIHGFEDCBA",
-                 0},
+                 then(typed("zyxwvutsrqponmlkjihgfedcbaM"), {kEnter, kEnd, kEnter}),
+                 "ZYXWVUTSRQPONMLKJIHGFEDCBA", 0},
         ListCase{"RefusedKeysBeepAndChangeNothing",
-                 {keys::ch('1'), keys::ch(keys::kEscape), keys::ch(keys::kBackspace),
-                  keys::ch(' '), keys::ch('['), keys::ext(keys::kF1), keys::ext(keys::kPgUp),
+                 {keys::ch('1'), keys::ch(keys::kEscape), keys::ch(keys::kBackspace), keys::ch(' '),
+                  keys::ch('['), keys::ext(keys::kF1), keys::ext(keys::kPgUp),
                   keys::ext(keys::kLeft), keys::ext(keys::kDel), kEnter, kEnd, kEnter},
                  "A",
                  9}),

@@ -33,7 +33,8 @@ screen::Grid expected_screen(const std::vector<Text>& list_lines, int highlighte
     test::paint(cells, row, 23, number, 14, 3);
     test::paint(cells, row, 27, text, 0, 3);
   };
-  if (bar_moved || highlighted == 2) paint_plain(18, " 1  ", "Accept Default Drives As Shown      ");
+  if (bar_moved || highlighted == 2)
+    paint_plain(18, " 1  ", "Accept Default Drives As Shown      ");
   paint_plain(20, " 2  ", "Make New Selections                 ");
   if (highlighted == 1)
     test::paint(cells, 18, 23, " 1  Accept Default Drives As Shown ", 14, 4);
@@ -82,7 +83,10 @@ const std::vector<ListCase> kListCases = {
      {{12, 20, kEntries1To6}, {14, 20, kEntries7To12}, {16, 19, kEntries13To18}}},
     {"NineteenLetters",
      "ABCDEFGHIJKLMNOPQRS",
-     {{12, 20, kEntries1To6}, {13, 20, kEntries7To12}, {14, 19, kEntries13To18}, {15, 19, "19 S:"}}},
+     {{12, 20, kEntries1To6},
+      {13, 20, kEntries7To12},
+      {14, 19, kEntries13To18},
+      {15, 19, "19 S:"}}},
     {"TwentySixLetters",
      kAToZ,
      {{12, 20, kEntries1To6},
@@ -149,7 +153,8 @@ TEST_F(DriveSpecificationMenu, UpAndDownMoveTheBarAndWrap) {
     fresh.device.idle();
     std::int16_t unchanged = 7;
     EXPECT_FALSE(run(fresh, "CDF", unchanged));
-    EXPECT_TRUE(test::same_rows(fresh.screen.cells(), expected_screen(cdf, cases[i].highlighted, cases[i].bar_moved)));
+    EXPECT_TRUE(test::same_rows(fresh.screen.cells(),
+                                expected_screen(cdf, cases[i].highlighted, cases[i].bar_moved)));
     EXPECT_EQ(unchanged, 7) << "the answer is written only when the screen ends";
   }
 }
@@ -194,17 +199,26 @@ TEST_F(DriveSpecificationMenu, AnEmptyListCanBeAccepted) {
   s.device.idle(3).enter();
   EXPECT_TRUE(run(s, "", answer));
   EXPECT_EQ(answer, 0);
-  EXPECT_TRUE(test::same_rows(s.screen.cells(),
-                              expected_screen({{14, 30, "No Default Drive(s)."}}, 1)));
+  EXPECT_TRUE(
+      test::same_rows(s.screen.cells(), expected_screen({{14, 30, "No Default Drive(s)."}}, 1)));
 }
 
 TEST_F(DriveSpecificationMenu, OtherKeysBeepAndChangeNothing) {
   const std::vector<Key> refused = {
-      keys::ch('x'),          keys::ch('A'),          keys::ch('0'),
-      keys::ch('3'),          keys::ch(' '),          keys::ch(keys::kEscape),
-      keys::ch(keys::kBackspace), keys::ch(keys::kTab), keys::ext(keys::kF1),
-      keys::ext(keys::kHome), keys::ext(keys::kEnd),  keys::ext(keys::kPgDn),
-      keys::ext(keys::kLeft), keys::ext(keys::kF12),
+      keys::ch('x'),
+      keys::ch('A'),
+      keys::ch('0'),
+      keys::ch('3'),
+      keys::ch(' '),
+      keys::ch(keys::kEscape),
+      keys::ch(keys::kBackspace),
+      keys::ch(keys::kTab),
+      keys::ext(keys::kF1),
+      keys::ext(keys::kHome),
+      keys::ext(keys::kEnd),
+      keys::ext(keys::kPgDn),
+      keys::ext(keys::kLeft),
+      keys::ext(keys::kF12),
   };
   for (Key k : refused) {
     SCOPED_TRACE("key " + std::to_string(k.code) + (k.extended ? " extended" : ""));

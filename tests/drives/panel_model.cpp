@@ -16,9 +16,9 @@ screen::Grid cyan_panel() {
 
 void paint(screen::Grid& cells, int row, int col, std::string_view text, int fg, int bg) {
   for (char c : text) {
-    cells[row - 1][col - 1] = screen::Cell{static_cast<unsigned char>(c),
-                                           static_cast<unsigned char>(fg & 15),
-                                           static_cast<unsigned char>(bg), fg >= 16};
+    cells[row - 1][col - 1] =
+        screen::Cell{static_cast<unsigned char>(c), static_cast<unsigned char>(fg & 15),
+                     static_cast<unsigned char>(bg), fg >= 16};
     ++col;
   }
 }
@@ -26,7 +26,8 @@ void paint(screen::Grid& cells, int row, int col, std::string_view text, int fg,
 namespace {
 std::string describe(const screen::Cell& cell) {
   return "'" + std::string(1, static_cast<char>(cell.ch)) + "' (" + std::to_string(cell.ch) + ") " +
-         std::to_string(cell.fg) + (cell.blink ? " blinking" : "") + " on " + std::to_string(cell.bg);
+         std::to_string(cell.fg) + (cell.blink ? " blinking" : "") + " on " +
+         std::to_string(cell.bg);
 }
 }  // namespace
 
@@ -41,8 +42,8 @@ std::string describe(const screen::Cell& cell) {
       const screen::Cell& e = expected[row - 1][col - 1];
       if (a == e) continue;
       if (++differences <= kMostReported)
-        failure << "\n  row " << row << " col " << col << ": expected " << describe(e)
-                << ", found " << describe(a);
+        failure << "\n  row " << row << " col " << col << ": expected " << describe(e) << ", found "
+                << describe(a);
     }
   }
   if (differences == 0) return ::testing::AssertionSuccess();
