@@ -1,0 +1,123 @@
+#include "settings/scanner_path.h"
+
+#include <string_view>
+
+#include "screen/screen.h"
+
+namespace pk::settings {
+
+namespace {
+
+constexpr int kCyan = 3;
+constexpr int kPathRow = 15;
+constexpr int kPathCol = 28;
+// Columns from the path's start to the right edge of the screen.
+constexpr std::size_t kPathWidth = screen::kCols - kPathCol + 1;
+constexpr char kTriangle = 16;
+constexpr const char* kProbeFile = "--------.---";
+
+std::string_view variant_line(shell::Scanner variant) {
+  return variant == shell::Scanner::LD ? "the Norton Utilities LD.EXE file:"
+                                       : "the MS-DOS CHKDSK Command file:";
+}
+
+// "\LD.EXE" or "\CHKDSK.EXE": what the display shows after the typed path.
+std::string shown_file_name(shell::Scanner variant) {
+  return "\\" + std::string(shell::scanner_file(variant));
+}
+
+void draw_entry_screen(screen::Screen& screen, shell::Scanner variant) {
+  screen::put_line(screen, 10, 13, 1, kCyan,
+                   "Please specify the full path, including drive letter, to");
+  screen::put_line(screen, 11, 13, 1, kCyan, variant_line(variant));
+  screen::put_line(screen, kPathRow, 15, 31, kCyan, std::string("TYPE HERE =") + kTriangle);
+  screen::put_line(screen, kPathRow, kPathCol, 15, kCyan, shown_file_name(variant));
+}
+
+// The path and file name on row 15. Too long for the row, its end is shown,
+// filling the row to the right edge; otherwise it is shown whole, followed by
+// a blank after a Backspace to wipe the character that the last display
+// ended in.
+void draw_path(screen::Screen& screen, shell::Scanner variant, const std::string& path,
+               bool wipe_last) {
+  std::string shown = path + shown_file_name(variant);
+  if (shown.size() > kPathWidth)
+    shown.erase(0, shown.size() - kPathWidth);
+  else if (wipe_last && shown.size() < kPathWidth)
+    shown += ' ';
+  screen::put_line(screen, kPathRow, kPathCol, 15, kCyan, shown);
+}
+
+unsigned char upper_case(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+std::string probe_file(const std::string& start_dir) {
+  return shell::full_name(start_dir, kProbeFile);
+}
+
+struct OutcomeLine {
+  int row, col;
+  const char* text;
+};
+
+constexpr OutcomeLine kFoundLines[] = {
+    {15, 33, "Path verified!"},
+    {18, 27, "Press any key to continue"},
+};
+
+constexpr OutcomeLine kNotFoundLines[] = {
+    {15, 27, "ERROR: Path/File not found!"},
+    {17, 14, "Press any key to return to the Main Menu. You may want"},
+    {18, 14, "to exit from the program and search your directories"},
+    {19, 14, "before running the Setup / Configuration Program again."},
+};
+
+template <typename Lines>
+void draw_outcome(screen::Screen& screen, const Lines& lines) {
+  for (const OutcomeLine& line : lines) screen::put_line(screen, line.row, line.col, 10, kCyan, line.text);
+}
+
+}  // namespace
+
+void enter_scanner_path(Context& ctx, shell::Scanner variant, const std::string& /*start_dir*/,
+                        std::string& scanner_path) {
+  draw_entry_screen(ctx.screen, variant);
+  scanner_path.clear();
+  for (;;) {
+    const unsigned char c = upper_case(ctx.screen.read_key());
+    if (c == screen::keys::kEnter) break;
+    const bool backspace = c == screen::keys::kBackspace;
+    if (backspace) {
+      if (!scanner_path.empty()) scanner_path.pop_back();
+    } else {
+      scanner_path += static_cast<char>(c);
+    }
+    draw_path(ctx.screen, variant, scanner_path, backspace);
+  }
+  if (scanner_path.empty()) scanner_path = "\\";
+}
+
+void verify_scanner_path(Context& ctx, const std::string& start_dir,
+                         const std::string& scanner_path, std::int16_t setup_answer,
+                         std::int16_t& verification_flag) {
+  screen::put_line(ctx.screen, 9, 31, 0, kCyan, "One moment, please");
+  screen::put_line(ctx.screen, 11, 33, 0, kCyan, "Verifying Path");
+  const auto scanner = setup_answer == 2 ? shell::Scanner::CHKDSK : shell::Scanner::LD;
+  std::string answer;
+  ctx.trap.run([&] {
+    const std::string probe = probe_file(start_dir);
+    answer = ctx.shell.probe_exists(shell::scanner_probe_line(scanner_path, scanner, probe), probe);
+  });
+  if (answer == "Y") {
+    draw_outcome(ctx.screen, kFoundLines);
+    verification_flag = 0;
+  } else {
+    screen::error_beep(ctx.screen);
+    draw_outcome(ctx.screen, kNotFoundLines);
+    verification_flag = 1;
+  }
+  screen::wait_for_key(ctx.screen);
+}
+
+}  // namespace pk::settings

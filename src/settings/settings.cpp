@@ -1,0 +1,119 @@
+#include "settings/settings.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "settings/field_reader.h"
+#include "shell/command_lines.h"
+
+namespace pk::settings {
+
+namespace {
+
+constexpr const char* kSettingsFile = "PATHKITE.SET";
+// The probe lands in the current directory, which at start-up is the
+// start-up directory.
+constexpr const char* kProbeFile = "--------.---";
+
+constexpr int kBlue = 1;
+
+bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
+
+bool scanner_choice_valid(const std::string& choice) {
+  return choice == "LD" || choice == "CHKDSK";
+}
+
+// One letter or "*", or two or more letters.
+bool drive_list_valid(const std::string& drives) {
+  if (drives == "*") return true;
+  return !drives.empty() && std::all_of(drives.begin(), drives.end(), is_upper_letter);
+}
+
+bool settings_valid(const std::string& choice, const std::string& path,
+                    const std::string& drives) {
+  return scanner_choice_valid(choice) && !path.empty() && drive_list_valid(drives);
+}
+
+bool settings_file_exists(Context& ctx, const std::string& start_dir) {
+  std::string answer;
+  ctx.trap.run([&] {
+    answer = ctx.shell.probe_exists(shell::settings_probe_line(start_dir), kProbeFile);
+  });
+  return answer != "N";
+}
+
+bool at_end(Context& ctx, FieldReader& reader) {
+  bool end = true;
+  ctx.trap.run([&] { end = reader.at_end(); });
+  return end;
+}
+
+// Passes of three fields while the file lasts; a read past the end leaves
+// its value as it was and the next read goes on.
+void read_passes(Context& ctx, FieldReader& reader, std::string& choice, std::string& path,
+                 std::string& drives) {
+  while (!at_end(ctx, reader)) {
+    for (std::string* value : {&choice, &path, &drives})
+      ctx.trap.run([&] { reader.read_field(*value); });
+  }
+}
+
+struct NoticeLine {
+  int row, col, fg;
+  const char* text;
+};
+
+constexpr NoticeLine kNoticeLines[] = {
+    {8, 32, 14, "IMPORTANT NOTICE"},
+    {11, 19, 15, "Please run the Setup/Configuration Program"},
+    {13, 16, 15, "before attempting to create or update the GO.BAT"},
+    {15, 18, 15, "file. The Setup/Configuration Program may be"},
+    {17, 21, 15, "accessed from the Main Menu (Option 2)."},
+    {20, 27, 10, "Press any key to continue."},
+};
+
+}  // namespace
+
+void load_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
+                   std::string& scanner_path, std::string& drive_list) {
+  if (!settings_file_exists(ctx, start_dir)) {
+    show_important_notice(ctx.screen);
+    return;
+  }
+  std::unique_ptr<dos::InputFile> file;
+  ctx.trap.run([&] { file = ctx.dos.open_read(shell::full_name(start_dir, kSettingsFile)); });
+  driver::arm_error_trap(ctx.trap, driver::TrapEntry::EndOfFile);
+  if (file) {
+    FieldReader reader(*file);
+    read_passes(ctx, reader, scanner_choice, scanner_path, drive_list);
+    file.reset();
+  }
+  if (!settings_valid(scanner_choice, scanner_path, drive_list)) show_important_notice(ctx.screen);
+}
+
+void show_important_notice(screen::Screen& screen) {
+  screen::draw_title_screen(screen);
+  screen::draw_panel(screen, kBlue, kBlue);
+  screen.play_tone(600, 5);
+  for (const NoticeLine& line : kNoticeLines)
+    screen::put_line(screen, line.row, line.col, line.fg, kBlue, line.text);
+  screen::wait_for_key(screen);
+}
+
+void save_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
+                   const std::string& scanner_path, const std::string& drive_list,
+                   std::int16_t setup_answer) {
+  if (setup_answer == 1) scanner_choice = "LD";
+  if (setup_answer == 2) scanner_choice = "CHKDSK";
+  // Written beside the old file and renamed over it, so that a failure on
+  // the way leaves the old file whole and no part-written one behind.
+  ctx.trap.run([&] {
+    auto out = ctx.dos.open_replace(shell::full_name(start_dir, kSettingsFile));
+    out->write_line(scanner_choice);
+    out->write_line(scanner_path);
+    out->write_line(drive_list);
+    out->close();
+  });
+}
+
+}  // namespace pk::settings
