@@ -9,9 +9,11 @@ namespace pk::scan {
 namespace {
 
 constexpr std::string_view kUncarriable = ",\"%<>|\\";
+// An LD item that ends so is read as the drive's root.
+constexpr std::string_view kRootMark = "(root)";
 
 bool carriable(std::string_view cp437) {
-  if (cp437.empty() || cp437.back() == ' ') return false;
+  if (cp437.empty() || cp437.back() == ' ' || cp437.ends_with(kRootMark)) return false;
   return std::none_of(cp437.begin(), cp437.end(), [](char c) {
     const auto code = static_cast<unsigned char>(c);
     return code < 0x20 || code == 0x7F || kUncarriable.find(c) != std::string_view::npos;

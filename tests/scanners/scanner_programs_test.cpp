@@ -245,6 +245,8 @@ TEST_F(ScannerPrograms, FindTheDriveFromTheDosContext) {
        "Directories of drive D:\r\n\r\nD:\\ (root)\r\nD:\\apple\r\n", ""},
       {"a drive the table lacks", {"DOSCD=Q:\\"}, "d", 1, "", "Invalid drive specification"},
       {"a malformed DOSCD", {"DOSCD=WORK"}, "d", 1, "", "DOSCD"},
+      {"a drive whose directory is gone", {"DOSDRIVES=C=/nonexistent-pk-drive", "DOSCD=C:\\"},
+       "d", 1, "", "not ready"},
       {"a malformed DOSDRIVES", {"DOSDRIVES=C", "DOSCD=C:\\"}, "d", 1, "", "LD: "},
   };
   for (const auto& c : cases) {

@@ -41,6 +41,9 @@ TEST(ScannerNames, CarriesOnlyNamesThatSurviveTheListingAndGoBat) {
       {"end\x1A", std::nullopt},
       {"del\x7F", std::nullopt},
       {"trail ", std::nullopt},
+      {"old (root)", std::nullopt},
+      {"(root)", std::nullopt},
+      {"(ROOT)", "(ROOT)"},
       {"\xE6\x97\xA5\xE6\x9C\xAC", std::nullopt},  // 日本: not in CP437
       {"\xFF\xFE", std::nullopt},                  // not UTF-8
       {"\xE2\x98\xBA", std::nullopt},  // ☺ is the glyph of control code 1
