@@ -129,6 +129,7 @@ PtySession::PtySession(const Launch& launch) : rows_(launch.rows), cols_(launch.
   winsize size = window(rows_, cols_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+  tcgetattr(slave_, &initial_modes_);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave_, F_SETFD, FD_CLOEXEC);
 
@@ -286,6 +287,11 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds deadli
   }
   settle();
   return status_;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 ::testing::AssertionResult has_text(const PtySession& session, int row, int col,

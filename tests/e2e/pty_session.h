@@ -100,8 +100,10 @@ class PtySession {
   bool cursor_visible() const { return cursor_visible_; }
   int bells() const { return bells_; }
 
-  // The terminal's modes, as the program left or set them.
+  // The terminal's modes, as the program left or set them, and as they were
+  // before it started.
   termios modes() const;
+  const termios& initial_modes() const { return initial_modes_; }
   void resize(int rows, int cols);
   void signal(int sig);
   // Waits for the program to end; nothing when the deadline passed.
@@ -114,6 +116,7 @@ class PtySession {
 
   int master_ = -1;
   int slave_ = -1;
+  termios initial_modes_{};
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
   VTerm* vterm_ = nullptr;
@@ -125,6 +128,10 @@ class PtySession {
 
   friend struct VTermCallbacks;
 };
+
+// True when the two hold the same input, output, control and local modes and
+// special characters.
+bool same_modes(const termios& a, const termios& b);
 
 // True when the screen holds the CP437 text at (row, col) in fg on bg
 // (fg 16-31: fg-16 blinking).
