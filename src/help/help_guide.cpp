@@ -1,0 +1,122 @@
+// The help guide menu and the showing of a help topic's pages.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "help/help.h"
+#include "help/help_pages.h"
+#include "screen/menu.h"
+
+namespace pk::help {
+
+namespace {
+
+constexpr int kPanelBackground = 1;
+constexpr int kMenuFill = 5;
+constexpr int kPageFill = 2;
+
+constexpr int kMenuTitleRow = 7;
+constexpr int kMenuTitleCol = 32;
+constexpr int kNumberCol = 20;
+constexpr int kTextCol = 24;
+constexpr std::size_t kTextWidth = 36;
+
+constexpr int kTitleColour = 15;
+constexpr int kNumberColour = 14;
+constexpr int kItemColour = 10;
+constexpr int kBarColour = 14;
+constexpr int kBarBackground = 4;
+constexpr int kBodyColour = 1;
+constexpr int kPromptColour = 10;
+
+struct HelpItem {
+  int row;
+  std::string_view number;
+  std::string_view text;
+};
+
+constexpr std::array<HelpItem, 6> kItems{{
+    {10, " 1  ", "General Information & Overview"},
+    {12, " 2  ", "Setup & Configuration: LD vs CHKDSK"},
+    {14, " 3  ", "Setup & Configuration: Path Specs"},
+    {16, " 4  ", "Setup & Configuration: Drive(s)"},
+    {18, " 5  ", "How to Use the GO.BAT File"},
+    {20, " 6  ", "Return to the Main Menu"},
+}};
+
+constexpr int kReturnItem = 6;
+
+// The item's text padded to its full width, so that it covers the bar.
+std::string padded_text(const HelpItem& item) {
+  std::string text(item.text);
+  text.resize(kTextWidth, ' ');
+  return text;
+}
+
+void draw_bar(screen::Screen& screen, int highlighted) {
+  const HelpItem& item = kItems[highlighted - 1];
+  screen::put_line(screen, item.row, kNumberCol, kBarColour, kBarBackground,
+                   std::string(item.number) + padded_text(item));
+}
+
+// The item that a key chooses, or 0 when the menu refuses the key.
+int chosen_item(screen::Key key, int highlighted) {
+  if (key.extended) return 0;
+  if (key.code == screen::keys::kEnter) return highlighted;
+  if (key.code >= '1' && key.code <= '0' + kReturnItem) return key.code - '0';
+  return 0;
+}
+
+void show_page(screen::Screen& screen, const HelpTopic& topic, const HelpPage& page) {
+  screen::draw_panel(screen, kPageFill, kPanelBackground);
+  screen::put_line(screen, kHelpTitleRow, topic.title_col, kTitleColour, kPageFill, topic.title);
+  for (const HelpLine& line : page.body)
+    screen::put_line(screen, line.row, line.col, kBodyColour, kPageFill, line.text);
+  screen::put_line(screen, kHelpPromptRow, page.prompt->col, kPromptColour, kPageFill,
+                   page.prompt->text);
+  screen::wait_for_key(screen);
+}
+
+}  // namespace
+
+void draw_help_items(screen::Screen& screen) {
+  for (const HelpItem& item : kItems)
+    screen::put_line(screen, item.row, kNumberCol, kNumberColour, kMenuFill, item.number);
+  for (const HelpItem& item : kItems)
+    screen::put_line(screen, item.row, kTextCol, kItemColour, kMenuFill, padded_text(item));
+}
+
+void draw_help_menu(screen::Screen& screen) {
+  screen::draw_panel(screen, kMenuFill, kPanelBackground);
+  screen::put_line(screen, kMenuTitleRow, kMenuTitleCol, kTitleColour, kMenuFill,
+                   "HELP GUIDE MENU");
+  draw_help_items(screen);
+}
+
+void help_guide(screen::Screen& screen) {
+  int item = 1;
+  draw_help_menu(screen);
+  screen::HighlightMenu menu;
+  menu.count = static_cast<int>(kItems.size());
+  menu.draw = [&](int highlighted) { draw_bar(screen, highlighted); };
+  menu.on_move = [&] { draw_help_items(screen); };
+  menu.act = [&](screen::Key key, int& highlighted) {
+    const int chosen = chosen_item(key, highlighted);
+    if (chosen == 0) return screen::MenuStep::Refuse;
+    if (chosen == kReturnItem) return screen::MenuStep::End;
+    show_help_topic(screen, chosen);
+    draw_help_menu(screen);
+    return screen::MenuStep::Stay;
+  };
+  screen::run_highlight_menu(screen, item, menu);
+}
+
+void show_help_topic(screen::Screen& screen, int topic) {
+  const std::span<const HelpTopic> topics = help_topics();
+  if (topic < 1 || topic > static_cast<int>(topics.size())) return;
+  const HelpTopic& shown = topics[static_cast<std::size_t>(topic - 1)];
+  for (const HelpPage& page : shown.pages) show_page(screen, shown, page);
+}
+
+}  // namespace pk::help
