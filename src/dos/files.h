@@ -17,6 +17,8 @@ class InputFile {
   // Up to n bytes into buf; 0 at the end of the file.
   std::size_t read(char* buf, std::size_t n);
   const std::string& dos_path() const { return dos_path_; }
+  // The open host descriptor, for a started program's standard input.
+  int descriptor() const { return fd_; }
 
  private:
   int fd_;
@@ -38,6 +40,9 @@ class OutputFile {
   // Flushes and closes; for a replacing file, renames it over its target.
   void close();
   const std::string& dos_path() const { return dos_path_; }
+  // The open host descriptor, for a started program's standard output
+  // (nothing may be waiting in the buffer then).
+  int descriptor() const { return fd_; }
 
  private:
   void flush();

@@ -2,18 +2,27 @@
 // The command interpreter: internal commands, redirections, programs,
 // batch files, and the interactive prompt. No host shell reads a line.
 
+#include <array>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/console.h"
 #include "dos/dos.h"
 
 namespace pk::dos {
 
+class BatchFile;
+class OutputFile;
+
 class Interpreter {
  public:
   Interpreter(Dos& dos, Console& console);
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
 
   // Runs one command line and waits for it to end. False when it could not
   // run: a bad command or file name, an invalid drive, a missing label.
@@ -24,9 +33,67 @@ class Interpreter {
   // The prompt is printed before every line when show_prompt is set.
   void run_prompt(std::istream& input, bool show_prompt = true);
 
+  // Shows each line read at the prompt after it, for input that is no
+  // terminal (a terminal echoes what is typed itself).
+  void set_input_echo(bool on) { input_echo_ = on; }
+  // True once EXIT has run.
+  bool exit_requested() const { return exit_requested_; }
+
  private:
+  // Where a command's output goes: the console, or a redirection file.
+  struct Output {
+    Console& console;
+    OutputFile* file;
+    void write(std::string_view cp437);
+    void line(std::string_view cp437);
+  };
+  // A batch file that runs, with its parameters %0-%9.
+  struct Frame {
+    std::unique_ptr<BatchFile> file;
+    std::array<std::string, 10> parameters;
+    bool failed = false;
+  };
+  using Handler = bool (Interpreter::*)(std::string_view tail, Output& out);
+  struct Internal {
+    std::string_view name;
+    Handler handler;
+    unsigned flags;
+  };
+  static const std::vector<Internal>& internals();
+  static const Internal* find_internal(std::string_view name, std::string& tail);
+
+  // One command line; call is set for the target of CALL.
+  bool execute(std::string_view line, bool call = false);
+  bool run_internal(const Internal& internal, std::string_view tail, OutputFile* file);
+  bool change_drive(char letter);
+  bool start_program(std::string_view name, std::string_view tail, bool call, const std::string& input,
+                     OutputFile* output);
+  bool run_batch(const std::string& dos_path, std::string_view name, std::string_view tail, bool call);
+  bool run_frames(std::size_t depth);
+  void show_line(std::string_view line);
+  // A DOS message on the console, with its line end.
+  void say(std::string_view message);
+  std::string prompt() const;
+
+  bool cmd_cd(std::string_view tail, Output& out);
+  bool cmd_del(std::string_view tail, Output& out);
+  bool cmd_echo(std::string_view tail, Output& out);
+  bool cmd_cls(std::string_view tail, Output& out);
+  bool cmd_type(std::string_view tail, Output& out);
+  bool cmd_dir(std::string_view tail, Output& out);
+  bool cmd_rem(std::string_view tail, Output& out);
+  bool cmd_goto(std::string_view tail, Output& out);
+  bool cmd_call(std::string_view tail, Output& out);
+  bool cmd_exit(std::string_view tail, Output& out);
+  bool cmd_if(std::string_view tail, Output& out);
+
   Dos& dos_;
   Console& console_;
+  bool echo_ = true;
+  bool input_echo_ = false;
+  bool exit_requested_ = false;
+  int last_status_ = 0;
+  std::vector<std::unique_ptr<Frame>> frames_;
 };
 
 }  // namespace pk::dos

@@ -1,1 +1,61 @@
-int main() { return 1; }
+// doscmd: the command interpreter on its own. "doscmd" is an interactive
+// prompt (lines from a pipe are read and shown after the prompt, as DOS
+// shows them); "doscmd /C LINE" runs one line: status 0 when it ran, 1 when
+// it could not, 2 for a malformed drive table or usage.
+
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+
+#include "dos/console.h"
+#include "dos/cp437.h"
+#include "dos/dos.h"
+#include "dos/interpreter.h"
+#include "dos/signals.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+constexpr int kSignalBase = 128;
+
+// The line after /C: the rest of its own argument and every later one.
+std::string command_line(int argc, char** argv) {
+  std::string line = std::string(argv[1]).substr(2);
+  for (int i = 2; i < argc; ++i) {
+    if (!line.empty()) line += ' ';
+    line += argv[i];
+  }
+  return pk::dos::utf8_to_cp437_lenient(line);
+}
+
+bool is_run_switch(const char* arg) { return (arg[0] == '/') && (arg[1] == 'C' || arg[1] == 'c'); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace pk::dos;
+  if (argc > 1 && !is_run_switch(argv[1])) {
+    std::cerr << "usage: doscmd [/C command line]\n";
+    return kUsageError;
+  }
+  DriveTable drives;
+  try {
+    drives = DriveTable::from_environment();
+  } catch (const DriveTableError& error) {
+    std::cerr << "doscmd: DOSDRIVES: " << error.what() << '\n';
+    return kUsageError;
+  }
+  install_termination_handlers();
+  Dos dos(std::move(drives));
+  TerminalConsole console;
+  Interpreter interpreter(dos, console);
+  try {
+    if (argc > 1) return interpreter.run_line(command_line(argc, argv)) ? 0 : 1;
+    interpreter.set_input_echo(!isatty(STDIN_FILENO));
+    interpreter.run_prompt(std::cin);
+  } catch (const Interrupted& interrupted) {
+    return kSignalBase + interrupted.signal;
+  }
+  return 0;
+}

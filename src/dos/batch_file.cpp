@@ -1,0 +1,77 @@
+#include "dos/batch_file.h"
+
+#include "dos/command_line.h"
+#include "dos/paths.h"
+
+namespace pk::dos {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+constexpr char kEndOfFile = '\x1a';
+constexpr std::string_view kLineEnds("\n\x1a", 2);
+
+}  // namespace
+
+std::optional<std::string_view> label_of(std::string_view line) {
+  line = trim(line);
+  if (line.empty() || line.front() != ':') return std::nullopt;
+  return trim(line.substr(1));
+}
+
+BatchFile::BatchFile(const Dos& dos, std::string dos_path)
+    : dos_(dos), dos_path_(std::move(dos_path)), file_(dos_.open_read(dos_path_)) {}
+
+bool BatchFile::fill() {
+  if (ended_) return false;
+  buffer_.erase(0, position_);
+  position_ = 0;
+  const std::size_t old = buffer_.size();
+  buffer_.resize(old + kChunk);
+  const std::size_t got = file_->read(buffer_.data() + old, kChunk);
+  buffer_.resize(old + got);
+  if (got == 0) ended_ = true;
+  return got > 0;
+}
+
+std::optional<std::string> BatchFile::next_line() {
+  for (;;) {
+    const auto end = buffer_.find_first_of(kLineEnds, position_);
+    if (end != std::string::npos && buffer_[end] == kEndOfFile) {
+      buffer_.resize(end);  // nothing after a Ctrl-Z counts
+      ended_ = true;
+      continue;
+    }
+    std::string line;
+    if (end != std::string::npos) {
+      line = buffer_.substr(position_, end - position_);
+      position_ = end + 1;
+    } else if (fill()) {
+      continue;
+    } else if (position_ < buffer_.size()) {
+      line = buffer_.substr(position_);  // a last line without its line end
+      position_ = buffer_.size();
+    } else {
+      return std::nullopt;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+}
+
+void BatchFile::rewind() {
+  file_ = dos_.open_read(dos_path_);
+  buffer_.clear();
+  position_ = 0;
+  ended_ = false;
+}
+
+bool BatchFile::go_to(std::string_view label) {
+  rewind();
+  while (const auto line = next_line()) {
+    if (const auto carried = label_of(*line); carried && dos_names_equal(*carried, label)) return true;
+  }
+  return false;
+}
+
+}  // namespace pk::dos
