@@ -91,6 +91,8 @@ class MainMenuInTerminal : public ::testing::Test {
   ::testing::AssertionResult menu_ready() {
     if (!session_->wait_for_text(7, 35, "MAIN MENU") || !bar_shown_on(1))
       return ::testing::AssertionFailure() << "no main menu:\n" << session_->screen_text();
+    // The rest of the screen comes in the same write.
+    session_->settle();
     return ::testing::AssertionSuccess();
   }
 

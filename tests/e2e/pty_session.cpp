@@ -303,10 +303,12 @@ bool same_modes(const termios& a, const termios& b) {
     if (cell.ch != static_cast<unsigned char>(text[i]) || cell.fg != (fg & 15) ||
         cell.bg != bg || cell.blink != blink)
       return ::testing::AssertionFailure()
-             << "row " << row << " col " << c << ": expected '" << text[i] << "' " << (fg & 15)
-             << (blink ? " blinking" : "") << " on " << bg << ", found '" << cell.ch << "' "
-             << cell.fg << (cell.blink ? " blinking" : "") << " on " << cell.bg
-             << "; row reads \"" << session.row_text(row) << "\"";
+             << "row " << row << " col " << c << ": expected '"
+             << dos::cp437_glyph(static_cast<unsigned char>(text[i])) << "' " << (fg & 15)
+             << (blink ? " blinking" : "") << " on " << bg << ", found '"
+             << dos::cp437_glyph(cell.ch) << "' " << cell.fg << (cell.blink ? " blinking" : "")
+             << " on " << cell.bg << "; row reads \""
+             << dos::cp437_to_utf8(session.row_text(row)) << "\"";
   }
   return ::testing::AssertionSuccess();
 }
