@@ -69,7 +69,8 @@ void put(screen::Screen& screen, const Text& text) {
 // The current default, cut at the right edge of the screen should a damaged
 // settings file have given a long one.
 void draw_current_default(screen::Screen& screen, const std::string& scanner_choice) {
-  std::string_view shown = scanner_choice.empty() ? "[none]" : scanner_choice;
+  std::string_view shown = scanner_choice;
+  if (shown.empty()) shown = "[none]";
   shown = shown.substr(0, screen::kCols - kDefaultCol + 1);
   screen::put_line(screen, kDefaultRow, kDefaultCol, 1, kCyan, shown);
 }
