@@ -98,7 +98,7 @@ TEST(CreateGoBat, MissingSetupShowsTheErrorScreenAndTouchesNothing) {
     EXPECT_TRUE(g.scanner_runs().empty());
     EXPECT_EQ(g.dos->current_directory(), "C:\\WORK");
     EXPECT_EQ(g.dos->current_directory('D'), "D:\\SUB");
-    EXPECT_FALSE(std::filesystem::exists(g.start_file("--------")));
+    EXPECT_FALSE(g.has_file("--------"));
   }
 }
 
@@ -118,7 +118,7 @@ TEST(CreateGoBat, ListScanRunsTheScannerOnEveryListedDriveThatAnswers) {
     EXPECT_EQ(g.scanner_args(), (std::vector<std::string>{args, args}));
     EXPECT_EQ(g.go_bat(), go_bat_for("CD"));
     EXPECT_EQ(g.drives_shown(), (std::vector<std::string>{"C:", "D:"}));
-    EXPECT_FALSE(std::filesystem::exists(g.start_file("TEMP.FIL")));
+    EXPECT_FALSE(g.has_file("TEMP.FIL"));
 
     EXPECT_EQ(g.trap->armed(), driver::TrapEntry::DriveSkip);
     EXPECT_EQ(g.values.current_drive, "D:");
@@ -192,7 +192,7 @@ TEST(CreateGoBat, RootStartDirectory) {
   g.device.text("x");
   g.create(Scanner::LD, "D");
   EXPECT_EQ(g.go_bat(), go_bat_for("D"));
-  EXPECT_FALSE(std::filesystem::exists(g.host('C', "TEMP.FIL")));
+  EXPECT_FALSE(g.has_file("TEMP.FIL"));
   EXPECT_EQ(g.dos->current_drive(), 'C');
   EXPECT_EQ(g.dos->current_directory(), "C:\\");
 }
@@ -265,8 +265,8 @@ TEST(CreateGoBat, ListingGoesWhenTheWorkIsCutShortAndStaysWhenTheProgramEnds) {
       EXPECT_THROW(g.create(Scanner::LD, "CD"), dos::Interrupted);
     }
     EXPECT_EQ(g.scanner_runs(), roots_of("C"));
-    EXPECT_EQ(std::filesystem::exists(g.start_file("TEMP.FIL")), program_ends);
-    EXPECT_FALSE(std::filesystem::exists(g.start_file("GO.BAT")));
+    EXPECT_EQ(g.has_file("TEMP.FIL"), program_ends);
+    EXPECT_FALSE(g.has_file("GO.BAT"));
   }
 }
 

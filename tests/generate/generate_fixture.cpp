@@ -84,6 +84,10 @@ std::filesystem::path GenerateContext::start_file(const std::string& name) const
   return host('C', start_dir.substr(3)) / name;
 }
 
+bool GenerateContext::has_file(const std::string& name) const {
+  return dos->exists(shell::full_name(start_dir, name));
+}
+
 void GenerateContext::install_fake_scanner(shell::Scanner variant) {
   const auto program = host('C', "NU") / std::string(shell::scanner_file(variant));
   write_host_file(program, variant == shell::Scanner::LD ? kFakeLd : kFakeChkdsk);

@@ -51,6 +51,8 @@ class GenerateContext {
   std::filesystem::path host(char drive, const std::string& relative = "") const;
   // The host name of a file in the start-up directory.
   std::filesystem::path start_file(const std::string& name) const;
+  // Whether the start-up directory holds a file of that name in any case.
+  bool has_file(const std::string& name) const;
 
   // Puts a fake scanner (LD.EXE or CHKDSK.EXE by the variant) in C:\NU that
   // logs its run and prints a small listing of the current drive.

@@ -181,11 +181,12 @@ TEST(WriteGoBat, ReturnsToTheStartDirectoryReplacesGoBatAndDeletesTheListing) {
 TEST(WriteGoBat, RootStartDirectory) {
   Writing w("C:\\");
   w.listing(crlf_lines({"C:\\DOS"}));
+  std::filesystem::create_directories(w.host('C', "WORK"));
   w.dos->change_directory("C:\\WORK");
   w.write(Scanner::LD);
   EXPECT_EQ(w.dos->current_directory(), "C:\\");
   EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + kTrailer);
-  EXPECT_FALSE(std::filesystem::exists(w.host('C', "TEMP.FIL")));
+  EXPECT_FALSE(w.has_file("TEMP.FIL"));
 }
 
 // A small file system of its own, so that writing GO.BAT fills it.
