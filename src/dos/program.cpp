@@ -151,9 +151,27 @@ bool start_failed(Pipe& report) {
   throw Interrupted(SIGKILL);  // not reached: a signal was pending
 }
 
+// Host line ends (LF) as the console's (CR LF); CR LF stays as it is.
+class LineEnds {
+ public:
+  std::string convert(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+      if (c == '\n' && last_ != '\r') out.push_back('\r');
+      out.push_back(c);
+      last_ = c;
+    }
+    return out;
+  }
+
+ private:
+  char last_ = '\0';
+};
+
 // Copies the captured output to the console until the program closes it.
 void copy_output(pid_t pid, int fd, Console& console) {
   Utf8ToCp437Stream convert;
+  LineEnds line_ends;
   std::array<char, 4096> chunk;
   for (;;) {
     if (pending_termination()) end_child_and_throw(pid);
@@ -166,9 +184,9 @@ void copy_output(pid_t pid, int fd, Console& console) {
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
-    console.write(convert.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got))));
+    console.write(line_ends.convert(convert.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)))));
   }
-  console.write(convert.finish());
+  console.write(line_ends.convert(convert.finish()));
 }
 
 int wait_for(pid_t pid) {

@@ -33,7 +33,7 @@ struct ProgramStreams {
 // Starts the program in the host directory of the current DOS directory with
 // the DOS environment and waits for it. Its output, when not redirected and
 // the console is no terminal, is captured and written to the console as
-// CP437. The exit status, or nothing when the program could not be started.
+// CP437 with CR LF line ends. The exit status, or nothing when the program could not be started.
 // A termination signal while waiting ends the program and throws Interrupted.
 std::optional<int> run_program(const Dos& dos, Console& console, const std::string& host_path,
                                const std::vector<std::string>& arguments, ProgramStreams streams);
