@@ -130,6 +130,15 @@ TEST_F(MainMenuInTerminal, ShowsTheTitleThePanelAndTheMenu) {
   EXPECT_FALSE(s.cursor_visible());
 }
 
+// The menu redraws its model on every pass; the terminal gets only changes.
+TEST_F(MainMenuInTerminal, AnIdleMenuWritesNothingToTheTerminal) {
+  start();
+  ASSERT_TRUE(menu_ready());
+  const std::size_t drawn = session().bytes_read();
+  session().wait_until([] { return false; }, 300ms);
+  EXPECT_EQ(session().bytes_read(), drawn);
+}
+
 struct BarCase {
   const char* name;
   std::vector<std::string_view> keys;
@@ -293,6 +302,21 @@ TEST_P(WithoutATerminal, TheProgramSaysSoAndEndsWithStatusTwo) {
   EXPECT_NE(session.screen_text().find("cursor"), std::string::npos) << session.screen_text();
   EXPECT_EQ(session.screen_text().find("THE PATHKITE PROGRAM"), std::string::npos);
   EXPECT_TRUE(same_modes(session.modes(), session.initial_modes()));
+}
+
+TEST(WithoutATerminalInput, TheProgramSaysSoAndEndsWithStatusTwo) {
+  TempDir drive;
+  Launch launch;
+  launch.program = "/bin/sh";
+  launch.args = {"-c", "exec '" PK_BUILD_DIR "/pathkite' </dev/null"};
+  launch.cwd = drive.path();
+  launch.dosdrives = "C=" + drive.path().string();
+  PtySession session(launch);
+  const std::optional<ExitStatus> status = session.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 2);
+  EXPECT_NE(session.screen_text().find("must be a terminal"), std::string::npos)
+      << session.screen_text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Term, WithoutATerminal,

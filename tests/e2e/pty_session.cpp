@@ -192,7 +192,9 @@ void PtySession::pump(int timeout_ms) {
   if (poll(&readable, 1, timeout_ms) <= 0) return;
   char bytes[8192];
   const ssize_t n = read(master_, bytes, sizeof bytes);
-  if (n > 0) vterm_input_write(vterm_, bytes, static_cast<std::size_t>(n));
+  if (n <= 0) return;
+  bytes_read_ += static_cast<std::size_t>(n);
+  vterm_input_write(vterm_, bytes, static_cast<std::size_t>(n));
 }
 
 void PtySession::reap() {

@@ -99,6 +99,8 @@ class PtySession {
   int cursor_col() const;
   bool cursor_visible() const { return cursor_visible_; }
   int bells() const { return bells_; }
+  // How many bytes the program has written to the terminal so far.
+  std::size_t bytes_read() const { return bytes_read_; }
 
   // The terminal's modes, as the program left or set them, and as they were
   // before it started.
@@ -124,6 +126,7 @@ class PtySession {
   int rows_;
   int cols_;
   int bells_ = 0;
+  std::size_t bytes_read_ = 0;
   bool cursor_visible_ = true;
 
   friend struct VTermCallbacks;
