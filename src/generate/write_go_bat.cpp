@@ -36,14 +36,40 @@ void draw_success_screen(screen::Screen& screen) {
                    "PRESS ANY KEY TO RETURN TO MAIN MENU");
 }
 
-// The progress field (cleared, then the path text) and the count.
-void show_progress(screen::Screen& screen, std::string_view path, long count) {
-  std::string field(progress_text(path));
-  field.resize(kProgressWidth, ' ');
-  screen::put_line(screen, kProgressRow, kProgressCol, kLightGreen, kRed, field);
-  screen.move_cursor(kCountRow, kCountCol);
-  screen.write_number(count);
-}
+// The progress field (cleared, then the path text) and the count. The
+// screen is presented a few dozen times a second at most, so the display
+// follows the items at a stride and always shows the last one at the end:
+// drawing every item would only paint cells that nobody sees.
+class Progress {
+ public:
+  explicit Progress(screen::Screen& screen) : screen_(screen) {}
+
+  void item(std::string_view path) {
+    ++count_;
+    last_path_.assign(path);
+    if (count_ % kStride == 1) show();
+  }
+  void finish() {
+    if (count_ > 0) show();
+  }
+
+ private:
+  static constexpr long kStride = 64;
+
+  void show() {
+    field_.assign(progress_text(last_path_));
+    field_.resize(kProgressWidth, ' ');
+    screen::put_line(screen_, kProgressRow, kProgressCol, kLightGreen, kRed, field_);
+    screen_.move_cursor(kCountRow, kCountCol);
+    screen_.write_number(count_);
+    screen_.present_if_due();
+  }
+
+  screen::Screen& screen_;
+  long count_ = 0;
+  std::string last_path_;
+  std::string field_;
+};
 
 // The listing, or nothing when no scan made one: a missing listing reads
 // as an empty one.
@@ -80,19 +106,18 @@ void write_lines(dos::OutputFile& out, const auto& lines) {
 void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
                   dos::OutputFile& go_bat) {
   settings::FieldReader reader(listing);
+  Progress progress(ctx.screen);
   std::string item;
   std::string block;
-  long count = 0;
   while (next_item(reader, item)) {
     const auto path = directory_path(variant, item);
     if (!path) continue;
-    ++count;
-    show_progress(ctx.screen, *path, count);
+    progress.item(*path);
     block.clear();
     append_block(block, variant, *path);
     go_bat.write(block);
-    ctx.screen.present_if_due();
   }
+  progress.finish();
 }
 
 }  // namespace
