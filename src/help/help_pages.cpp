@@ -133,7 +133,7 @@ constexpr HelpLine kDrives1[] = {
     {9, 17, "Before GO.BAT can be built, you must choose the"},
     {10, 14, "drives it is to cover. The Drive Selection Menu offers"},
     {11, 14, "any or all drives from A to Z; on this system each"},
-    {12, 14, "letter stands for a host directory set by DOSDRIVES."},
+    {12, 14, "letter stands for a directory of the host computer."},
     {13, 17, "A drive letter is selected in one of two ways."},
     {15, 17, "First, move the highlight bar to the drive with the"},
     {16, 14, "Up and Down arrow keys, then press Enter."},
@@ -201,6 +201,8 @@ constexpr HelpLine kUsing3[] = {
     {19, 14, "setup, in a new order, and build GO.BAT again."},
 };
 
+// Each topic's pages in order, each with its closing prompt.
+
 constexpr std::array<HelpPage, 5> kOverviewPages{{
     {kOverview1, &kSeeNextPage},
     {kOverview2, &kSeeNextPage},
@@ -208,19 +210,23 @@ constexpr std::array<HelpPage, 5> kOverviewPages{{
     {kOverview4, &kSeeNextPage},
     {kOverview5, &kBackToHelpMenu},
 }};
+
 constexpr std::array<HelpPage, 1> kScannerPages{{
     {kScanners1, &kBackToTheHelpMenu},
 }};
+
 constexpr std::array<HelpPage, 3> kPathPages{{
     {kPaths1, &kSeeTheNextPage},
     {kPaths2, &kSeeTheNextPage},
     {kPaths3, &kBackToTheHelpMenu},
 }};
+
 constexpr std::array<HelpPage, 3> kDrivePages{{
     {kDrives1, &kSeeTheNextPage},
     {kDrives2, &kSeeTheNextPage},
     {kDrives3, &kBackToTheHelpMenu},
 }};
+
 constexpr std::array<HelpPage, 3> kUsingPages{{
     {kUsing1, &kSeeTheNextPage},
     {kUsing2, &kSeeTheNextPage},
