@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dos/batch_file.h"
+#include "dos/dos_fixture.h"
+#include "dos/interpreter.h"
+
+namespace pk::dos {
+namespace {
+
+using test::dosfix::DosDrives;
+
+class BatchFiles : public ::testing::Test, public DosDrives {
+ protected:
+  // A batch file from lines, each ended with CR LF.
+  void batch(const std::string& name, std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) text += std::string(line) + "\r\n";
+    put('C', name, text);
+  }
+};
+
+TEST_F(BatchFiles, ParametersAndPercentSigns) {
+  batch("SHOW.BAT", {"@ECHO OFF", "ECHO [%0] [%1] [%2] [%3]", "ECHO 100%% %%1", "IF %3x==x ECHO no third"});
+  EXPECT_EQ(run("SHOW one \"two words\""), "[SHOW] [one] [\"two words\"] []\r\n100% %1\r\nno third\r\n");
+}
+
+TEST_F(BatchFiles, EchoShowsPromptAndLineUntilEchoOff) {
+  batch("E.BAT", {"ECHO first", "@ECHO hidden", "ECHO OFF", "ECHO second", "ECHO ON", "ECHO third"});
+  EXPECT_EQ(run("E"),
+            "C:\\>ECHO first\r\nfirst\r\n"
+            "hidden\r\n"
+            "C:\\>ECHO OFF\r\n"
+            "second\r\n"
+            "C:\\>ECHO third\r\nthird\r\n");
+}
+
+TEST_F(BatchFiles, EchoStateReturnsToOnWhenTheBatchFileEnds) {
+  batch("QUIET.BAT", {"@ECHO OFF"});
+  run("QUIET");
+  EXPECT_EQ(run("ECHO"), "ECHO is on\r\n");
+}
+
+TEST_F(BatchFiles, GotoForwardAndBackward) {
+  batch("JUMP.BAT", {"@ECHO OFF", "GOTO b", "ECHO skipped", ":A", "ECHO at A", "GOTO END", ":B", "ECHO at B",
+                     "GOTO a", ":END"});
+  EXPECT_EQ(run("JUMP"), "at B\r\nat A\r\n");
+}
+
+TEST_F(BatchFiles, AMissingLabelEndsTheBatchFile) {
+  batch("LOST.BAT", {"@ECHO OFF", "GOTO NOWHERE", "ECHO after"});
+  EXPECT_EQ(run("LOST"), "Label not found\r\n");
+  EXPECT_FALSE(interpreter->run_line("LOST"));
+}
+
+TEST_F(BatchFiles, IfInBothFormsWithAndWithoutNot) {
+  put('C', "THERE.TXT", "x");
+  batch("IFS.BAT", {"@ECHO OFF", "IF EXIST THERE.TXT ECHO 1", "IF NOT EXIST THERE.TXT ECHO 2",
+                    "IF NOT EXIST GONE.TXT ECHO 3", "IF %1==yes ECHO 4", "IF NOT %1==yes ECHO 5"});
+  EXPECT_EQ(run("IFS yes"), "1\r\n3\r\n4\r\n");
+  EXPECT_EQ(run("IFS no"), "1\r\n3\r\n5\r\n");
+}
+
+TEST_F(BatchFiles, CallRunsAnotherAndComesBack) {
+  batch("OUTER.BAT", {"@ECHO OFF", "ECHO before", "CALL INNER %1", "ECHO after"});
+  batch("INNER.BAT", {"@ECHO OFF", "ECHO inner %1"});
+  EXPECT_EQ(run("OUTER x"), "before\r\ninner x\r\nafter\r\n");
+}
+
+TEST_F(BatchFiles, ABatchFileRunWithoutCallEndsTheFirst) {
+  batch("FIRST.BAT", {"@ECHO OFF", "ECHO first", "SECOND", "ECHO never"});
+  batch("SECOND.BAT", {"@ECHO OFF", "ECHO second"});
+  EXPECT_EQ(run("FIRST"), "first\r\nsecond\r\n");
+}
+
+TEST_F(BatchFiles, DriveAndDirectoryChangesLastAfterTheBatchFile) {
+  std::filesystem::create_directories(host('D', "DATA"));
+  batch("MOVE.BAT", {"@ECHO OFF", "D:", "CD \\DATA"});
+  EXPECT_TRUE(interpreter->run_line("MOVE"));
+  EXPECT_EQ(dos->current_directory(), "D:\\DATA");
+}
+
+TEST_F(BatchFiles, ExitEndsEveryBatchFile) {
+  batch("OUT.BAT", {"@ECHO OFF", "CALL IN", "ECHO not here"});
+  batch("IN.BAT", {"@ECHO OFF", "EXIT", "ECHO nor here"});
+  EXPECT_EQ(run("OUT"), "");
+  EXPECT_TRUE(interpreter->exit_requested());
+}
+
+TEST_F(BatchFiles, LinesEndAtLineFeedsAndTheFileAtCtrlZ) {
+  put('C', "MIX.BAT", "@ECHO OFF\nECHO lf\r\nECHO crlf\r\n\x1a" "ECHO after eof\r\n");
+  EXPECT_EQ(run("MIX"), "lf\r\ncrlf\r\n");
+  put('C', "LAST.BAT", "@ECHO OFF\r\nECHO no line end");
+  EXPECT_EQ(run("LAST"), "no line end\r\n");
+}
+
+TEST(BatchFileReader, FindsALabelBeyondManyReadBuffers) {
+  DosDrives drives;
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += ":L" + std::to_string(i) + "\r\nECHO line " + std::to_string(i) + "\r\n";
+  drives.put('C', "BIG.BAT", text);
+  BatchFile file(*drives.dos, "C:\\BIG.BAT");
+  ASSERT_TRUE(file.go_to("l19999"));
+  EXPECT_EQ(file.next_line(), "ECHO line 19999");
+  EXPECT_EQ(file.next_line(), std::nullopt);
+  ASSERT_TRUE(file.go_to("L7"));
+  EXPECT_EQ(file.next_line(), "ECHO line 7");
+  EXPECT_FALSE(file.go_to("L20000"));
+}
+
+TEST(BatchFileReader, LabelLines) {
+  EXPECT_EQ(label_of(":END"), "END");
+  EXPECT_EQ(label_of("  :MY TOOLS  "), "MY TOOLS");
+  EXPECT_EQ(label_of(":\\"), "\\");
+  EXPECT_EQ(label_of("ECHO :x"), std::nullopt);
+}
+
+// GO.BAT exactly as the program writes it.
+class GoBat : public BatchFiles {
+ protected:
+  GoBat() {
+    std::filesystem::create_directories(host('C', "DOS"));
+    std::filesystem::create_directories(host('C', "WP51/MEMOS"));
+    std::filesystem::create_directories(host('D', "WP51/MEMOS"));
+    std::filesystem::create_directories(host('C', "WORK"));
+    std::filesystem::create_directories(host('C', "MY TOOLS"));
+    batch("WORK/GO.BAT", {"@ECHO OFF", "IF %1x==x GOTO --------", "GOTO %1",
+                          ":\\",          "C:", "CD \\",             "GOTO END",
+                          ":DOS",         "C:", "CD \\DOS",          "GOTO END",
+                          ":MEMOS",       "C:", "CD \\WP51\\MEMOS",  "GOTO END",
+                          ":MEMOS",       "D:", "CD \\WP51\\MEMOS",  "GOTO END",
+                          ":MY TOOLS",    "C:", "CD \\MY TOOLS",     "GOTO END",
+                          ":--------", "ECHO.", "ECHO SYNTAX: GO directory", "ECHO.", ":END"});
+    interpreter->run_line("CD \\WORK");
+  }
+};
+
+TEST_F(GoBat, AloneItPrintsTheSyntaxReminder) {
+  EXPECT_EQ(run("GO"), "\r\nSYNTAX: GO directory\r\n\r\n");
+  EXPECT_EQ(dos->current_directory(), "C:\\WORK");
+}
+
+struct GoCase {
+  std::string_view line;
+  std::string_view directory;
+};
+
+class GoNames : public GoBat, public ::testing::WithParamInterface<GoCase> {};
+
+TEST_P(GoNames, GoToTheFirstDirectoryOfThatName) {
+  EXPECT_EQ(run(GetParam().line), "");
+  EXPECT_EQ(dos->current_directory(), GetParam().directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoNames,
+                         ::testing::Values(GoCase{"GO MEMOS", "C:\\WP51\\MEMOS"}, GoCase{"go memos", "C:\\WP51\\MEMOS"},
+                                           GoCase{"GO Dos", "C:\\DOS"}, GoCase{"GO \\", "C:\\"},
+                                           GoCase{"GO \"MY TOOLS\"", "C:\\MY TOOLS"}));
+
+TEST_F(GoBat, FromAnotherDriveItComesBackToTheDriveOfTheBlock) {
+  interpreter->run_line("D:");
+  interpreter->run_line("CD \\WP51");
+  EXPECT_EQ(run("C:\\WORK\\GO DOS"), "");
+  EXPECT_EQ(dos->current_directory(), "C:\\DOS");
+  EXPECT_EQ(dos->current_directory('D'), "D:\\WP51");
+}
+
+TEST_F(GoBat, AnUnknownNameIsAMissingLabel) {
+  EXPECT_EQ(run("GO NOSUCH"), "Label not found\r\n");
+  EXPECT_FALSE(interpreter->run_line("GO NOSUCH"));
+  EXPECT_EQ(dos->current_directory(), "C:\\WORK");
+}
+
+}  // namespace
+}  // namespace pk::dos
