@@ -76,7 +76,10 @@ TEST(ScreenKit, TitleScreenIsBlueEverywhereButTheTitle) {
     for (int col = 1; col <= kCols; ++col) {
       const Cell& cell = screen.cell(row, col);
       ASSERT_EQ(cell.bg, 1) << row << "," << col;
-      if (row != 3 || col < 30 || col >= 50) ASSERT_EQ(cell.ch, ' ') << row << "," << col;
+      const bool in_title = row == 3 && col >= 30 && col < 50;
+      if (!in_title) {
+        ASSERT_EQ(cell.ch, ' ') << row << "," << col;
+      }
     }
   }
   EXPECT_TRUE(has_text(screen, 3, 30, "THE PATHKITE PROGRAM", 15, 1));

@@ -1,0 +1,127 @@
+#include "driver/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "support/test_context.h"
+
+namespace pk::driver {
+namespace {
+
+namespace fs = std::filesystem;
+using test::has_text;
+
+TEST(CaptureStartDir, ReadsTheCurrentDriveAndDirectoryAndRemovesTheScratchFile) {
+  struct Case {
+    const char* host_dir;  // below the C: root; empty for the root
+    const char* dos_dir;
+  };
+  for (const Case& c : {Case{"", "C:\\"}, Case{"WORK", "C:\\WORK"}, Case{"A B/SUB", "C:\\A B\\SUB"}}) {
+    test::TestContext t;
+    fs::create_directories(t.host('C', c.host_dir));
+    t.dos->change_directory(std::string("C:\\") + (*c.host_dir ? c.dos_dir + 3 : ""));
+    std::string start_dir = "old";
+    capture_start_dir(*t.ctx, start_dir);
+    EXPECT_EQ(start_dir, c.dos_dir);
+    EXPECT_FALSE(fs::exists(t.host('C', std::string(c.host_dir) + "/$$$$$$$$.$$$")));
+  }
+}
+
+// The whole main loop from start to the exit item, over a script of keys.
+struct LoopFixture : ::testing::Test {
+  test::TestContext t{true};
+
+  void SetUp() override { fs::create_directories(t.host('C', "NU")); }
+
+  // Runs the loop until the exit item ends it; the status it ended with.
+  int run_loop() {
+    t.values.start_dir = "C:\\";
+    try {
+      main_loop(*t.ctx, t.values);
+    } catch (const ProgramEnd& end) {
+      return end.status;
+    }
+  }
+  std::string settings_file() const { return test::read_host_file(t.host('C', "PATHKITE.SET")); }
+  void put_scanner(const char* name) {
+    test::write_host_file(t.host('C', std::string("NU/") + name), "#!/bin/sh\nexit 0\n");
+    fs::permissions(t.host('C', std::string("NU/") + name), fs::perms::owner_all);
+  }
+};
+
+TEST_F(LoopFixture, KeepingTheScannerAndTheDrivesWritesTheSettingsAgain) {
+  t.values.scanner_choice = "LD";
+  t.values.scanner_path = "C:\\NU";
+  t.values.drive_list = "CD";
+  t.device.text("2").text("3").text("1").text("5");
+  EXPECT_EQ(run_loop(), 0);
+  EXPECT_EQ(settings_file(), "LD\r\nC:\\NU\r\nCD\r\n");
+}
+
+TEST_F(LoopFixture, AVerifiedSetupWithNewDrivesIsSaved) {
+  put_scanner("LD.EXE");
+  t.device.text("2").text("1").text("c:\\nu").enter().text(" ");  // the verification's key
+  t.device.text("2").text("dc").ext(screen::keys::kEnd).enter().text("5");
+  EXPECT_EQ(run_loop(), 0);
+  EXPECT_EQ(settings_file(), "LD\r\nC:\\NU\r\nDC\r\n");
+  EXPECT_EQ(t.values.setup_answer, 0);
+}
+
+TEST_F(LoopFixture, AFailedVerificationSavesNothingButKeepsTheNewChoice) {
+  test::write_host_file(t.host('C', "PATHKITE.SET"), "LD\r\nC:\\NU\r\nC\r\n");
+  t.values.scanner_choice = "LD";
+  t.values.scanner_path = "C:\\NU";
+  t.values.drive_list = "C";
+  t.device.text("2").text("2").text("c:\\nu").enter().text(" ");
+  // The next setup menu shows the new choice at row 11.
+  t.device.text("2").idle();
+  EXPECT_THROW(run_loop(), test::ScriptExhausted);
+  EXPECT_EQ(settings_file(), "LD\r\nC:\\NU\r\nC\r\n");
+  EXPECT_EQ(t.values.scanner_choice, "CHKDSK");
+  EXPECT_EQ(t.values.verification_flag, 1);
+  EXPECT_TRUE(has_text(t.screen, 11, 48, "CHKDSK", 1, 3));
+}
+
+TEST_F(LoopFixture, OnlyExactlyCHKDSKRunsTheCHKDSKGenerator) {
+  // Only CHKDSK.EXE is there: the LD generator's pre-check fails.
+  put_scanner("CHKDSK.EXE");
+  struct Case {
+    const char* choice;
+    bool chkdsk;
+  };
+  for (const Case& c : {Case{"CHKDSK", true}, Case{"chkdsk", false}, Case{"CHKDSK ", false},
+                        Case{"", false}, Case{"LD", false}}) {
+    SCOPED_TRACE(c.choice);
+    t.values.scanner_choice = c.choice;
+    t.values.scanner_path = "C:\\NU";
+    t.values.drive_list = "C";
+    t.device.text("1").idle();
+    EXPECT_THROW(run_loop(), test::ScriptExhausted);
+    const bool error_screen = test::row_text(t.screen, 8, 37, 6) == "ERROR!";
+    EXPECT_EQ(error_screen, !c.chkdsk);
+    if (c.chkdsk) {
+      EXPECT_TRUE(has_text(t.screen, 14, 17, "The GO.BAT file has been successfully created!", 10, 4));
+    }
+  }
+}
+
+TEST_F(LoopFixture, AfterTheShellOutTheMenuComesBackWithItemOneHighlighted) {
+  std::istringstream typed("EXIT\r\n");
+  test::TestContext& c = t;
+  class Quiet : public dos::Console {
+    void write(std::string_view) override {}
+    void clear() override {}
+    bool is_terminal() const override { return false; }
+  } quiet;
+  c.shell->set_prompt_io(typed, quiet);
+  t.device.down().down().text("4").idle();
+  EXPECT_THROW(run_loop(), test::ScriptExhausted);
+  EXPECT_TRUE(has_text(t.screen, 3, 30, "THE PATHKITE PROGRAM", 15, 1));
+  EXPECT_TRUE(has_text(t.screen, 9, 25, " 1  Create/Update GO.BAT File ", 14, 4));
+  EXPECT_EQ(t.device.resumes, 1);
+}
+
+}  // namespace
+}  // namespace pk::driver
