@@ -1,0 +1,154 @@
+#include "e2e/flows_support.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace pk::e2e::flows {
+
+namespace {
+
+// The scratch and probe files, and the listing, in upper case.
+constexpr std::array<std::string_view, 4> kScratchNames = {"--------", "--------.---",
+                                                           "$$$$$$$$.$$$", "TEMP.FIL"};
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// A scratch file, or a file that a replacing write leaves beside its
+// target (a hidden name).
+bool is_stray(const std::string& name) {
+  return name.starts_with('.') ||
+         std::find(kScratchNames.begin(), kScratchNames.end(), upper(name)) != kScratchNames.end();
+}
+
+}  // namespace
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+World::World() : c_(own_c_.path()) {
+  fs::create_directories(work());
+  make_tools();
+}
+
+World::World(const fs::path& start_drive) : c_(start_drive) {
+  fs::create_directories(work());
+  make_tools();
+}
+
+void World::make_tools() {
+  fs::create_directories(t() / "BIN");
+  for (const char* scanner : {"LD.EXE", "CHKDSK.EXE"})
+    fs::copy_file(fs::path(PK_BUILD_DIR) / scanner, t() / "BIN" / scanner);
+}
+
+std::string World::dosdrives(std::string_view extra) const {
+  std::string table = "C=" + c_.string() + ";D=" + d().string() + ";T=" + t().string();
+  if (!extra.empty()) table += ";" + std::string(extra);
+  return table;
+}
+
+Launch World::launch() const {
+  Launch launch;
+  launch.cwd = work();
+  launch.dosdrives = dosdrives();
+  return launch;
+}
+
+std::unique_ptr<PtySession> World::start() const { return std::make_unique<PtySession>(launch()); }
+
+void World::save_settings(std::string_view bytes) const { write_bytes(work() / "PATHKITE.SET", bytes); }
+
+std::string World::settings() const { return file_bytes(work() / "PATHKITE.SET"); }
+
+void World::make_dirs(const fs::path& drive, const std::vector<std::string>& dirs) {
+  for (const std::string& dir : dirs) fs::create_directories(drive / dir);
+}
+
+std::vector<std::string> World::stray_files() const {
+  std::vector<std::string> strays;
+  for (const fs::path& dir : {c_, work(), d(), t(), t() / "BIN"}) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (is_stray(name)) strays.push_back((dir / name).string());
+    }
+  }
+  return strays;
+}
+
+::testing::AssertionResult shows(PtySession& session, int row, int col, std::string_view text) {
+  if (session.wait_for_text(row, col, text)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no \"" << text << "\" at row " << row << ", column "
+                                       << col << "; the screen:\n"
+                                       << session.screen_text();
+}
+
+::testing::AssertionResult shows_anywhere(PtySession& session, std::string_view text) {
+  if (session.wait_until([&] { return session.screen_text().find(text) != std::string::npos; }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no \"" << text << "\" on the screen:\n"
+                                       << session.screen_text();
+}
+
+::testing::AssertionResult main_menu_ready(PtySession& session) {
+  if (!session.wait_until([&] {
+        return has_text(session, 7, 35, "MAIN MENU", kWhite, kGreen) &&
+               has_text(session, 9, 25, " 1  Create/Update GO.BAT File ", kYellow, kRed);
+      }))
+    return ::testing::AssertionFailure() << "no main menu with item 1 highlighted:\n"
+                                         << session.screen_text();
+  session.settle();
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult terminal_restored(const PtySession& session) {
+  if (!same_modes(session.modes(), session.initial_modes()))
+    return ::testing::AssertionFailure() << "terminal modes not restored";
+  if (!session.cursor_visible()) return ::testing::AssertionFailure() << "cursor left hidden";
+  return ::testing::AssertionSuccess();
+}
+
+void run_setup(PtySession& session, char scanner_digit, std::string_view path,
+               std::string_view drive_letters) {
+  session.send(std::string(1, scanner_digit));
+  ASSERT_TRUE(shows(session, 15, 15, "TYPE HERE =\x10"));
+  session.send(path);
+  session.send(send::kEnter);
+  ASSERT_TRUE(shows(session, 15, 33, "Path verified!"));
+  session.send(" ");
+  ASSERT_TRUE(shows(session, 7, 31, "DRIVE SPECIFICATION"));
+  session.send("2");
+  ASSERT_TRUE(shows(session, 7, 32, "DRIVE  SELECTION"));
+  session.send(drive_letters);
+  session.send(send::kEnd);
+  ASSERT_TRUE(session.wait_until([&] { return has_text(session, 19, 58, "Done!", kYellow, kRed); }))
+      << session.screen_text();
+  session.send(send::kEnter);
+}
+
+::testing::AssertionResult exits_through_the_menu(PtySession& session) {
+  session.send("5");
+  const std::optional<ExitStatus> status = session.wait_exit();
+  if (!status) return ::testing::AssertionFailure() << "still running:\n" << session.screen_text();
+  if (status->code != 0 || status->signal != 0)
+    return ::testing::AssertionFailure() << "ended with status " << status->code << ", signal "
+                                         << status->signal;
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace pk::e2e::flows

@@ -1,0 +1,95 @@
+#pragma once
+// Shared pieces of the whole-program flows: a small world of temporary
+// drives (the start-up drive, a data drive, a tools drive holding copies of
+// the scanners), the program started in it, waits that fail with the screen,
+// and the checks made after the program has ended.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/pty_session.h"
+
+namespace pk::e2e::flows {
+
+namespace fs = std::filesystem;
+
+// Colour numbers of the PC palette, as the screens use them.
+enum Colour {
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kYellow = 14,
+  kWhite = 15,
+  kBlinkingYellow = 30,
+  kBlinkingWhite = 31,
+};
+
+std::string file_bytes(const fs::path& path);
+void write_bytes(const fs::path& path, std::string_view bytes);
+
+// The drives of one test: C: is the start-up drive (the program runs in
+// C:\WORK), D: a data tree, T: the tools drive with T:\BIN\LD.EXE and
+// T:\BIN\CHKDSK.EXE. Each lives in its own temporary directory.
+class World {
+ public:
+  World();
+  // With the start-up drive somewhere else (a small file system, say).
+  explicit World(const fs::path& start_drive);
+
+  const fs::path& c() const { return c_; }
+  fs::path d() const { return d_.path(); }
+  fs::path t() const { return t_.path(); }
+  fs::path work() const { return c_ / "WORK"; }
+
+  // The drive table; extra entries such as "Q=/missing" are appended.
+  std::string dosdrives(std::string_view extra = "") const;
+  Launch launch() const;
+  std::unique_ptr<PtySession> start() const;
+
+  // PATHKITE.SET in the start-up directory.
+  void save_settings(std::string_view bytes) const;
+  std::string settings() const;
+  // Directories made below a drive, given as relative host paths.
+  static void make_dirs(const fs::path& drive, const std::vector<std::string>& dirs);
+
+  // The names of the start-up directory and of the tools directory that a
+  // run must not leave behind: the scratch and probe files, the listing,
+  // and the files written beside GO.BAT and PATHKITE.SET before renaming.
+  std::vector<std::string> stray_files() const;
+
+ private:
+  void make_tools();
+
+  TempDir own_c_;
+  fs::path c_;
+  TempDir d_;
+  TempDir t_;
+};
+
+// Waits for the text at (row, col); on failure the message holds the screen.
+::testing::AssertionResult shows(PtySession& session, int row, int col, std::string_view text);
+// Waits until the text stands anywhere on the screen.
+::testing::AssertionResult shows_anywhere(PtySession& session, std::string_view text);
+// The main menu as drawn on entry: the title and the bar on item 1.
+::testing::AssertionResult main_menu_ready(PtySession& session);
+// After the program ended: modes as before it started, and the cursor shown.
+::testing::AssertionResult terminal_restored(const PtySession& session);
+
+// Drives the setup dialogue from the main menu: the scanner's digit, the
+// typed path and Enter, the key after "Path verified!", "2" for new
+// selections, the letters, End and Enter on "Done!".
+void run_setup(PtySession& session, char scanner_digit, std::string_view path,
+               std::string_view drive_letters);
+
+// The program ends through the exit item with status 0.
+::testing::AssertionResult exits_through_the_menu(PtySession& session);
+
+}  // namespace pk::e2e::flows
