@@ -7,7 +7,9 @@ std::string_view scanner_file(Scanner scanner) {
 }
 
 std::string quote_path(std::string_view path) {
-  if (path.find(' ') == std::string_view::npos) return std::string(path);
+  // A blank would split the word, and a redirection or pipe character would
+  // change what the line does.
+  if (path.find_first_of(" <>|") == std::string_view::npos) return std::string(path);
   return "\"" + std::string(path) + "\"";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Every command line that the program hands to the command interpreter is
-// built here. A path that holds a blank is quoted, and only then.
+// built here. A path that holds a blank (or a character that would redirect
+// or pipe) is quoted, and only then.
 
 #include <string>
 #include <string_view>
@@ -13,7 +14,8 @@ enum class Scanner { LD, CHKDSK };
 // "LD.EXE" or "CHKDSK.EXE".
 std::string_view scanner_file(Scanner scanner);
 
-// A path as a command line word: in double quotes when it holds a blank.
+// A path as a command line word: in double quotes when it holds a blank,
+// <, > or |.
 std::string quote_path(std::string_view path);
 
 // CD > $$$$$$$$.$$$

@@ -144,6 +144,7 @@ struct BarCase {
   std::vector<std::string_view> keys;
   int item;
 };
+void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
 class MainMenuBar : public MainMenuInTerminal, public ::testing::WithParamInterface<BarCase> {};
 
@@ -194,6 +195,7 @@ struct ExitCase {
   const char* name;
   std::vector<std::string_view> keys;
 };
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
 class MainMenuExit : public MainMenuInTerminal, public ::testing::WithParamInterface<ExitCase> {};
 

@@ -47,5 +47,12 @@ TEST(CommandLines, PathsWithABlankAreQuotedAndOnlyThen) {
   EXPECT_EQ(settings_probe_line("D:\\A B"), "IF EXIST \"D:\\A B\\PATHKITE.SET\" ECHO Y > --------.---");
 }
 
+TEST(CommandLines, ATypedPathCannotRedirectOrPipe) {
+  EXPECT_EQ(scanner_probe_line("C:\\NU>C:\\X", Scanner::LD, "--------"),
+            "IF EXIST \"C:\\NU>C:\\X\\LD.EXE\" ECHO Y > --------");
+  EXPECT_EQ(scanner_line("C:\\NU|DEL", Scanner::LD, "C:\\WORK"), "\"C:\\NU|DEL\\LD\" >> C:\\WORK\\temp.fil");
+  EXPECT_EQ(quote_path("C:\\<IN"), "\"C:\\<IN\"");
+}
+
 }  // namespace
 }  // namespace pk::shell
