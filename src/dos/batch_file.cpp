@@ -3,6 +3,8 @@
 #include "dos/command_line.h"
 #include "dos/paths.h"
 
+#include <functional>
+
 namespace pk::dos {
 
 namespace {
@@ -25,6 +27,7 @@ BatchFile::BatchFile(const Dos& dos, std::string dos_path)
 bool BatchFile::fill() {
   if (ended_) return false;
   buffer_.erase(0, position_);
+  buffer_start_ += position_;
   position_ = 0;
   const std::size_t old = buffer_.size();
   buffer_.resize(old + kChunk);
@@ -42,6 +45,7 @@ std::optional<std::string> BatchFile::next_line() {
       ended_ = true;
       continue;
     }
+    const std::size_t line_start = buffer_start_ + position_;
     std::string line;
     if (end != std::string::npos) {
       line = buffer_.substr(position_, end - position_);
@@ -55,6 +59,10 @@ std::optional<std::string> BatchFile::next_line() {
       return std::nullopt;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line_start >= frontier_) {
+      if (const auto label = label_of(line)) seen_.add(*label);
+      frontier_ = buffer_start_ + position_;
+    }
     return line;
   }
 }
@@ -63,15 +71,35 @@ void BatchFile::rewind() {
   file_ = dos_.open_read(dos_path_);
   buffer_.clear();
   position_ = 0;
+  buffer_start_ = 0;
   ended_ = false;
 }
 
 bool BatchFile::go_to(std::string_view label) {
-  rewind();
+  if (seen_.may_hold(label)) rewind();
+  return scan_for(label);
+}
+
+bool BatchFile::scan_for(std::string_view label) {
   while (const auto line = next_line()) {
     if (const auto carried = label_of(*line); carried && dos_names_equal(*carried, label)) return true;
   }
   return false;
+}
+
+void BatchFile::LabelFilter::add(std::string_view label) {
+  for (const std::size_t slot : slots(label)) bits_[slot] = true;
+}
+
+bool BatchFile::LabelFilter::may_hold(std::string_view label) const {
+  const auto both = slots(label);
+  return bits_[both[0]] && bits_[both[1]];
+}
+
+std::array<std::size_t, 2> BatchFile::LabelFilter::slots(std::string_view label) {
+  const std::size_t hash = std::hash<std::string>{}(dos_upper(label));
+  const std::size_t second = hash * 0x9E3779B97F4A7C15ULL + 0x7F4A7C15ULL;
+  return {hash % kBits, (second >> 17) % kBits};
 }
 
 }  // namespace pk::dos

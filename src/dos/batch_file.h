@@ -1,10 +1,12 @@
 #pragma once
 // A batch file read line by line, streamed: never held in memory whole.
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos/dos.h"
 
@@ -19,19 +21,38 @@ class BatchFile {
   std::optional<std::string> next_line();
   // Reads on from the line after the first label line (":NAME") that
   // carries the label, compared without regard to case; false when none does.
+  // The labels of the lines read so far are remembered in a small filter:
+  // a label that none of them carries is looked for onward from here, so a
+  // jump to the end of a long file reads it only once; any other rewinds.
   bool go_to(std::string_view label);
 
   const std::string& dos_path() const { return dos_path_; }
 
  private:
+  // Labels seen, as a Bloom filter: "maybe" or "surely not".
+  class LabelFilter {
+   public:
+    void add(std::string_view label);
+    bool may_hold(std::string_view label) const;
+
+   private:
+    static std::array<std::size_t, 2> slots(std::string_view label);
+    std::vector<bool> bits_ = std::vector<bool>(kBits);
+    static constexpr std::size_t kBits = std::size_t{1} << 23;
+  };
+
   void rewind();
   bool fill();
+  bool scan_for(std::string_view label);
 
   const Dos& dos_;
   std::string dos_path_;
   std::unique_ptr<InputFile> file_;
   std::string buffer_;
   std::size_t position_ = 0;
+  std::size_t buffer_start_ = 0;  // file offset of buffer_[0]
+  std::size_t frontier_ = 0;      // file offset up to which labels are in seen_
+  LabelFilter seen_;
   bool ended_ = false;
 };
 

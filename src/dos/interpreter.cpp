@@ -228,16 +228,18 @@ std::string Interpreter::prompt() const { return dos_.current_directory() + ">";
 void Interpreter::run_prompt(std::istream& input, bool show_prompt) {
   bool after_command = false;
   while (!exit_requested_) {
-    if (show_prompt) console_.write((after_command ? std::string(kLineEnd) : std::string()) + prompt());
+    // ECHO OFF hides the prompt, as on DOS.
+    const bool prompting = show_prompt && echo_;
+    if (prompting) console_.write((after_command ? std::string(kLineEnd) : std::string()) + prompt());
     std::string line;
     if (!std::getline(input, line)) {
-      if (show_prompt) console_.write(kLineEnd);
+      if (prompting) console_.write(kLineEnd);
       throw_if_terminated();
       return;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const std::string cp437 = utf8_to_cp437_lenient(line);
-    if (input_echo_ && show_prompt) console_.write(cp437 + std::string(kLineEnd));
+    if (input_echo_ && prompting) console_.write(cp437 + std::string(kLineEnd));
     after_command = !trim(cp437).empty();
     execute(cp437);
   }

@@ -32,6 +32,12 @@ TEST_F(Prompt, InputThatIsNoTerminalIsShownAfterThePrompt) {
   EXPECT_EQ(console.text, "C:\\>ECHO hi\r\nhi\r\n\r\nC:\\>\r\n");
 }
 
+TEST_F(Prompt, EchoOffHidesThePrompt) {
+  std::istringstream input("ECHO OFF\nCD\nECHO ON\n");
+  interpreter->run_prompt(input);
+  EXPECT_EQ(console.text, "C:\\>C:\\\r\n\r\nC:\\>\r\n");
+}
+
 TEST_F(Prompt, WithoutThePromptOnlyTheOutputShows) {
   std::istringstream input("ECHO a\nECHO b\n");
   interpreter->run_prompt(input, false);
