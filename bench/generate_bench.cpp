@@ -26,6 +26,7 @@
 #include "generate/generate.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
+#include "generate_null_device.h"
 
 extern char** environ;
 
@@ -37,21 +38,9 @@ constexpr long kMaxPeakKiB = 16 * 1024;
 constexpr double kMinSpeedup = 2.0;
 constexpr int kRounds = 3;
 
-// Shows nothing; every poll brings a key, so the success screen goes by.
-class NullDevice : public pk::screen::Device {
- public:
-  void present(const pk::screen::Grid&, int, int) override {}
-  std::optional<pk::screen::Key> poll_key() override { return read_key(); }
-  pk::screen::Key read_key() override { return pk::screen::keys::ch(pk::screen::keys::kEnter); }
-  void play_tone(int, int) override {}
-  void ring_bell() override {}
-  void suspend() override {}
-  void resume() override {}
-};
-
 // The writing phase alone, on drive C: over root, start-up directory C:\.
 int write_phase(const std::string& root) {
-  NullDevice device;
+  pk::bench::NullDevice device;
   pk::screen::Screen screen(device);
   pk::dos::Dos dos(pk::dos::DriveTable::parse("C=" + root));
   dos.change_drive('C');
