@@ -15,7 +15,6 @@
 namespace pk::dos {
 
 class BatchFile;
-class OutputFile;
 
 class Interpreter {
  public:
