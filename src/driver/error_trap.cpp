@@ -1,5 +1,7 @@
 #include "driver/error_trap.h"
 
+#include "screen/colours.h"
+
 namespace pk::driver {
 
 namespace {
@@ -58,7 +60,7 @@ ErrorTrap::Outcome ErrorTrap::handle(const dos::DosError& error) {
 
 ErrorTrap::Outcome ErrorTrap::handle_drive_failure(const dos::DosError& error) {
   if (error.number() == dos::err::kDiskFull) {
-    screen::draw_panel(screen_, 1, 1);
+    screen::draw_panel(screen_, screen::colour::kBlue, screen::colour::kBlue);
     show_disk_space_error(screen_);
   }
   if (!is_unreachable_drive(error)) fatal_error_report(screen_, error);
@@ -85,22 +87,19 @@ std::string ErrorTrap::next_drive_text() {
 }
 
 void show_disk_space_error(screen::Screen& screen) {
-  struct Line {
-    int row, col, fg;
-    const char* text;
-  };
-  static constexpr Line kLines[] = {
-      {8, 37, 31, "ERROR!"},
-      {10, 28, 15, "INSUFFICIENT DISK SPACE!"},
-      {13, 16, 14, "This program requires free disk space to create"},
-      {14, 16, 14, "the GO.BAT file and certain temporary files that"},
-      {15, 16, 14, "are used by the program. Please increase free"},
-      {16, 16, 14, "disk space by approximately 10 Kb and try running"},
-      {17, 16, 14, "this program again."},
-      {20, 26, 10, "Press any key to exit to DOS"},
+  using namespace screen::colour;
+  static constexpr screen::PlacedText kLines[] = {
+      {8, 37, blinking(kBrightWhite), "ERROR!"},
+      {10, 28, kBrightWhite, "INSUFFICIENT DISK SPACE!"},
+      {13, 16, kYellow, "This program requires free disk space to create"},
+      {14, 16, kYellow, "the GO.BAT file and certain temporary files that"},
+      {15, 16, kYellow, "are used by the program. Please increase free"},
+      {16, 16, kYellow, "disk space by approximately 10 Kb and try running"},
+      {17, 16, kYellow, "this program again."},
+      {20, 26, kLightGreen, "Press any key to exit to DOS"},
   };
   screen::error_beep(screen);
-  for (const Line& line : kLines) screen::put_line(screen, line.row, line.col, line.fg, 1, line.text);
+  screen::put_lines(screen, kBlue, kLines);
   screen::wait_for_key(screen);
   screen.clear_screen();
   throw ProgramEnd{0};

@@ -178,4 +178,8 @@ void put_line(Screen& screen, int row, int col, int fg, int bg, std::string_view
   screen.write_line(text);
 }
 
+void put_lines(Screen& screen, int bg, std::span<const PlacedText> lines) {
+  for (const PlacedText& line : lines) put_line(screen, line.row, line.col, line.fg, bg, line.text);
+}
+
 }  // namespace pk::screen

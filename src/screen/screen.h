@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "screen/device.h"
@@ -74,5 +75,15 @@ void wait_for_key(Screen& screen);
 
 // Writes a text at a row and column in the given colours, with a line break.
 void put_line(Screen& screen, int row, int col, int fg, int bg, std::string_view text);
+
+// A line of a fixed screen: where it stands, its foreground, its text.
+struct PlacedText {
+  int row;
+  int col;
+  int fg;
+  std::string_view text;
+};
+// Writes the lines in order, each with put_line on the background bg.
+void put_lines(Screen& screen, int bg, std::span<const PlacedText> lines);
 
 }  // namespace pk::screen

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "screen/colours.h"
 #include "settings/field_reader.h"
 #include "shell/command_lines.h"
 
@@ -14,8 +15,6 @@ constexpr const char* kSettingsFile = "PATHKITE.SET";
 // The probe lands in the current directory, which at start-up is the
 // start-up directory.
 constexpr const char* kProbeFile = "--------.---";
-
-constexpr int kBlue = 1;
 
 bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -58,18 +57,15 @@ void read_passes(Context& ctx, FieldReader& reader, std::string& choice, std::st
   }
 }
 
-struct NoticeLine {
-  int row, col, fg;
-  const char* text;
-};
+using namespace screen::colour;
 
-constexpr NoticeLine kNoticeLines[] = {
-    {8, 32, 14, "IMPORTANT NOTICE"},
-    {11, 19, 15, "Please run the Setup/Configuration Program"},
-    {13, 16, 15, "before attempting to create or update the GO.BAT"},
-    {15, 18, 15, "file. The Setup/Configuration Program may be"},
-    {17, 21, 15, "accessed from the Main Menu (Option 2)."},
-    {20, 27, 10, "Press any key to continue."},
+constexpr screen::PlacedText kNoticeLines[] = {
+    {8, 32, kYellow, "IMPORTANT NOTICE"},
+    {11, 19, kBrightWhite, "Please run the Setup/Configuration Program"},
+    {13, 16, kBrightWhite, "before attempting to create or update the GO.BAT"},
+    {15, 18, kBrightWhite, "file. The Setup/Configuration Program may be"},
+    {17, 21, kBrightWhite, "accessed from the Main Menu (Option 2)."},
+    {20, 27, kLightGreen, "Press any key to continue."},
 };
 
 }  // namespace
@@ -95,8 +91,7 @@ void show_important_notice(screen::Screen& screen) {
   screen::draw_title_screen(screen);
   screen::draw_panel(screen, kBlue, kBlue);
   screen.play_tone(600, 5);
-  for (const NoticeLine& line : kNoticeLines)
-    screen::put_line(screen, line.row, line.col, line.fg, kBlue, line.text);
+  screen::put_lines(screen, kBlue, kNoticeLines);
   screen::wait_for_key(screen);
 }
 
