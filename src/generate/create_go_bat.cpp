@@ -6,17 +6,13 @@
 
 #include "dos/error.h"
 #include "generate/generate.h"
+#include "screen/colours.h"
 
 namespace pk::generate {
 
 namespace {
 
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kLightGreen = 10;
-constexpr int kYellow = 14;
-constexpr int kBrightWhite = 15;
-constexpr int kBlinkingYellow = 30;
+using namespace screen::colour;
 
 constexpr std::string_view kProbeFile = "--------";
 constexpr std::string_view kAllDrives = "*";
@@ -35,15 +31,17 @@ bool setup_missing(Context& ctx, shell::Scanner variant, const std::string& driv
   return program_missing || drive_list.empty() || scanner_path.empty();
 }
 
+constexpr screen::PlacedText kSetupError[] = {
+    {8, 37, blinking(kYellow), "ERROR!"},
+    {12, 16, kBrightWhite, "You must first run the Setup/Configuration Program"},
+    {14, 19, kBrightWhite, "to select Drive(s) and the LD or CHKDSK Path"},
+    {18, 20, kLightGreen, "Press any key to return to the Main Menu"},
+};
+
 void show_setup_error(screen::Screen& screen) {
   screen::draw_panel(screen, kRed, kBlue);
   screen::error_beep(screen);
-  screen::put_line(screen, 8, 37, kBlinkingYellow, kRed, "ERROR!");
-  screen::put_line(screen, 12, 16, kBrightWhite, kRed,
-                   "You must first run the Setup/Configuration Program");
-  screen::put_line(screen, 14, 19, kBrightWhite, kRed,
-                   "to select Drive(s) and the LD or CHKDSK Path");
-  screen::put_line(screen, 18, 20, kLightGreen, kRed, "Press any key to return to the Main Menu");
+  screen::put_lines(screen, kRed, kSetupError);
   screen::wait_for_key(screen);
 }
 

@@ -6,35 +6,32 @@
 #include "dos/error.h"
 #include "generate/generate.h"
 #include "generate/listing_rules.h"
+#include "screen/colours.h"
 #include "settings/field_reader.h"
 
 namespace pk::generate {
 
 namespace {
 
-constexpr int kRed = 4;
-constexpr int kLightGreen = 10;
-constexpr int kBrightWhite = 15;
+using namespace screen::colour;
 
 constexpr int kProgressRow = 16;
 constexpr int kProgressCol = 30;
 constexpr int kCountRow = 18;
 constexpr int kCountCol = 60;
 
-void draw_writing_labels(screen::Screen& screen) {
-  screen::put_line(screen, 14, 25, kLightGreen, kRed, "Currently Writing GO.BAT File");
-  screen::put_line(screen, kProgressRow, 16, kLightGreen, kRed, "Directories:  ");
-  screen::put_line(screen, kCountRow, 16, kLightGreen, kRed,
-                   "Total Number of Directories in GO.BAT File: ");
-}
+constexpr screen::PlacedText kWritingLabels[] = {
+    {14, 25, kLightGreen, "Currently Writing GO.BAT File"},
+    {kProgressRow, 16, kLightGreen, "Directories:  "},
+    {kCountRow, 16, kLightGreen, "Total Number of Directories in GO.BAT File: "},
+};
 
-void draw_success_screen(screen::Screen& screen) {
-  screen::put_line(screen, 14, 17, kLightGreen, kRed,
-                   "The GO.BAT file has been successfully created!");
-  screen::put_line(screen, kProgressRow, 14, kLightGreen, kRed, std::string(54, ' '));
-  screen::put_line(screen, kProgressRow, 22, kBrightWhite, kRed,
-                   "PRESS ANY KEY TO RETURN TO MAIN MENU");
-}
+// The blanks cover row 16 from column 14 to 67.
+constexpr screen::PlacedText kSuccessScreen[] = {
+    {14, 17, kLightGreen, "The GO.BAT file has been successfully created!"},
+    {kProgressRow, 14, kLightGreen, "                                                      "},
+    {kProgressRow, 22, kBrightWhite, "PRESS ANY KEY TO RETURN TO MAIN MENU"},
+};
 
 // The progress field (cleared, then the path text) and the count. The
 // screen is presented a few dozen times a second at most, so the display
@@ -128,7 +125,7 @@ void return_to_start_dir(Context& ctx, const std::string& start_dir) {
 }
 
 void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir) {
-  draw_writing_labels(ctx.screen);
+  screen::put_lines(ctx.screen, kRed, kWritingLabels);
   return_to_start_dir(ctx, start_dir);
 
   const std::string listing_name = shell::full_name(start_dir, "TEMP.FIL");
@@ -145,7 +142,7 @@ void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start
   }
 
   screen::error_beep(ctx.screen);
-  draw_success_screen(ctx.screen);
+  screen::put_lines(ctx.screen, kRed, kSuccessScreen);
   screen::wait_for_key(ctx.screen);
 }
 
