@@ -1,0 +1,334 @@
+// Faults met by the whole program, each with nothing lost: a full disk
+// while GO.BAT or the settings are written, damaged settings files,
+// termination signals in a menu and during a scan, and a terminal made too
+// small in the middle of a dialogue.
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+
+#include "e2e/flows_support.h"
+
+namespace pk::e2e::flows {
+namespace {
+
+// A file system of 64 KiB mounted on a temporary directory, for as long as
+// the object lives; not available without the right to mount.
+class TinyDisk {
+ public:
+  TinyDisk() {
+    if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=64k") == 0)
+      mounted_ = true;
+    else
+      error_ = std::strerror(errno);
+  }
+  ~TinyDisk() {
+    if (mounted_) ::umount(dir_.path().c_str());
+  }
+  TinyDisk(const TinyDisk&) = delete;
+  TinyDisk& operator=(const TinyDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+  const std::string& error() const { return error_; }
+  const fs::path& path() const { return dir_.path(); }
+
+  // Writes a file until the disk has no room left.
+  void fill() const {
+    std::ofstream filler(path() / "FILLER", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+::testing::AssertionResult shows_the_disk_space_screen(PtySession& s) {
+  struct Line {
+    int row, col, fg;
+    const char* text;
+  };
+  static const Line kLines[] = {
+      {8, 37, kBlinkingWhite, "ERROR!"},
+      {10, 28, kWhite, "INSUFFICIENT DISK SPACE!"},
+      {13, 16, kYellow, "This program requires free disk space to create"},
+      {14, 16, kYellow, "the GO.BAT file and certain temporary files that"},
+      {15, 16, kYellow, "are used by the program. Please increase free"},
+      {16, 16, kYellow, "disk space by approximately 10 Kb and try running"},
+      {17, 16, kYellow, "this program again."},
+      {20, 26, kLightGreen, "Press any key to exit to DOS"},
+  };
+  if (auto shown = shows(s, 20, 26, "Press any key to exit to DOS"); !shown) return shown;
+  s.settle();
+  for (const Line& line : kLines)
+    if (auto drawn = has_text(s, line.row, line.col, line.text, line.fg, kBlue); !drawn)
+      return drawn;
+  return has_text(s, 6, 11, std::string(60, '\xdb'), kBlue, kBlue);
+}
+
+// Every cell blank on blue, the cursor's row aside.
+::testing::AssertionResult cleared_to_blue(const PtySession& s) {
+  for (int row = 1; row <= 25; ++row) {
+    if (row == s.cursor_row()) continue;
+    for (int col = 1; col <= 80; ++col) {
+      const ScreenCell cell = s.cell(row, col);
+      if (cell.ch != ' ' || cell.bg != kBlue)
+        return ::testing::AssertionFailure() << "row " << row << ", column " << col << " not cleared";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(FullDisk, WhileWritingGoBatTheOldFileSurvivesAndTheProgramEndsWithStatusZero) {
+  TinyDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system: " << disk.error();
+  World world(disk.path());
+  // Long names: the listing fits on the small disk, the GO.BAT beside it
+  // does not.
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 200; ++i) dirs.push_back(std::string(96, 'N') + std::to_string(1000 + i));
+  World::make_dirs(world.d(), dirs);
+  const std::string old_go_bat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
+  write_bytes(world.work() / "GO.BAT", old_go_bat);
+  const std::string settings = "LD\r\nT:\\BIN\r\nD\r\n";
+  world.save_settings(settings);
+
+  auto session = world.start();
+  PtySession& s = *session;
+  ASSERT_TRUE(main_menu_ready(s));
+  s.send("1");
+  ASSERT_TRUE(shows_the_disk_space_screen(s));
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), old_go_bat);
+
+  s.send(" ");
+  const std::optional<ExitStatus> status = s.wait_exit();
+  ASSERT_TRUE(status) << s.screen_text();
+  EXPECT_EQ(status->code, 0);
+  EXPECT_TRUE(terminal_restored(s));
+  EXPECT_TRUE(cleared_to_blue(s)) << s.screen_text();
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), old_go_bat);
+  EXPECT_EQ(world.settings(), settings);
+  for (const auto& entry : fs::directory_iterator(world.work()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("."))
+        << "a partial file left: " << entry.path();
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+TEST(FullDisk, WhileSavingTheSettingsTheOldFileSurvivesAndTheReportSaysDiskFull) {
+  TinyDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system: " << disk.error();
+  World world(disk.path());
+  const std::string settings = "LD\r\nT:\\BIN\r\nD\r\n";
+  world.save_settings(settings);
+
+  auto session = world.start();
+  PtySession& s = *session;
+  ASSERT_TRUE(main_menu_ready(s));
+  disk.fill();
+  // Setup keeping the scanner and the drives: straight to the save.
+  s.send("2");
+  ASSERT_TRUE(shows(s, 7, 27, "SETUP / CONFIGURATION MENU"));
+  s.send("3");
+  ASSERT_TRUE(shows(s, 7, 31, "DRIVE SPECIFICATION"));
+  s.send("1");
+  const std::optional<ExitStatus> status = s.wait_exit();
+  ASSERT_TRUE(status) << s.screen_text();
+  EXPECT_EQ(status->code, 1);
+  EXPECT_TRUE(shows_anywhere(s, "Disk full"));
+  EXPECT_TRUE(terminal_restored(s));
+  EXPECT_EQ(world.settings(), settings);
+  fs::remove(disk.path() / "FILLER");
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+struct DamagedCase {
+  const char* name;
+  std::string bytes;
+  std::string choice_shown;  // row 11, column 48 of the setup menu
+};
+
+const DamagedCase kDamaged[] = {
+    {"Empty", "", "[none]"},
+    {"Truncated", "LD\r\nT:\\BI", "LD"},
+    {"LowerCase", "ld\r\nT:\\BIN\r\nD\r\n", "ld"},
+    {"LineFeedsOnly", "LD\nT:\\BIN\nD\n", "LDT:\\BIND"},
+    // Control codes and an escape sequence in the first field, NUL in the
+    // second: drawn as glyphs, never sent to the terminal as they are.
+    {"Binary", std::string("\x01\xfe\x7f\x1b[2J\x07,\xff\0\x1a", 12), "\x01\xfe\x7f\x1b[2J\x07"},
+    {"CtrlZFirst", "\x1aLD\r\nT:\\BIN\r\nD\r\n", "[none]"},
+};
+
+class DamagedSettings : public ::testing::TestWithParam<DamagedCase> {};
+
+// The notice, then a working program that shows what it read, draws every
+// byte as a glyph, and leaves the file as it was.
+TEST_P(DamagedSettings, ShowTheNoticeAndTheProgramGoesOn) {
+  World world;
+  world.save_settings(GetParam().bytes);
+  auto session = world.start();
+  PtySession& s = *session;
+  ASSERT_TRUE(shows(s, 8, 32, "IMPORTANT NOTICE"));
+  ASSERT_TRUE(shows(s, 20, 27, "Press any key to continue."));
+  s.send(" ");
+  ASSERT_TRUE(main_menu_ready(s));
+  s.send("2");
+  ASSERT_TRUE(shows(s, 7, 27, "SETUP / CONFIGURATION MENU"));
+  s.settle();
+  const std::string& choice = GetParam().choice_shown;
+  EXPECT_TRUE(has_text(s, 11, 48, choice, kBlue, kCyan)) << s.screen_text();
+  // Nothing more: the panel's fill follows.
+  EXPECT_TRUE(has_text(s, 11, 48 + static_cast<int>(choice.size()), "\xdb", kCyan, kBlue));
+  EXPECT_TRUE(has_text(s, 13, 25, " 1  Norton Utilities LD Command ", kYellow, kRed))
+      << s.screen_text();
+  // Setup chosen and left through a failed verification: nothing saved.
+  s.send("1");
+  ASSERT_TRUE(shows(s, 15, 15, "TYPE HERE =\x10"));
+  s.send("t:\\none\r");
+  ASSERT_TRUE(shows(s, 15, 27, "ERROR: Path/File not found!"));
+  s.send(" ");
+  ASSERT_TRUE(main_menu_ready(s));
+  EXPECT_TRUE(exits_through_the_menu(s));
+  EXPECT_TRUE(terminal_restored(s));
+  EXPECT_EQ(world.settings(), GetParam().bytes);
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+std::string damaged_name(const ::testing::TestParamInfo<DamagedCase>& param_info) {
+  return param_info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedSettings, ::testing::ValuesIn(kDamaged), damaged_name);
+
+// Where a termination signal meets the program.
+enum class Moment { kInTheDriveSelectionMenu, kDuringAScan };
+
+class Termination : public ::testing::TestWithParam<std::tuple<int, Moment>> {
+ protected:
+  void SetUp() override {
+    World::make_dirs(world_.d(), {"DOCS"});
+    write_bytes(world_.work() / "GO.BAT", old_go_bat_);
+    // A scanner that prints one line, notes its process and then waits.
+    fs::create_directories(world_.t() / "SLOW");
+    const fs::path scanner = world_.t() / "SLOW" / "LD.EXE";
+    write_bytes(scanner, "#!/bin/sh\nprintf '%s\\r\\n' 'D:\\PARTIAL'\necho $$ > '" +
+                             pid_file_.string() + "'\nexec sleep 30\n");
+    fs::permissions(scanner, fs::perms::owner_all);
+    world_.save_settings(settings_);
+  }
+
+  // The scanner is running: row 12 names the drive, and it noted its pid.
+  ::testing::AssertionResult scan_under_way(PtySession& s) {
+    if (auto shown = shows(s, 12, 27, "Currently Scanning Drive: D:"); !shown) return shown;
+    if (!s.wait_until([&] { return !file_bytes(pid_file_).empty(); }))
+      return ::testing::AssertionFailure() << "the scanner did not start";
+    // Its line reached the listing, which now exists.
+    if (!s.wait_until([&] { return file_bytes(world_.work() / "temp.fil") == "D:\\PARTIAL\r\n"; }))
+      return ::testing::AssertionFailure() << "no listing: " << file_bytes(world_.work() / "temp.fil");
+    return ::testing::AssertionSuccess();
+  }
+
+  bool scanner_ended() const {
+    const std::string pid = file_bytes(pid_file_);
+    const std::string stat = file_bytes("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
+    // Gone, or a zombie that nobody waits for any more.
+    return stat.empty() || stat.find(") Z ") != std::string::npos;
+  }
+
+  World world_;
+  TempDir scratch_;
+  const fs::path pid_file_ = scratch_.path() / "scanner.pid";
+  const std::string old_go_bat_ = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
+  const std::string settings_ = "LD\r\nT:\\SLOW\r\nD\r\n";
+};
+
+TEST_P(Termination, EndsInOrderWithTheTerminalRestoredAndNothingHalfWritten) {
+  const auto [sig, moment] = GetParam();
+  auto session = world_.start();
+  PtySession& s = *session;
+  ASSERT_TRUE(main_menu_ready(s));
+  if (moment == Moment::kDuringAScan) {
+    s.send("1");
+    ASSERT_TRUE(scan_under_way(s));
+  } else {
+    s.send("2");
+    ASSERT_TRUE(shows(s, 7, 27, "SETUP / CONFIGURATION MENU"));
+    s.send("3");
+    ASSERT_TRUE(shows(s, 7, 31, "DRIVE SPECIFICATION"));
+    s.send("2");
+    ASSERT_TRUE(shows(s, 7, 32, "DRIVE  SELECTION"));
+    s.send("cz");
+    ASSERT_TRUE(shows(s, 21, 33, "CZ"));
+  }
+
+  s.signal(sig);
+  const std::optional<ExitStatus> status = s.wait_exit();
+  ASSERT_TRUE(status) << "still running:\n" << s.screen_text();
+  EXPECT_EQ(status->signal, 0) << "killed rather than ended";
+  EXPECT_EQ(status->code, 128 + sig);
+  EXPECT_TRUE(terminal_restored(s));
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), old_go_bat_);
+  EXPECT_EQ(world_.settings(), settings_);
+  EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());
+  if (moment == Moment::kDuringAScan) {
+    EXPECT_TRUE(scanner_ended());
+  }
+}
+
+std::string termination_name(const ::testing::TestParamInfo<std::tuple<int, Moment>>& param_info) {
+  const auto [sig, moment] = param_info.param;
+  return std::string(sigabbrev_np(sig)) +
+         (moment == Moment::kDuringAScan ? "DuringAScan" : "InTheDriveSelectionMenu");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Termination,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                                            ::testing::Values(Moment::kInTheDriveSelectionMenu,
+                                                              Moment::kDuringAScan)),
+                         termination_name);
+
+// Made too small while a path is being typed: the message in place of the
+// screen, keys still taken, then the whole screen again, the path whole.
+TEST(SmallTerminal, InTheMiddleOfThePathEntryTheDialogueGoesOn) {
+  World world;
+  world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+  auto session = world.start();
+  PtySession& s = *session;
+  ASSERT_TRUE(main_menu_ready(s));
+  s.send("2");
+  ASSERT_TRUE(shows(s, 7, 27, "SETUP / CONFIGURATION MENU"));
+  s.send("1");
+  ASSERT_TRUE(shows(s, 15, 15, "TYPE HERE =\x10"));
+  s.send("t:\\b");
+  ASSERT_TRUE(shows(s, 15, 28, "T:\\B\\LD.EXE"));
+
+  s.resize(25, 79);
+  ASSERT_TRUE(shows(s, 1, 1, "Please enlarge the terminal to at least 80 x 25 (now 79 x 25)"));
+  s.send("in");
+  s.resize(24, 80);
+  ASSERT_TRUE(shows(s, 1, 1, "Please enlarge the terminal to at least 80 x 25 (now 80 x 24)"));
+  s.resize(25, 80);
+  ASSERT_TRUE(shows(s, 15, 28, "T:\\BIN\\LD.EXE"));
+  s.settle();
+  EXPECT_TRUE(has_text(s, 15, 15, "TYPE HERE =\x10", kBlinkingWhite, kCyan));
+  EXPECT_TRUE(has_text(s, 10, 13, "Please specify the full path, including drive letter, to", kBlue,
+                       kCyan));
+  EXPECT_TRUE(has_text(s, 3, 30, "THE PATHKITE PROGRAM", kWhite, kBlue));
+
+  s.send(send::kEnter);
+  ASSERT_TRUE(shows(s, 15, 33, "Path verified!"));
+  s.send(" ");
+  ASSERT_TRUE(shows(s, 7, 31, "DRIVE SPECIFICATION"));
+  s.send("1");
+  ASSERT_TRUE(main_menu_ready(s));
+  EXPECT_EQ(world.settings(), "LD\r\nT:\\BIN\r\nD\r\n");
+  EXPECT_TRUE(exits_through_the_menu(s));
+}
+
+}  // namespace
+}  // namespace pk::e2e::flows
