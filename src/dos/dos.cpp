@@ -81,6 +81,7 @@ mode_t current_umask() {
 
 Dos::Dos(DriveTable table) : drives_(std::move(table)) {
   for (std::string& dir : cwd_) dir = "\\";
+  if (const char* path = std::getenv("DOSPATH")) set_search_path(utf8_to_cp437_lenient(path));
   char host_cwd[PATH_MAX];
   if (!::getcwd(host_cwd, sizeof host_cwd)) return;
   if (const auto start = dos_path_of_host(host_cwd)) {
@@ -216,6 +217,27 @@ std::vector<std::string> Dos::program_environment() const {
   env.push_back("DOSDRIVES=" + drives_.to_spec());
   env.push_back("DOSCD=" + cp437_to_utf8(current_directory()));
   return env;
+}
+
+void Dos::set_search_path(std::string_view dos_list) {
+  search_path_.clear();
+  while (!dos_list.empty()) {
+    const auto semicolon = dos_list.find(';');
+    std::string_view dir = dos_list.substr(0, semicolon);
+    while (!dir.empty() && dir.front() == ' ') dir.remove_prefix(1);
+    while (!dir.empty() && dir.back() == ' ') dir.remove_suffix(1);
+    if (!dir.empty()) search_path_.emplace_back(dir);
+    dos_list.remove_prefix(semicolon == std::string_view::npos ? dos_list.size() : semicolon + 1);
+  }
+}
+
+std::string Dos::search_path_text() const {
+  std::string text;
+  for (const std::string& dir : search_path_) {
+    if (!text.empty()) text += ';';
+    text += dir;
+  }
+  return text;
 }
 
 std::string Dos::current_host_directory() const { return host_path(current_directory()); }

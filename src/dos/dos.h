@@ -59,6 +59,13 @@ class Dos {
   // stays whole until the new one is complete.
   std::unique_ptr<OutputFile> open_replace(std::string_view dos_path) const;
 
+  // The DOS PATH: the directories searched for a program after the current
+  // one, in order ("C:\BIN;D:\TOOLS"); from DOSPATH at start.
+  const std::vector<std::string>& search_path() const { return search_path_; }
+  void set_search_path(std::string_view dos_list);
+  // "C:\BIN;D:\TOOLS", as PATH shows it.
+  std::string search_path_text() const;
+
   // The environment of a program that the interpreter starts: the host's,
   // with DOSDRIVES and DOSCD (the current drive and directory, as UTF-8) set.
   std::vector<std::string> program_environment() const;
@@ -81,6 +88,7 @@ class Dos {
   DriveTable drives_;
   char current_ = 'C';
   std::array<std::string, 26> cwd_;  // per drive, "\WORK" form
+  std::vector<std::string> search_path_;
 };
 
 }  // namespace pk::dos

@@ -90,7 +90,7 @@ const std::vector<Interpreter::Internal>& Interpreter::internals() {
       {"TYPE", &Interpreter::cmd_type, 0},       {"DIR", &Interpreter::cmd_dir, 0},
       {"REM", &Interpreter::cmd_rem, kRawTail},  {"GOTO", &Interpreter::cmd_goto, 0},
       {"CALL", &Interpreter::cmd_call, kRawTail}, {"EXIT", &Interpreter::cmd_exit, 0},
-      {"IF", &Interpreter::cmd_if, kRawTail},
+      {"IF", &Interpreter::cmd_if, kRawTail},    {"PATH", &Interpreter::cmd_path, kRawTail},
   };
   return table;
 }
@@ -303,6 +303,18 @@ bool Interpreter::cmd_echo(std::string_view tail, Output& out) {
     echo_ = word == "ON";
   } else {
     out.line(text);
+  }
+  return true;
+}
+
+// PATH alone shows the search path; PATH dirs sets it; PATH ; empties it.
+bool Interpreter::cmd_path(std::string_view tail, Output& out) {
+  const std::string_view dirs = trim(tail);
+  if (dirs.empty()) {
+    const std::string path = dos_.search_path_text();
+    out.line(path.empty() ? "No Path" : "PATH=" + path);
+  } else {
+    dos_.set_search_path(dirs);
   }
   return true;
 }

@@ -85,6 +85,7 @@ class Interpreter {
   bool cmd_call(std::string_view tail, Output& out);
   bool cmd_exit(std::string_view tail, Output& out);
   bool cmd_if(std::string_view tail, Output& out);
+  bool cmd_path(std::string_view tail, Output& out);
 
   Dos& dos_;
   Console& console_;

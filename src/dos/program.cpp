@@ -42,18 +42,10 @@ std::string_view directory_part(std::string_view name) {
   return {};
 }
 
-std::vector<std::string> search_directories(std::string_view name) {
+std::vector<std::string> search_directories(const Dos& dos, std::string_view name) {
   if (const auto dir = directory_part(name); !dir.empty()) return {std::string(dir)};
   std::vector<std::string> dirs = {""};
-  if (const char* path = std::getenv("DOSPATH")) {
-    std::string_view rest = path;
-    while (!rest.empty()) {
-      const auto semicolon = rest.find(';');
-      const auto dir = trim(rest.substr(0, semicolon));
-      if (!dir.empty()) dirs.emplace_back(dir);
-      rest.remove_prefix(semicolon == std::string_view::npos ? rest.size() : semicolon + 1);
-    }
-  }
+  dirs.insert(dirs.end(), dos.search_path().begin(), dos.search_path().end());
   return dirs;
 }
 
@@ -211,7 +203,7 @@ std::optional<ProgramFile> find_program(const Dos& dos, std::string_view name) {
   } else if (file_name.find('.') == std::string_view::npos) {
     for (std::string_view extension : kProgramExtensions) candidates.push_back(std::string(file_name) + std::string(extension));
   }
-  for (const std::string& dir : search_directories(name)) {
+  for (const std::string& dir : search_directories(dos, name)) {
     for (const std::string& candidate : candidates) {
       const std::string path = in_directory(dir, candidate);
       if (dos.exists(path) && !dos.is_directory(path)) {

@@ -1,5 +1,8 @@
 #include "driver/driver.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "drives/drives.h"
 #include "driver/main_menu.h"
 #include "generate/generate.h"
@@ -99,6 +102,17 @@ void capture_start_dir(Context& ctx, std::string& start_dir) {
     start_dir.erase(0, start_dir.find_first_not_of(' '));
     ctx.dos.remove_file(kCaptureFile);
   });
+}
+
+void put_start_dir_on_path(dos::Dos& dos, const std::string& start_dir) {
+  const auto same_dir = [&](const std::string& dir) {
+    return std::ranges::equal(dos.full_path(dir), dos.full_path(start_dir), [](char a, char b) {
+      return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+    });
+  };
+  if (std::ranges::any_of(dos.search_path(), same_dir)) return;
+  const std::string path = dos.search_path_text();
+  dos.set_search_path(path.empty() ? start_dir : path + ";" + start_dir);
 }
 
 void main_loop(Context& ctx, SharedValues& v) {

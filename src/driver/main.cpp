@@ -30,6 +30,7 @@ int run(pk::dos::DriveTable table) {
   int status = 0;
   try {
     driver::capture_start_dir(ctx, values.start_dir);
+    driver::put_start_dir_on_path(dos, values.start_dir);
     settings::load_settings(ctx, values.start_dir, values.scanner_choice, values.scanner_path,
                             values.drive_list);
     driver::main_loop(ctx, values);

@@ -240,13 +240,29 @@ TEST_F(Programs, InputIsEmptyUnlessRedirected) {
 TEST_F(Programs, SearchOrderComExeBatInTheCurrentDirectoryThenDosPath) {
   put_script('D', "BIN/TOOL.EXE", "echo from path exe");
   put_script('D', "BIN/TOOL.COM", "echo from path com");
-  const ScopedEnv path("DOSPATH", "C:\\NONE;D:\\BIN");
+  dos->set_search_path("C:\\NONE;D:\\BIN");
   EXPECT_EQ(run("TOOL"), "from path com\r\n");
   put_script('C', "tool.exe", "echo from current");
   EXPECT_EQ(run("tool"), "from current\r\n");
   EXPECT_EQ(run("TOOL.EXE"), "from current\r\n");
   EXPECT_EQ(run("D:\\BIN\\TOOL.EXE"), "from path exe\r\n");
   EXPECT_EQ(run("TOOL.TXT"), "Bad command or file name\r\n");
+}
+
+TEST_F(Programs, ThePathComesFromDOSPATHAndThePathCommand) {
+  put_script('D', "BIN/TOOL.EXE", "echo from path");
+  {
+    const ScopedEnv path("DOSPATH", "C:\\NONE; D:\\BIN");
+    dos = std::make_unique<Dos>(DriveTable::parse("C=" + c_root.str() + ";D=" + d_root.str()));
+  }
+  interpreter = std::make_unique<Interpreter>(*dos, console);
+  EXPECT_EQ(run("PATH"), "PATH=C:\\NONE;D:\\BIN\r\n");
+  EXPECT_EQ(run("TOOL"), "from path\r\n");
+  EXPECT_EQ(run("PATH ;"), "");
+  EXPECT_EQ(run("PATH"), "No Path\r\n");
+  EXPECT_EQ(run("TOOL"), "Bad command or file name\r\n");
+  EXPECT_EQ(run("PATH d:\\bin"), "");
+  EXPECT_EQ(run("TOOL"), "from path\r\n");
 }
 
 TEST_F(Programs, HostProgramsOnTheHostPathAsTheLastResort) {

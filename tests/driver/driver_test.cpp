@@ -125,3 +125,26 @@ TEST_F(LoopFixture, AfterTheShellOutTheMenuComesBackWithItemOneHighlighted) {
 
 }  // namespace
 }  // namespace pk::driver
+
+namespace pk::driver {
+namespace {
+
+TEST(StartDirOnPath, GoWorksFromAnyDirectoryAtThePrompt) {
+  test::TestContext t;
+  fs::create_directories(t.host('C', "WORK"));
+  fs::create_directories(t.host('C', "DOCS/REPORTS"));
+  test::write_host_file(t.host('C', "WORK/GO.BAT"),
+                        "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n:REPORTS\r\nC:\r\n"
+                        "CD \\DOCS\\REPORTS\r\nGOTO END\r\n:--------\r\nECHO.\r\n"
+                        "ECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n");
+  t.dos->set_search_path("C:\\BIN");
+  put_start_dir_on_path(*t.dos, "C:\\WORK");
+  put_start_dir_on_path(*t.dos, "c:\\work");  // already there
+  EXPECT_EQ(t.dos->search_path_text(), "C:\\BIN;C:\\WORK");
+  t.dos->change_directory("C:\\DOCS");
+  t.shell->run_command("GO REPORTS");
+  EXPECT_EQ(t.dos->current_directory(), "C:\\DOCS\\REPORTS");
+}
+
+}  // namespace
+}  // namespace pk::driver
