@@ -1,3 +1,4 @@
+#include "screen/colours.h"
 #include "driver/driver.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const char* kCaptureFile = "$$$$$$$$.$$$";
 
-enum Fill { kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4 };
+using namespace screen::colour;
 
 void setup_panel(Context& ctx) { screen::draw_panel(ctx.screen, kCyan, kBlue); }
 

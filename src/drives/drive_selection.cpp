@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/colours.h"
 #include "drives/drives.h"
 #include "screen/menu.h"
 
@@ -11,7 +12,7 @@ namespace pk::drives {
 
 namespace {
 
-constexpr int kFill = 3;
+constexpr int kFill = screen::colour::kCyan;
 constexpr int kLetterItems = 26;
 constexpr int kAllItem = 27;
 constexpr int kDoneItem = 28;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/colours.h"
 #include "drives/drives.h"
 #include "screen/menu.h"
 
@@ -16,8 +17,8 @@ namespace pk::drives {
 
 namespace {
 
-constexpr int kFill = 3;
-constexpr int kListColour = 1;
+constexpr int kFill = screen::colour::kCyan;
+constexpr int kListColour = screen::colour::kBlue;
 constexpr int kLastColumn = screen::kCols;
 
 // The list's own line, or the first of its rows when it has seven entries or more.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "screen/colours.h"
 #include "help/help.h"
 #include "help/help_pages.h"
 #include "screen/menu.h"
@@ -12,9 +13,11 @@ namespace pk::help {
 
 namespace {
 
-constexpr int kPanelBackground = 1;
-constexpr int kMenuFill = 5;
-constexpr int kPageFill = 2;
+using namespace screen::colour;
+
+constexpr int kPanelBackground = kBlue;
+constexpr int kMenuFill = kMagenta;
+constexpr int kPageFill = kGreen;
 
 constexpr int kMenuTitleRow = 7;
 constexpr int kMenuTitleCol = 32;
@@ -22,13 +25,13 @@ constexpr int kNumberCol = 20;
 constexpr int kTextCol = 24;
 constexpr std::size_t kTextWidth = 36;
 
-constexpr int kTitleColour = 15;
-constexpr int kNumberColour = 14;
-constexpr int kItemColour = 10;
-constexpr int kBarColour = 14;
-constexpr int kBarBackground = 4;
-constexpr int kBodyColour = 1;
-constexpr int kPromptColour = 10;
+constexpr int kTitleColour = kBrightWhite;
+constexpr int kNumberColour = kYellow;
+constexpr int kItemColour = kLightGreen;
+constexpr int kBarColour = kYellow;
+constexpr int kBarBackground = kRed;
+constexpr int kBodyColour = kBlue;
+constexpr int kPromptColour = kLightGreen;
 
 struct HelpItem {
   int row;

@@ -1,3 +1,4 @@
+#include "screen/colours.h"
 #include "settings/scanner_path.h"
 
 #include <string_view>
@@ -8,7 +9,7 @@ namespace pk::settings {
 
 namespace {
 
-constexpr int kCyan = 3;
+using namespace screen::colour;
 constexpr int kPathRow = 15;
 constexpr int kPathCol = 28;
 // Columns from the path's start to the right edge of the screen.

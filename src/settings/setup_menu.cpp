@@ -1,3 +1,4 @@
+#include "screen/colours.h"
 #include "settings/setup_menu.h"
 
 #include <array>
@@ -9,7 +10,7 @@ namespace pk::settings {
 
 namespace {
 
-constexpr int kCyan = 3;
+using namespace screen::colour;
 constexpr int kDefaultRow = 11;
 constexpr int kDefaultCol = 48;
 
