@@ -172,8 +172,8 @@ constexpr HelpLine kUsing1[] = {
     {15, 14, "change to any directory on any drive it covers. For"},
     {16, 14, "example, from C:\\DOS\\UTILITY\\BATCH the command GO MEMOS"},
     {17, 14, "leads to H:\\SS\\1992\\MARCH\\MEMOS. GO.BAT lies in the"},
-    {18, 14, "directory from which PATHKITE was started: run GO there,"},
-    {19, 14, "or put that directory in the PATH."},
+    {18, 14, "directory from which PATHKITE was started; Shell to DOS"},
+    {19, 14, "puts it in the PATH, so there GO works anywhere."},
 };
 
 constexpr HelpLine kUsing2[] = {
