@@ -1,5 +1,7 @@
 #include "screen/terminal.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -64,10 +66,29 @@ void drain(int fd) {
   }
 }
 
+// The request to enlarge, its words wrapped to the terminal's width.
 std::string enlarge_message(int rows, int cols) {
-  return "Please enlarge the terminal to at least " + std::to_string(kCols) + " x " +
-         std::to_string(kRows) + " (now " + std::to_string(cols) + " x " +
-         std::to_string(rows) + ")";
+  const std::string text = "Please enlarge the terminal to at least " + std::to_string(kCols) +
+                           " x " + std::to_string(kRows) + " (now " + std::to_string(cols) +
+                           " x " + std::to_string(rows) + ")";
+  std::string wrapped;
+  int column = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const int length = static_cast<int>(end - start);
+    if (column > 0 && column + 1 + length > cols) {
+      wrapped += "\r\n";
+      column = 0;
+    } else if (column > 0) {
+      wrapped += ' ';
+      ++column;
+    }
+    wrapped.append(text, start, end - start);
+    column += length;
+    start = end + 1;
+  }
+  return wrapped;
 }
 
 }  // namespace

@@ -241,6 +241,14 @@ TEST(TerminalSound, TonesInARowRingOneBellAndTheBellAlwaysRings) {
   EXPECT_EQ(pty.output(), "\a\a");
 }
 
+TEST(TerminalSize, TheMessageIsWrappedToANarrowTerminal) {
+  Pty pty(20, 40);
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  EXPECT_NE(pty.output().find("Please enlarge the terminal to at least\r\n80 x 25 (now 40 x 20)"),
+            std::string::npos);
+}
+
 TEST(TerminalSize, TooSmallShowsAMessageUntilLargeEnough) {
   Pty pty(20, 70);
   auto device = open_on(pty);
