@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "dos/console.h"
@@ -52,7 +53,10 @@ int main(int argc, char** argv) {
   Interpreter interpreter(dos, console);
   try {
     if (argc > 1) return interpreter.run_line(command_line(argc, argv)) ? 0 : 1;
-    interpreter.set_input_echo(!isatty(STDIN_FILENO));
+    const bool at_terminal = isatty(STDIN_FILENO);
+    interpreter.set_input_echo(!at_terminal);
+    std::optional<InterruptKeyIgnored> interrupt_key;
+    if (at_terminal) interrupt_key.emplace();
     interpreter.run_prompt(std::cin);
   } catch (const Interrupted& interrupted) {
     return kSignalBase + interrupted.signal;

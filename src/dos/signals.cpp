@@ -46,4 +46,13 @@ void throw_if_terminated() {
   if (const int sig = g_received; sig != 0) throw Interrupted(sig);
 }
 
+InterruptKeyIgnored::InterruptKeyIgnored() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &previous_);
+}
+
+InterruptKeyIgnored::~InterruptKeyIgnored() { sigaction(SIGINT, &previous_, nullptr); }
+
 }  // namespace pk::dos

@@ -3,6 +3,7 @@
 // records the signal; long waits (the keyboard poll, a started program)
 // see it and throw Interrupted, which unwinds to main.
 
+#include <csignal>
 #include <stdexcept>
 
 namespace pk::dos {
@@ -21,5 +22,19 @@ int pending_termination();
 int termination_fd();
 // Throws Interrupted when a signal has arrived.
 void throw_if_terminated();
+
+// While one lives, Ctrl-C at an interactive prompt (SIGINT from the
+// terminal) no longer ends the program: as at a DOS prompt it only cancels
+// the line, or ends the program that the prompt started.
+class InterruptKeyIgnored {
+ public:
+  InterruptKeyIgnored();
+  ~InterruptKeyIgnored();
+  InterruptKeyIgnored(const InterruptKeyIgnored&) = delete;
+  InterruptKeyIgnored& operator=(const InterruptKeyIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
 
 }  // namespace pk::dos

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "dos/error.h"
+#include "dos/signals.h"
 
 #include "settings/field_reader.h"
 
@@ -39,6 +40,7 @@ void Shell::run_command(std::string_view line) {
       screen::Screen& screen;
       ~Resume() { screen.resume(); }
     } resume{screen_};
+    const dos::InterruptKeyIgnored interrupt_key;
     dos::Interpreter(dos_, *prompt_console_).run_prompt(*prompt_input_);
     prompt_input_->clear();
     return;

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "dos/dos_fixture.h"
+#include "dos/interpreter.h"
+#include "dos/signals.h"
+
+namespace pk::dos {
+namespace {
+
+using test::dosfix::DosDrives;
+
+// Each case runs in a child process: the handlers change the whole process.
+TEST(InterruptKeyDeathTest, IgnoredAtThePromptButNotByItsPrograms) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        install_termination_handlers();
+        DosDrives drives;
+        drives.put_script('C', "SELF.COM", "kill -INT $$\necho survived");
+        {
+          const InterruptKeyIgnored interrupt_key;
+          std::raise(SIGINT);
+          // The program gets the key's signal and ends without a word.
+          drives.run("SELF");
+          if (pending_termination() != 0 || drives.console.text.find("survived") != std::string::npos)
+            std::_Exit(1);
+        }
+        // Afterwards the key ends the program in order again.
+        std::raise(SIGINT);
+        std::_Exit(pending_termination() == SIGINT ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace pk::dos
