@@ -153,6 +153,8 @@ struct DamagedCase {
   std::string choice_shown;  // row 11, column 48 of the setup menu
 };
 
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
 const DamagedCase kDamaged[] = {
     {"Empty", "", "[none]"},
     {"Truncated", "LD\r\nT:\\BI", "LD"},
@@ -204,6 +206,68 @@ std::string damaged_name(const ::testing::TestParamInfo<DamagedCase>& param_info
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedSettings, ::testing::ValuesIn(kDamaged), damaged_name);
+
+// A scanner whose output is a given shell command's: the listing as it
+// comes, however malformed or large.
+struct ListingCase {
+  const char* name;
+  const char* script;  // the scanner's body after "#!/bin/sh"
+  std::string blocks;  // of GO.BAT, between its head and trailer
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kRealBlock = ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n";
+
+const ListingCase kListings[] = {
+    {"Empty", "true", ""},
+    {"Binary", R"(printf '\000\033[2J\377,\n\001\r\nD:\\REAL\r\n\002')", kRealBlock},
+    {"EndsInBlanksWithoutALineEnd", R"(printf 'D:\\REAL\r\n   ')", kRealBlock},
+    {"CtrlZEndsIt", R"(printf 'D:\\REAL\r\n\032D:\\HIDDEN\r\n')", kRealBlock},
+    {"OneLineOfAHundredMegabytes",
+     R"(head -c 100000000 /dev/zero | tr '\000' x; printf '\r\nD:\\REAL\r\n')", kRealBlock},
+    {"ThreeMillionItems", R"sh(yes "$(printf 'x,x\r')" | head -n 1500000; printf 'D:\\REAL\r\n')sh",
+     kRealBlock},
+};
+
+class DamagedListing : public ::testing::TestWithParam<ListingCase> {};
+
+// Peak resident memory of a running process, in KiB.
+long peak_memory_kib(pid_t pid) {
+  const std::string status = file_bytes("/proc/" + std::to_string(pid) + "/status");
+  const auto at = status.find("VmHWM:");
+  return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
+}
+
+// The writing phase takes what is a directory item and passes over the
+// rest, in bounded memory, and ends cleanly whatever the listing holds.
+TEST_P(DamagedListing, GivesTheBlocksOfItsDirectoryItemsInBoundedMemory) {
+  World world;
+  fs::create_directories(world.t() / "FAKE");
+  const fs::path scanner = world.t() / "FAKE" / "LD.EXE";
+  write_bytes(scanner, std::string("#!/bin/sh\n") + GetParam().script + "\n");
+  fs::permissions(scanner, fs::perms::owner_all);
+  world.save_settings("LD\r\nT:\\FAKE\r\nD\r\n");
+  auto session = world.start();
+  PtySession& s = *session;
+  ASSERT_TRUE(main_menu_ready(s));
+  s.send("1");
+  ASSERT_TRUE(s.wait_for_text(16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", 60s))
+      << s.screen_text();
+  constexpr long kBoundKib = 32 * 1024;
+  EXPECT_LT(peak_memory_kib(s.pid()), kBoundKib);
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), kHead + GetParam().blocks + kTrailer);
+  s.send(" ");
+  ASSERT_TRUE(main_menu_ready(s));
+  EXPECT_TRUE(exits_through_the_menu(s));
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+std::string listing_name(const ::testing::TestParamInfo<ListingCase>& param_info) {
+  return param_info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, DamagedListing, ::testing::ValuesIn(kListings), listing_name);
 
 // Where a termination signal meets the program.
 enum class Moment { kInTheDriveSelectionMenu, kDuringAScan };

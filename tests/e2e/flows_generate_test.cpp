@@ -7,10 +7,6 @@
 namespace pk::e2e::flows {
 namespace {
 
-constexpr const char* kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-constexpr const char* kTrailer =
-    ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
-
 // The blocks of the fixture's drives C: and D:, and of the tools drive T:.
 constexpr const char* kDrivesCD =
     ":\\\r\nC:\r\nCD \\\r\nGOTO END\r\n"
@@ -32,6 +28,8 @@ struct GenerateCase {
   std::string blocks;
   const char* count;        // row 18, column 60
 };
+
+void PrintTo(const GenerateCase& c, std::ostream* os) { *os << c.name; }
 
 const GenerateCase kCases[] = {
     {"LdListWithAMissingDrive", "LD", "CQD", 29, "Drives to Include: CQD", kDrivesCD, " 6 "},

@@ -16,6 +16,8 @@ struct ScannerCase {
   const char* saved;       // PATHKITE.SET
 };
 
+void PrintTo(const ScannerCase& c, std::ostream* os) { *os << c.name; }
+
 const ScannerCase kScanners[] = {
     {"LD", '1', "the Norton Utilities LD.EXE file:", "T:\\BIN\\LD.EXE", "LD",
      "LD\r\nT:\\BIN\r\nDC\r\n"},

@@ -32,6 +32,11 @@ enum Colour {
   kBlinkingWhite = 31,
 };
 
+// The fixed head and trailer of every GO.BAT.
+inline constexpr const char* kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
+inline constexpr const char* kTrailer =
+    ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+
 std::string file_bytes(const fs::path& path);
 void write_bytes(const fs::path& path, std::string_view bytes);
 
