@@ -3,39 +3,34 @@
 #include <array>
 #include <string>
 
+#include "screen/colours.h"
 #include "screen/menu.h"
 
 namespace pk::driver {
 
 namespace {
 
-struct MenuItem {
-  int row;
-  const char* number;
-  const char* text;
-  const char* description;  // 58 characters, the sentence centred
-};
+using namespace screen::colour;
 
-constexpr std::array<MenuItem, 5> kItems{{
-    {9, " 1  ", "Create/Update GO.BAT File",
-     "  Select this option to create or update the GO.BAT File  "},
-    {11, " 2  ", "Setup/Configuration",
-     "   Select this option to setup & configure the program    "},
-    {13, " 3  ", "On-line Help Guide",
-     "        Select this option to obtain on-line help         "},
-    {15, " 4  ", "Shell to DOS",
-     "    Select this option to temporarily shell out to DOS    "},
-    {17, " 5  ", "EXIT the Program",
-     "          Select this option to exit the program          "},
+constexpr std::array<screen::MenuItem, 5> kItems{{
+    {9, " 1  ", "Create/Update GO.BAT File"},
+    {11, " 2  ", "Setup/Configuration"},
+    {13, " 3  ", "On-line Help Guide"},
+    {15, " 4  ", "Shell to DOS"},
+    {17, " 5  ", "EXIT the Program"},
+}};
+
+// One per item, 58 characters: the sentence centred between blanks.
+constexpr std::array<std::string_view, 5> kDescriptions{{
+    "  Select this option to create or update the GO.BAT File  ",
+    "   Select this option to setup & configure the program    ",
+    "        Select this option to obtain on-line help         ",
+    "    Select this option to temporarily shell out to DOS    ",
+    "          Select this option to exit the program          ",
 }};
 
 constexpr int kShellItem = 4;
 constexpr int kExitItem = 5;
-
-std::string padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
 
 // The plain items' texts are padded so that they wipe out the bar that an
 // item may have carried on the previous pass.
@@ -51,15 +46,12 @@ std::size_t plain_width(int highlighted) {
 void draw_items(screen::Screen& screen, int highlighted) {
   const int bar = highlighted >= 1 && highlighted <= 4 ? highlighted : kExitItem;
   for (int i = 1; i <= 5; ++i) {
-    const MenuItem& item = kItems[i - 1];
-    if (i == bar) {
-      screen::put_line(screen, item.row, 25, 14, 4, padded(std::string(item.number) + item.text, 30));
-    } else {
-      screen::put_line(screen, item.row, 25, 14, 2, item.number);
-      screen::put_line(screen, item.row, 29, 1, 2, padded(item.text, plain_width(bar)));
-    }
+    if (i == bar)
+      screen::draw_item_bar(screen, kItems[i - 1], 25, 30);
+    else
+      screen::draw_item_plain(screen, kItems[i - 1], 25, kBlue, kGreen, plain_width(bar));
   }
-  screen::put_line(screen, 20, 12, 10, 2, kItems[bar - 1].description);
+  screen::put_line(screen, 20, 12, kLightGreen, kGreen, kDescriptions[bar - 1]);
 }
 
 [[noreturn]] void exit_program(screen::Screen& screen) {
@@ -70,20 +62,14 @@ void draw_items(screen::Screen& screen, int highlighted) {
 }  // namespace
 
 void main_menu(Context& ctx, std::int16_t& choice) {
-  screen::put_line(ctx.screen, 7, 35, 15, 2, "MAIN MENU");
+  screen::put_line(ctx.screen, 7, 35, kBrightWhite, kGreen, "MAIN MENU");
   int item = 1;
   screen::HighlightMenu menu;
   menu.count = 5;
   menu.draw = [&](int highlighted) { draw_items(ctx.screen, highlighted); };
   menu.act = [&](screen::Key key, int& highlighted) {
-    if (key.extended) return screen::MenuStep::Refuse;
-    int chosen = 0;
-    if (key.code >= '1' && key.code <= '5')
-      chosen = key.code - '0';
-    else if (key.code == screen::keys::kEnter)
-      chosen = highlighted;
-    else
-      return screen::MenuStep::Refuse;
+    const int chosen = screen::chosen_item(key, highlighted, menu.count);
+    if (chosen == 0) return screen::MenuStep::Refuse;
     if (chosen == kExitItem) exit_program(ctx.screen);
     if (chosen == kShellItem) shell_out(ctx);
     highlighted = chosen;

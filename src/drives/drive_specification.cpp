@@ -108,51 +108,31 @@ std::vector<ListLine> drive_list_lines(std::string_view list) {
   return grid_lines(list);
 }
 
-struct Choice {
-  int row;
-  std::string_view number;
-  std::string_view text;
-};
-
-constexpr std::array<Choice, 2> kChoices{{
+constexpr std::array<screen::MenuItem, 2> kChoices{{
     {18, " 1  ", "Accept Default Drives As Shown"},
     {20, " 2  ", "Make New Selections"},
 }};
 
 constexpr int kChoiceColumn = 23;
-constexpr int kChoiceTextColumn = 27;
 constexpr std::size_t kBarWidth = 35;
 constexpr std::size_t kPlainTextWidth = 36;
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
-}
-
 void draw_choices(screen::Screen& screen, int highlighted) {
   for (int item = 1; item <= static_cast<int>(kChoices.size()); ++item) {
-    const Choice& choice = kChoices[item - 1];
-    if (item == highlighted) {
-      const std::string bar = std::string(choice.number) + std::string(choice.text);
-      screen::put_line(screen, choice.row, kChoiceColumn, 14, 4, padded(bar, kBarWidth));
-    } else {
-      screen::put_line(screen, choice.row, kChoiceColumn, 14, kFill, choice.number);
-      screen::put_line(screen, choice.row, kChoiceTextColumn, 0, kFill,
-                       padded(choice.text, kPlainTextWidth));
-    }
+    if (item == highlighted)
+      screen::draw_item_bar(screen, kChoices[item - 1], kChoiceColumn, kBarWidth);
+    else
+      screen::draw_item_plain(screen, kChoices[item - 1], kChoiceColumn, screen::colour::kBlack,
+                              kFill, kPlainTextWidth);
   }
 }
 
 // A digit chooses its item at once; Enter chooses the highlighted one.
 screen::MenuStep choose(screen::Key key, int& item) {
-  if (key.extended) return screen::MenuStep::Refuse;
-  if (key.code == '1' || key.code == '2') {
-    item = key.code - '0';
-    return screen::MenuStep::End;
-  }
-  if (key.code == screen::keys::kEnter) return screen::MenuStep::End;
-  return screen::MenuStep::Refuse;
+  const int chosen = screen::chosen_item(key, item, static_cast<int>(kChoices.size()));
+  if (chosen == 0) return screen::MenuStep::Refuse;
+  item = chosen;
+  return screen::MenuStep::End;
 }
 
 }  // namespace

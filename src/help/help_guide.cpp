@@ -22,24 +22,14 @@ constexpr int kPageFill = kGreen;
 constexpr int kMenuTitleRow = 7;
 constexpr int kMenuTitleCol = 32;
 constexpr int kNumberCol = 20;
-constexpr int kTextCol = 24;
 constexpr std::size_t kTextWidth = 36;
 
 constexpr int kTitleColour = kBrightWhite;
-constexpr int kNumberColour = kYellow;
 constexpr int kItemColour = kLightGreen;
-constexpr int kBarColour = kYellow;
-constexpr int kBarBackground = kRed;
 constexpr int kBodyColour = kBlue;
 constexpr int kPromptColour = kLightGreen;
 
-struct HelpItem {
-  int row;
-  std::string_view number;
-  std::string_view text;
-};
-
-constexpr std::array<HelpItem, 6> kItems{{
+constexpr std::array<screen::MenuItem, 6> kItems{{
     {10, " 1  ", "General Information & Overview"},
     {12, " 2  ", "Setup & Configuration: LD vs CHKDSK"},
     {14, " 3  ", "Setup & Configuration: Path Specs"},
@@ -50,25 +40,9 @@ constexpr std::array<HelpItem, 6> kItems{{
 
 constexpr int kReturnItem = 6;
 
-// The item's text padded to its full width, so that it covers the bar.
-std::string padded_text(const HelpItem& item) {
-  std::string text(item.text);
-  text.resize(kTextWidth, ' ');
-  return text;
-}
-
 void draw_bar(screen::Screen& screen, int highlighted) {
-  const HelpItem& item = kItems[highlighted - 1];
-  screen::put_line(screen, item.row, kNumberCol, kBarColour, kBarBackground,
-                   std::string(item.number) + padded_text(item));
-}
-
-// The item that a key chooses, or 0 when the menu refuses the key.
-int chosen_item(screen::Key key, int highlighted) {
-  if (key.extended) return 0;
-  if (key.code == screen::keys::kEnter) return highlighted;
-  if (key.code >= '1' && key.code <= '0' + kReturnItem) return key.code - '0';
-  return 0;
+  screen::draw_item_bar(screen, kItems[highlighted - 1], kNumberCol,
+                        kItems[0].number.size() + kTextWidth);
 }
 
 void show_page(screen::Screen& screen, const HelpTopic& topic, const HelpPage& page) {
@@ -84,10 +58,8 @@ void show_page(screen::Screen& screen, const HelpTopic& topic, const HelpPage& p
 }  // namespace
 
 void draw_help_items(screen::Screen& screen) {
-  for (const HelpItem& item : kItems)
-    screen::put_line(screen, item.row, kNumberCol, kNumberColour, kMenuFill, item.number);
-  for (const HelpItem& item : kItems)
-    screen::put_line(screen, item.row, kTextCol, kItemColour, kMenuFill, padded_text(item));
+  for (const screen::MenuItem& item : kItems)
+    screen::draw_item_plain(screen, item, kNumberCol, kItemColour, kMenuFill, kTextWidth);
 }
 
 void draw_help_menu(screen::Screen& screen) {
@@ -105,7 +77,7 @@ void help_guide(screen::Screen& screen) {
   menu.draw = [&](int highlighted) { draw_bar(screen, highlighted); };
   menu.on_move = [&] { draw_help_items(screen); };
   menu.act = [&](screen::Key key, int& highlighted) {
-    const int chosen = chosen_item(key, highlighted);
+    const int chosen = screen::chosen_item(key, highlighted, menu.count);
     if (chosen == 0) return screen::MenuStep::Refuse;
     if (chosen == kReturnItem) return screen::MenuStep::End;
     show_help_topic(screen, chosen);

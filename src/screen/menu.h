@@ -4,7 +4,10 @@
 // without waiting, Up and Down moving the bar, and the error beep for a key
 // that the menu refuses.
 
+#include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "screen/screen.h"
 
@@ -25,6 +28,27 @@ struct HighlightMenu {
   // Called when Up or Down moved the bar (to take the bar off the items).
   std::function<void()> on_move = {};
 };
+
+// An item of a menu: its row, its number field (" 1  ") and its text.
+struct MenuItem {
+  int row;
+  std::string_view number;
+  std::string_view text;
+};
+
+// The text with blanks added up to width characters.
+std::string padded(std::string_view text, std::size_t width);
+// The item as the bar: number field and text as one text of width
+// characters, yellow on red, at the column.
+void draw_item_bar(Screen& screen, const MenuItem& item, int col, std::size_t width);
+// The item plain: its number field in yellow on the fill at the column, and
+// its text, padded to width, in text_fg on the fill four columns on.
+void draw_item_plain(Screen& screen, const MenuItem& item, int col, int text_fg, int fill,
+                     std::size_t width);
+
+// The item that a key chooses: a digit 1 to count, or Enter for the
+// highlighted item; 0 for any other key.
+int chosen_item(Key key, int highlighted, int count);
 
 // Wraps the item into 1..count (0 becomes count, count + 1 becomes 1).
 int wrap_item(int item, int count);
