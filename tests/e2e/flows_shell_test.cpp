@@ -132,5 +132,30 @@ TEST_F(ShellOutWithGo, GoAloneAnUnknownNameTheRootAndALaterBuild) {
   EXPECT_TRUE(exits_through_the_menu(s()));
 }
 
+// Ctrl-C at the prompt is the interpreter's: it drops a typed line and
+// stops a running program, and the program behind the shell-out goes on.
+TEST_F(ShellOutWithGo, CtrlCCancelsALineAndARunningProgramButNotTheShellOut) {
+  ASSERT_TRUE(shell_out_to("C:\\WORK>"));
+  s().send("GO MEMOS");
+  ASSERT_TRUE(s().wait_until([&] { return prompt_row() == "C:\\WORK>GO MEMOS"; }))
+      << s().screen_text();
+  s().send("\x03");
+  s().send("CD\r");
+  ASSERT_TRUE(s().wait_until([&] { return rows_reading(s(), "C:\\WORK").size() == 1; }))
+      << "the cancelled line ran, or CD did not:\n" << s().screen_text();
+  ASSERT_TRUE(prompt_shown("C:\\WORK>"));
+
+  s().send("sleep 30");
+  ASSERT_TRUE(s().wait_until([&] { return prompt_row() == "C:\\WORK>sleep 30"; }));
+  s().send("\r");
+  s().settle();
+  s().send("\x03");
+  ASSERT_TRUE(prompt_shown("C:\\WORK>")) << "the host program was not stopped";
+  ASSERT_TRUE(at_prompt("GO MEMOS", "D:\\DOCS\\MEMOS>"));
+  s().send("EXIT\r");
+  ASSERT_TRUE(main_menu_ready(s()));
+  EXPECT_TRUE(exits_through_the_menu(s()));
+}
+
 }  // namespace
 }  // namespace pk::e2e::flows
