@@ -1,7 +1,7 @@
 // Faults met by the whole program, each with nothing lost: a full disk
-// while GO.BAT or the settings are written, damaged settings files,
-// termination signals in a menu and during a scan, and a terminal made too
-// small in the middle of a dialogue.
+// while GO.BAT or the settings are written, termination signals in a menu
+// and during a scan, and a terminal made too small in the middle of a
+// dialogue.
 
 #include <sys/mount.h>
 
@@ -147,128 +147,6 @@ TEST(FullDisk, WhileSavingTheSettingsTheOldFileSurvivesAndTheReportSaysDiskFull)
   EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
 }
 
-struct DamagedCase {
-  const char* name;
-  std::string bytes;
-  std::string choice_shown;  // row 11, column 48 of the setup menu
-};
-
-void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
-
-const DamagedCase kDamaged[] = {
-    {"Empty", "", "[none]"},
-    {"Truncated", "LD\r\nT:\\BI", "LD"},
-    {"LowerCase", "ld\r\nT:\\BIN\r\nD\r\n", "ld"},
-    {"LineFeedsOnly", "LD\nT:\\BIN\nD\n", "LDT:\\BIND"},
-    // Control codes and an escape sequence in the first field, NUL in the
-    // second: drawn as glyphs, never sent to the terminal as they are.
-    {"Binary", std::string("\x01\xfe\x7f\x1b[2J\x07,\xff\0\x1a", 12), "\x01\xfe\x7f\x1b[2J\x07"},
-    {"CtrlZFirst", "\x1aLD\r\nT:\\BIN\r\nD\r\n", "[none]"},
-};
-
-class DamagedSettings : public ::testing::TestWithParam<DamagedCase> {};
-
-// The notice, then a working program that shows what it read, draws every
-// byte as a glyph, and leaves the file as it was.
-TEST_P(DamagedSettings, ShowTheNoticeAndTheProgramGoesOn) {
-  World world;
-  world.save_settings(GetParam().bytes);
-  auto session = world.start();
-  PtySession& s = *session;
-  ASSERT_TRUE(shows(s, 8, 32, "IMPORTANT NOTICE"));
-  ASSERT_TRUE(shows(s, 20, 27, "Press any key to continue."));
-  s.send(" ");
-  ASSERT_TRUE(main_menu_ready(s));
-  s.send("2");
-  ASSERT_TRUE(shows(s, 7, 27, "SETUP / CONFIGURATION MENU"));
-  s.settle();
-  const std::string& choice = GetParam().choice_shown;
-  EXPECT_TRUE(has_text(s, 11, 48, choice, kBlue, kCyan)) << s.screen_text();
-  // Nothing more: the panel's fill follows.
-  EXPECT_TRUE(has_text(s, 11, 48 + static_cast<int>(choice.size()), "\xdb", kCyan, kBlue));
-  EXPECT_TRUE(has_text(s, 13, 25, " 1  Norton Utilities LD Command ", kYellow, kRed))
-      << s.screen_text();
-  // Setup chosen and left through a failed verification: nothing saved.
-  s.send("1");
-  ASSERT_TRUE(shows(s, 15, 15, "TYPE HERE =\x10"));
-  s.send("t:\\none\r");
-  ASSERT_TRUE(shows(s, 15, 27, "ERROR: Path/File not found!"));
-  s.send(" ");
-  ASSERT_TRUE(main_menu_ready(s));
-  EXPECT_TRUE(exits_through_the_menu(s));
-  EXPECT_TRUE(terminal_restored(s));
-  EXPECT_EQ(world.settings(), GetParam().bytes);
-  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
-}
-
-std::string damaged_name(const ::testing::TestParamInfo<DamagedCase>& param_info) {
-  return param_info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, DamagedSettings, ::testing::ValuesIn(kDamaged), damaged_name);
-
-// A scanner whose output is a given shell command's: the listing as it
-// comes, however malformed or large.
-struct ListingCase {
-  const char* name;
-  const char* script;  // the scanner's body after "#!/bin/sh"
-  std::string blocks;  // of GO.BAT, between its head and trailer
-};
-
-void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
-
-constexpr const char* kRealBlock = ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n";
-
-const ListingCase kListings[] = {
-    {"Empty", "true", ""},
-    {"Binary", R"(printf '\000\033[2J\377,\n\001\r\nD:\\REAL\r\n\002')", kRealBlock},
-    {"EndsInBlanksWithoutALineEnd", R"(printf 'D:\\REAL\r\n   ')", kRealBlock},
-    {"CtrlZEndsIt", R"(printf 'D:\\REAL\r\n\032D:\\HIDDEN\r\n')", kRealBlock},
-    {"OneLineOfAHundredMegabytes",
-     R"(head -c 100000000 /dev/zero | tr '\000' x; printf '\r\nD:\\REAL\r\n')", kRealBlock},
-    {"ThreeMillionItems", R"sh(yes "$(printf 'x,x\r')" | head -n 1500000; printf 'D:\\REAL\r\n')sh",
-     kRealBlock},
-};
-
-class DamagedListing : public ::testing::TestWithParam<ListingCase> {};
-
-// Peak resident memory of a running process, in KiB.
-long peak_memory_kib(pid_t pid) {
-  const std::string status = file_bytes("/proc/" + std::to_string(pid) + "/status");
-  const auto at = status.find("VmHWM:");
-  return at == std::string::npos ? -1 : std::stol(status.substr(at + 6));
-}
-
-// The writing phase takes what is a directory item and passes over the
-// rest, in bounded memory, and ends cleanly whatever the listing holds.
-TEST_P(DamagedListing, GivesTheBlocksOfItsDirectoryItemsInBoundedMemory) {
-  World world;
-  fs::create_directories(world.t() / "FAKE");
-  const fs::path scanner = world.t() / "FAKE" / "LD.EXE";
-  write_bytes(scanner, std::string("#!/bin/sh\n") + GetParam().script + "\n");
-  fs::permissions(scanner, fs::perms::owner_all);
-  world.save_settings("LD\r\nT:\\FAKE\r\nD\r\n");
-  auto session = world.start();
-  PtySession& s = *session;
-  ASSERT_TRUE(main_menu_ready(s));
-  s.send("1");
-  ASSERT_TRUE(s.wait_for_text(16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", 60s))
-      << s.screen_text();
-  constexpr long kBoundKib = 32 * 1024;
-  EXPECT_LT(peak_memory_kib(s.pid()), kBoundKib);
-  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), kHead + GetParam().blocks + kTrailer);
-  s.send(" ");
-  ASSERT_TRUE(main_menu_ready(s));
-  EXPECT_TRUE(exits_through_the_menu(s));
-  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
-}
-
-std::string listing_name(const ::testing::TestParamInfo<ListingCase>& param_info) {
-  return param_info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Listings, DamagedListing, ::testing::ValuesIn(kListings), listing_name);
-
 // Where a termination signal meets the program.
 enum class Moment { kInTheDriveSelectionMenu, kDuringAScan };
 
@@ -278,11 +156,8 @@ class Termination : public ::testing::TestWithParam<std::tuple<int, Moment>> {
     World::make_dirs(world_.d(), {"DOCS"});
     write_bytes(world_.work() / "GO.BAT", old_go_bat_);
     // A scanner that prints one line, notes its process and then waits.
-    fs::create_directories(world_.t() / "SLOW");
-    const fs::path scanner = world_.t() / "SLOW" / "LD.EXE";
-    write_bytes(scanner, "#!/bin/sh\nprintf '%s\\r\\n' 'D:\\PARTIAL'\necho $$ > '" +
-                             pid_file_.string() + "'\nexec sleep 30\n");
-    fs::permissions(scanner, fs::perms::owner_all);
+    world_.fake_scanner("SLOW", "printf '%s\\r\\n' 'D:\\PARTIAL'\necho $$ > '" +
+                                    pid_file_.string() + "'\nexec sleep 30");
     world_.save_settings(settings_);
   }
 

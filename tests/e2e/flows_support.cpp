@@ -75,6 +75,13 @@ void World::save_settings(std::string_view bytes) const { write_bytes(work() / "
 
 std::string World::settings() const { return file_bytes(work() / "PATHKITE.SET"); }
 
+void World::fake_scanner(std::string_view dir, std::string_view commands) const {
+  fs::create_directories(t() / dir);
+  const fs::path scanner = t() / dir / "LD.EXE";
+  write_bytes(scanner, "#!/bin/sh\n" + std::string(commands) + "\n");
+  fs::permissions(scanner, fs::perms::owner_all);
+}
+
 void World::make_dirs(const fs::path& drive, const std::vector<std::string>& dirs) {
   for (const std::string& dir : dirs) fs::create_directories(drive / dir);
 }

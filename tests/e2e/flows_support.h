@@ -62,6 +62,9 @@ class World {
   // PATHKITE.SET in the start-up directory.
   void save_settings(std::string_view bytes) const;
   std::string settings() const;
+  // A scanner standing in for LD.EXE in T:\<dir>: a shell script running
+  // the given commands.
+  void fake_scanner(std::string_view dir, std::string_view commands) const;
   // Directories made below a drive, given as relative host paths.
   static void make_dirs(const fs::path& drive, const std::vector<std::string>& dirs);
 
