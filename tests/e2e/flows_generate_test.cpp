@@ -27,6 +27,7 @@ struct GenerateCase {
   const char* drives_line;
   std::string blocks;
   const char* count;        // row 18, column 60
+  bool from_root = false;   // started in C:\ rather than C:\WORK
 };
 
 void PrintTo(const GenerateCase& c, std::ostream* os) { *os << c.name; }
@@ -39,6 +40,8 @@ const GenerateCase kCases[] = {
      std::string(kDrivesCD) + kDriveT, " 8 "},
     {"ChkdskAllDrives", "CHKDSK", "*", 18, "Drives to Include: All Available from C to Z",
      std::string(kDrivesCD) + kDriveT, " 8 "},
+    {"LdListFromARootDirectory", "LD", "CQD", 29, "Drives to Include: CQD", kDrivesCD, " 6 ",
+     true},
 };
 
 class Generation : public ::testing::TestWithParam<GenerateCase> {
@@ -47,10 +50,12 @@ class Generation : public ::testing::TestWithParam<GenerateCase> {
     World::make_dirs(world_.d(), {"DOCS/MEMOS", "Games"});
     // A file on the data drive: CHKDSK lists it, and it makes no block.
     write_bytes(world_.d() / "DOCS" / "NOTE.TXT", "note");
-    write_bytes(world_.work() / "GO.BAT", "old GO.BAT\r\n");
+    write_bytes(start_dir() / "GO.BAT", "old GO.BAT\r\n");
     settings_ = std::string(GetParam().scanner) + "\r\nT:\\BIN\r\n" + GetParam().drive_list + "\r\n";
-    world_.save_settings(settings_);
+    write_bytes(start_dir() / "PATHKITE.SET", settings_);
   }
+
+  fs::path start_dir() const { return GetParam().from_root ? world_.c() : world_.work(); }
 
   World world_;
   std::string settings_;
@@ -61,6 +66,7 @@ TEST_P(Generation, ScansTheReachableDrivesAndWritesTheirBlocks) {
   // Q: is not in the table; E: is, but its directory is missing.
   Launch launch = world_.launch();
   launch.dosdrives = world_.dosdrives("E=" + (world_.d() / "no-such-dir").string());
+  launch.cwd = start_dir();
   PtySession s(launch);
   ASSERT_TRUE(main_menu_ready(s));
 
@@ -78,12 +84,13 @@ TEST_P(Generation, ScansTheReachableDrivesAndWritesTheirBlocks) {
   EXPECT_TRUE(has_text(s, 18, 60, c.count, kLightGreen, kRed));
   EXPECT_EQ(s.bells(), 2) << "the bell at the end of the scan, the beep after writing";
 
-  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), kHead + c.blocks + kTrailer);
+  EXPECT_EQ(file_bytes(start_dir() / "GO.BAT"), kHead + c.blocks + kTrailer);
   EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());
 
   s.send(" ");
   ASSERT_TRUE(main_menu_ready(s));
-  EXPECT_EQ(world_.settings(), settings_) << "a build never writes the settings";
+  EXPECT_EQ(file_bytes(start_dir() / "PATHKITE.SET"), settings_)
+      << "a build never writes the settings";
   EXPECT_TRUE(exits_through_the_menu(s));
 }
 
