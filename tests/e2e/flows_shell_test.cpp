@@ -22,7 +22,7 @@ std::vector<int> rows_reading(const PtySession& s, std::string_view text) {
 class ShellOutWithGo : public ::testing::Test {
  protected:
   void SetUp() override {
-    World::make_dirs(world_.d(), {"DOCS/MEMOS", "MEMOS"});
+    World::make_dirs(world_.d(), {"DOCS/MEMOS", "MEMOS", "Müller"});
     World::make_dirs(world_.c(), {"WORK/MEMOS"});
     // D: first, so its directories win over C:'s of the same name.
     world_.save_settings("LD\r\nT:\\BIN\r\nDC\r\n");
@@ -128,6 +128,20 @@ TEST_F(ShellOutWithGo, GoAloneAnUnknownNameTheRootAndALaterBuild) {
   EXPECT_TRUE(fs::is_empty(world_.d() / "DOCS" / "MEMOS"));
   EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());
   s().send(" ");
+  ASSERT_TRUE(main_menu_ready(s()));
+  EXPECT_TRUE(exits_through_the_menu(s()));
+}
+
+// A host name outside ASCII: typed as the terminal sends it (UTF-8), shown
+// in its code page 437 glyph, and reached by GO.
+TEST_F(ShellOutWithGo, GoReachesADirectoryWhoseNameIsNotAscii) {
+  ASSERT_TRUE(shell_out_to("C:\\WORK>"));
+  s().send("GO Müller");
+  ASSERT_TRUE(s().wait_until([&] { return prompt_row() == "C:\\WORK>GO M\x81ller"; }))
+      << s().screen_text();
+  s().send("\r");
+  ASSERT_TRUE(prompt_shown("D:\\M\x81ller>"));
+  s().send("EXIT\r");
   ASSERT_TRUE(main_menu_ready(s()));
   EXPECT_TRUE(exits_through_the_menu(s()));
 }
