@@ -40,7 +40,7 @@ void write_bytes(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-World::World() : c_(own_c_.path()) {
+World::World() : own_c_(std::in_place), c_(own_c_->path()) {
   fs::create_directories(work());
   make_tools();
 }

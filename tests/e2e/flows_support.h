@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,7 +77,7 @@ class World {
  private:
   void make_tools();
 
-  TempDir own_c_;
+  std::optional<TempDir> own_c_;  // when no start-up drive was given
   fs::path c_;
   TempDir d_;
   TempDir t_;
