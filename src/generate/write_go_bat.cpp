@@ -79,6 +79,10 @@ std::unique_ptr<dos::InputFile> open_listing(dos::Dos& dos, const std::string& n
   }
 }
 
+// The longest listing item kept: "Directory " and the longest host path, with
+// room to spare. Longer items are read past, so memory stays bounded.
+constexpr std::size_t kLongestItem = 8192;
+
 // The next item with its blanks at both ends removed; false at the end.
 // Blanks after the last line end leave no item, which ends the listing
 // too rather than reading past its end.
@@ -90,6 +94,9 @@ bool next_item(settings::FieldReader& reader, std::string& item) {
     if (error.number() != dos::err::kInputPastEnd) throw;
     return false;
   }
+  // An item longer than any host path can name no directory; what is kept
+  // of it is not a path either.
+  if (reader.field_cut()) item.clear();
   item.erase(item.find_last_not_of(' ') + 1);
   item.erase(0, item.find_first_not_of(' '));
   return true;
@@ -102,7 +109,7 @@ void write_lines(dos::OutputFile& out, const auto& lines) {
 // Writes one block per directory item of the listing, showing each.
 void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
                   dos::OutputFile& go_bat) {
-  settings::FieldReader reader(listing);
+  settings::FieldReader reader(listing, kLongestItem);
   Progress progress(ctx.screen);
   std::string item;
   std::string block;

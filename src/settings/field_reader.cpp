@@ -1,5 +1,6 @@
 #include "settings/field_reader.h"
 
+#include <algorithm>
 #include <array>
 
 #include "dos/error.h"
@@ -29,8 +30,16 @@ bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-FieldReader::FieldReader(dos::InputFile& file)
-    : file_(file), buffer_(std::make_unique<char[]>(kBufferSize)) {}
+FieldReader::FieldReader(dos::InputFile& file, std::size_t longest_field)
+    : file_(file), buffer_(std::make_unique<char[]>(kBufferSize)), longest_(longest_field) {}
+
+// Adds the bytes from start to pos_ to the field, as far as it may grow.
+void FieldReader::keep(std::size_t start) {
+  const std::size_t room = longest_ - field_.size();
+  const std::size_t count = pos_ - start;
+  if (count > room) cut_ = true;
+  field_.append(buffer_.get() + start, std::min(count, room));
+}
 
 bool FieldReader::more() {
   if (pos_ == len_) {
@@ -60,6 +69,7 @@ void FieldReader::read_field(std::string& target) {
   skip_blanks();
   if (!more()) throw dos::DosError(dos::err::kInputPastEnd, "reading", file_.dos_path());
   field_.clear();
+  cut_ = false;
   if (buffer_[pos_] == kQuote) {
     ++pos_;
     read_quoted();
@@ -76,7 +86,7 @@ void FieldReader::read_unquoted() {
   while (more()) {
     const std::size_t start = pos_;
     while (pos_ < len_ && !kUnquotedStops[static_cast<unsigned char>(buffer_[pos_])]) ++pos_;
-    field_.append(buffer_.get() + start, pos_ - start);
+    keep(start);
     if (pos_ == len_) continue;
     switch (buffer_[pos_]) {
       case '\n':
@@ -98,7 +108,7 @@ void FieldReader::read_quoted() {
   while (more()) {
     const std::size_t start = pos_;
     while (pos_ < len_ && !kQuotedStops[static_cast<unsigned char>(buffer_[pos_])]) ++pos_;
-    field_.append(buffer_.get() + start, pos_ - start);
+    keep(start);
     if (pos_ == len_) continue;
     if (buffer_[pos_] == '\n') {
       ++pos_;

@@ -11,7 +11,9 @@
 // is an empty field. The file ends at its last byte or its first Ctrl-Z.
 //
 // The file is read through one buffer, so a field of any length and a file of
-// any size cost a read call per buffer, not per byte.
+// any size cost a read call per buffer, not per byte. A reader may be given
+// the longest field it keeps: the rest of a longer field is read past and
+// dropped, so that memory stays bounded whatever the file holds.
 
 #include <cstddef>
 #include <memory>
@@ -23,7 +25,9 @@ namespace pk::settings {
 
 class FieldReader {
  public:
-  explicit FieldReader(dos::InputFile& file);
+  static constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+
+  explicit FieldReader(dos::InputFile& file, std::size_t longest_field = kWhole);
 
   // True when no byte is left or the next one is Ctrl-Z. Only the bytes are
   // looked at: after a trailing run of blanks, tabs or lone line feeds this
@@ -34,6 +38,9 @@ class FieldReader {
   // past end of file"), and target keeps its value. On any error target
   // keeps its value.
   void read_field(std::string& target);
+  // True when the field last read was longer than the longest kept, and so
+  // holds only its first longest_field bytes.
+  bool field_cut() const { return cut_; }
 
  private:
   // True when a byte is waiting at pos_ (refilling the buffer as needed);
@@ -44,12 +51,15 @@ class FieldReader {
   void read_quoted();
   void take_line_end();
   void take_delimiter();
+  void keep(std::size_t start);
 
   dos::InputFile& file_;
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool ended_ = false;
+  std::size_t longest_;
+  bool cut_ = false;
   std::string field_;  // the field being read; swapped into the target
 };
 

@@ -62,6 +62,15 @@ TEST(WriteGoBat, LdWorkedExample) {
   EXPECT_TRUE(has_text(w.screen, 18, 16, "Total Number of Directories in GO.BAT File:  4 ", 10, kRed));
 }
 
+TEST(WriteGoBat, AnItemLongerThanAnyPathIsPassedOver) {
+  Writing w;
+  const std::string huge = "C:\\" + std::string(100000, 'A');
+  w.listing(crlf_lines({huge, "C:\\DOS", "Directory " + huge}));
+  w.write(Scanner::LD);
+  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + kTrailer);
+  EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 1 ");
+}
+
 TEST(WriteGoBat, ChkdskWorkedExample) {
   Writing w;
   w.listing(crlf_lines({"Directory C:\\", "C:\\COMMAND.COM", "Directory C:\\DOS",

@@ -143,6 +143,22 @@ TEST(FieldReader, FieldsOfAnyLengthAndLineEndsAcrossBufferEdges) {
   }
 }
 
+TEST(FieldReader, ALongestFieldKeepsItsStartAndSaysSo) {
+  const std::string huge(300000, 'H');
+  ByteFile file("SHORT\r\n" + huge + ",NEXT\r\n\"" + huge + "\"\r\nLAST  \r\n");
+  FieldReader reader(file.file(), 8);
+  std::string field;
+  const std::pair<std::string, bool> expected[] = {
+      {"SHORT", false}, {"HHHHHHHH", true}, {"NEXT", false}, {"HHHHHHHH", true}, {"LAST", false}};
+  for (const auto& [text, cut] : expected) {
+    reader.read_field(field);
+    EXPECT_EQ(field, text);
+    EXPECT_EQ(reader.field_cut(), cut) << text;
+    EXPECT_LE(field.capacity(), 64u) << "a cut field must not hold the whole of it";
+  }
+  EXPECT_TRUE(reader.at_end());
+}
+
 TEST(FieldReader, ManyLinesReadInOrder) {
   std::string bytes;
   constexpr int kLines = 300000;
