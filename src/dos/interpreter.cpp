@@ -1,5 +1,8 @@
 #include "dos/interpreter.h"
 
+#include <cstdio>
+#include <iostream>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -232,7 +235,16 @@ void Interpreter::run_prompt(std::istream& input, bool show_prompt) {
     const bool prompting = show_prompt && echo_;
     if (prompting) console_.write((after_command ? std::string(kLineEnd) : std::string()) + prompt());
     std::string line;
+    take_interrupt_key();  // one pressed while a program ran is that program's
     if (!std::getline(input, line)) {
+      if (take_interrupt_key()) {
+        // Ctrl-C: the line typed so far is cancelled and a new prompt follows.
+        input.clear();
+        if (&input == &std::cin) std::clearerr(stdin);
+        console_.write(kLineEnd);
+        after_command = false;
+        continue;
+      }
       if (prompting) console_.write(kLineEnd);
       throw_if_terminated();
       return;

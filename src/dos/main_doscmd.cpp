@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     if (argc > 1) return interpreter.run_line(command_line(argc, argv)) ? 0 : 1;
     const bool at_terminal = isatty(STDIN_FILENO);
     interpreter.set_input_echo(!at_terminal);
-    std::optional<InterruptKeyIgnored> interrupt_key;
+    std::optional<InterruptKeyCancels> interrupt_key;
     if (at_terminal) interrupt_key.emplace();
     interpreter.run_prompt(std::cin);
   } catch (const Interrupted& interrupted) {

@@ -112,7 +112,6 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
 [[noreturn]] void exec_child(const char* dir, int in, int out, int err, char** argv, char** envp,
                              int report_fd) {
   std::signal(SIGPIPE, SIG_DFL);
-  std::signal(SIGINT, SIG_DFL);  // ignored by an interactive prompt, not by its programs
   if ((in >= 0 && ::dup2(in, STDIN_FILENO) < 0) || (out >= 0 && ::dup2(out, STDOUT_FILENO) < 0) ||
       (err >= 0 && ::dup2(err, STDERR_FILENO) < 0) || ::chdir(dir) != 0) {
     const int error = errno;

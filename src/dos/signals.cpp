@@ -11,6 +11,7 @@ namespace pk::dos {
 namespace {
 
 volatile std::sig_atomic_t g_received = 0;
+volatile std::sig_atomic_t g_interrupt_key = 0;
 int g_pipe[2] = {-1, -1};
 
 constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT};
@@ -25,6 +26,8 @@ extern "C" void on_termination(int sig) {
   }
   errno = saved_errno;
 }
+
+extern "C" void on_interrupt_key(int) { g_interrupt_key = 1; }
 
 }  // namespace
 
@@ -46,13 +49,20 @@ void throw_if_terminated() {
   if (const int sig = g_received; sig != 0) throw Interrupted(sig);
 }
 
-InterruptKeyIgnored::InterruptKeyIgnored() {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &previous_);
+InterruptKeyCancels::InterruptKeyCancels() {
+  struct sigaction cancel {};
+  cancel.sa_handler = on_interrupt_key;
+  sigemptyset(&cancel.sa_mask);
+  cancel.sa_flags = 0;  // no SA_RESTART: the read of the line returns
+  sigaction(SIGINT, &cancel, &previous_);
 }
 
-InterruptKeyIgnored::~InterruptKeyIgnored() { sigaction(SIGINT, &previous_, nullptr); }
+InterruptKeyCancels::~InterruptKeyCancels() { sigaction(SIGINT, &previous_, nullptr); }
+
+bool take_interrupt_key() {
+  const bool pressed = g_interrupt_key != 0;
+  g_interrupt_key = 0;
+  return pressed;
+}
 
 }  // namespace pk::dos

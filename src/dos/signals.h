@@ -24,17 +24,20 @@ int termination_fd();
 void throw_if_terminated();
 
 // While one lives, Ctrl-C at an interactive prompt (SIGINT from the
-// terminal) no longer ends the program: as at a DOS prompt it only cancels
-// the line, or ends the program that the prompt started.
-class InterruptKeyIgnored {
+// terminal) no longer ends the program: as at a DOS prompt it cancels the
+// line being typed (a blocked read returns with EINTR), or ends the program
+// that the prompt started (whose SIGINT is its own again after exec).
+class InterruptKeyCancels {
  public:
-  InterruptKeyIgnored();
-  ~InterruptKeyIgnored();
-  InterruptKeyIgnored(const InterruptKeyIgnored&) = delete;
-  InterruptKeyIgnored& operator=(const InterruptKeyIgnored&) = delete;
+  InterruptKeyCancels();
+  ~InterruptKeyCancels();
+  InterruptKeyCancels(const InterruptKeyCancels&) = delete;
+  InterruptKeyCancels& operator=(const InterruptKeyCancels&) = delete;
 
  private:
   struct sigaction previous_ {};
 };
+// True, once, when Ctrl-C was pressed since the last call.
+bool take_interrupt_key();
 
 }  // namespace pk::dos

@@ -40,7 +40,7 @@ void Shell::run_command(std::string_view line) {
       screen::Screen& screen;
       ~Resume() { screen.resume(); }
     } resume{screen_};
-    const dos::InterruptKeyIgnored interrupt_key;
+    const dos::InterruptKeyCancels interrupt_key;
     dos::Interpreter(dos_, *prompt_console_).run_prompt(*prompt_input_);
     prompt_input_->clear();
     return;

@@ -13,7 +13,7 @@ namespace {
 using test::dosfix::DosDrives;
 
 // Each case runs in a child process: the handlers change the whole process.
-TEST(InterruptKeyDeathTest, IgnoredAtThePromptButNotByItsPrograms) {
+TEST(InterruptKeyDeathTest, CancelsAtThePromptButEndsItsPrograms) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
@@ -21,8 +21,9 @@ TEST(InterruptKeyDeathTest, IgnoredAtThePromptButNotByItsPrograms) {
         DosDrives drives;
         drives.put_script('C', "SELF.COM", "kill -INT $$\necho survived");
         {
-          const InterruptKeyIgnored interrupt_key;
+          const InterruptKeyCancels interrupt_key;
           std::raise(SIGINT);
+          if (!take_interrupt_key() || take_interrupt_key()) std::_Exit(3);
           // The program gets the key's signal and ends without a word.
           drives.run("SELF");
           if (pending_termination() != 0 || drives.console.text.find("survived") != std::string::npos)
