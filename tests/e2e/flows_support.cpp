@@ -29,16 +29,9 @@ bool is_stray(const std::string& name) {
 
 }  // namespace
 
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string file_bytes(const fs::path& path) { return test::read_host_file(path); }
 
-void write_bytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void write_bytes(const fs::path& path, std::string_view bytes) { test::write_host_file(path, bytes); }
 
 World::World() : own_c_(std::in_place), c_(own_c_->path()) {
   fs::create_directories(work());

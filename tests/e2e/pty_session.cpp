@@ -114,17 +114,6 @@ struct VTermCallbacks {
   }
 };
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "pk-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
-
 PtySession::PtySession(const Launch& launch) : rows_(launch.rows), cols_(launch.cols) {
   winsize size = window(rows_, cols_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -38,17 +40,7 @@ inline constexpr std::string_view kEscape = "\x1b";
 }  // namespace send
 
 // A temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test::TempDir;
 
 struct Launch {
   std::string program = "pathkite";  // a file of the build directory

@@ -12,26 +12,9 @@
 #include "screen/screen.h"
 #include "shell/shell.h"
 #include "support/scripted_device.h"
+#include "support/temp_dir.h"
 
 namespace pk::test {
-
-// A fresh temporary directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string str() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Writes bytes to a host file (creating directories), and reads one back.
-void write_host_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_host_file(const std::filesystem::path& path);
 
 // Drives C: and D: on temporary directories (D: only when asked), the
 // current drive C: at its root.
