@@ -40,18 +40,8 @@ constexpr int kRounds = 3;
 
 // The writing phase alone, on drive C: over root, start-up directory C:\.
 int write_phase(const std::string& root) {
-  pk::bench::NullDevice device;
-  pk::screen::Screen screen(device);
-  pk::dos::Dos dos(pk::dos::DriveTable::parse("C=" + root));
-  dos.change_drive('C');
-  dos.change_directory("C:\\");
-  pk::shell::Shell shell(dos, screen);
-  std::string current_drive;
-  std::int16_t drive_ok = 0;
-  pk::driver::ErrorTrap trap(screen, current_drive, drive_ok);
-  pk::Context ctx{screen, dos, shell, trap};
-  pk::screen::draw_panel(screen, 4, 1);
-  pk::generate::write_go_bat(ctx, pk::shell::Scanner::LD, "C:\\");
+  pk::bench::HeadlessProgram program(root);
+  pk::generate::write_go_bat(program.ctx, pk::shell::Scanner::LD, "C:\\");
   return 0;
 }
 

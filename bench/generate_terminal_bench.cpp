@@ -42,19 +42,9 @@ constexpr std::string_view kSuccess = "The GO.BAT file has been successfully cre
 
 // The whole item with a screen that shows nothing, on drive C: over root.
 int create_without_display(const std::string& root) {
-  pk::bench::NullDevice device;
-  pk::screen::Screen screen(device);
-  pk::dos::Dos dos(pk::dos::DriveTable::parse("C=" + root));
-  dos.change_drive('C');
-  dos.change_directory("C:\\");
-  pk::shell::Shell shell(dos, screen);
-  std::string current_drive;
-  std::int16_t drive_ok = 0;
-  pk::driver::ErrorTrap trap(screen, current_drive, drive_ok);
-  pk::Context ctx{screen, dos, shell, trap};
-  pk::screen::draw_panel(screen, 4, 1);
-  pk::generate::create_go_bat(ctx, pk::shell::Scanner::LD, "C:\\", "C", "C:\\NU", current_drive,
-                              drive_ok);
+  pk::bench::HeadlessProgram program(root);
+  pk::generate::create_go_bat(program.ctx, pk::shell::Scanner::LD, "C:\\", "C", "C:\\NU",
+                              program.current_drive, program.drive_ok);
   return 0;
 }
 
