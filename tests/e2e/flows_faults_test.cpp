@@ -50,11 +50,7 @@ class TinyDisk {
 };
 
 ::testing::AssertionResult shows_the_disk_space_screen(PtySession& s) {
-  struct Line {
-    int row, col, fg;
-    const char* text;
-  };
-  static const Line kLines[] = {
+  static const ScreenLine kLines[] = {
       {8, 37, kBlinkingWhite, "ERROR!"},
       {10, 28, kWhite, "INSUFFICIENT DISK SPACE!"},
       {13, 16, kYellow, "This program requires free disk space to create"},
@@ -66,9 +62,7 @@ class TinyDisk {
   };
   if (auto shown = shows(s, 20, 26, "Press any key to exit to DOS"); !shown) return shown;
   s.settle();
-  for (const Line& line : kLines)
-    if (auto drawn = has_text(s, line.row, line.col, line.text, line.fg, kBlue); !drawn)
-      return drawn;
+  if (auto drawn = has_lines(s, kLines, kBlue); !drawn) return drawn;
   return has_text(s, 6, 11, std::string(60, '\xdb'), kBlue, kBlue);
 }
 

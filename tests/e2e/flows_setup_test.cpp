@@ -26,11 +26,7 @@ const ScannerCase kScanners[] = {
 };
 
 ::testing::AssertionResult shows_the_important_notice(PtySession& s) {
-  struct Line {
-    int row, col, fg;
-    const char* text;
-  };
-  static const Line kLines[] = {
+  static const ScreenLine kLines[] = {
       {8, 32, kYellow, "IMPORTANT NOTICE"},
       {11, 19, kWhite, "Please run the Setup/Configuration Program"},
       {13, 16, kWhite, "before attempting to create or update the GO.BAT"},
@@ -40,9 +36,7 @@ const ScannerCase kScanners[] = {
   };
   if (auto shown = shows(s, 20, 27, "Press any key to continue."); !shown) return shown;
   s.settle();
-  for (const Line& line : kLines)
-    if (auto drawn = has_text(s, line.row, line.col, line.text, line.fg, kBlue); !drawn)
-      return drawn;
+  if (auto drawn = has_lines(s, kLines, kBlue); !drawn) return drawn;
   // The blue panel: its frame on a blue screen, blue inside.
   if (auto frame = has_text(s, 5, 10, std::string(62, '\xdc'), kYellow, kBlue); !frame)
     return frame;

@@ -151,4 +151,10 @@ void run_setup(PtySession& session, char scanner_digit, std::string_view path,
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult has_lines(PtySession& session, std::span<const ScreenLine> lines, int bg) {
+  for (const ScreenLine& line : lines)
+    if (auto drawn = has_text(session, line.row, line.col, line.text, line.fg, bg); !drawn) return drawn;
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace pk::e2e::flows

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,14 @@ class World {
 ::testing::AssertionResult shows(PtySession& session, int row, int col, std::string_view text);
 // Waits until the text stands anywhere on the screen.
 ::testing::AssertionResult shows_anywhere(PtySession& session, std::string_view text);
+
+// A line of a fixed screen: where it stands, its foreground, its text.
+struct ScreenLine {
+  int row, col, fg;
+  const char* text;
+};
+// Every line shown at its place in its colour on the background bg.
+::testing::AssertionResult has_lines(PtySession& session, std::span<const ScreenLine> lines, int bg);
 // The main menu as drawn on entry: the title and the bar on item 1.
 ::testing::AssertionResult main_menu_ready(PtySession& session);
 // After the program ended: modes as before it started, and the cursor shown.
