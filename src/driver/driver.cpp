@@ -1,4 +1,3 @@
-#include "screen/colours.h"
 #include "driver/driver.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "driver/main_menu.h"
 #include "generate/generate.h"
 #include "help/help.h"
+#include "screen/colours.h"
 #include "settings/field_reader.h"
 #include "settings/scanner_path.h"
 #include "settings/settings.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/colours.h"
 #include "drives/drives.h"
+#include "screen/colours.h"
 #include "screen/menu.h"
 
 namespace pk::drives {

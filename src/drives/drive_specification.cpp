@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/colours.h"
 #include "drives/drives.h"
+#include "screen/colours.h"
 #include "screen/menu.h"
 
 namespace pk::drives {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "screen/colours.h"
 #include "help/help.h"
 #include "help/help_pages.h"
+#include "screen/colours.h"
 #include "screen/menu.h"
 
 namespace pk::help {

@@ -1,8 +1,8 @@
-#include "screen/colours.h"
 #include "settings/scanner_path.h"
 
 #include <string_view>
 
+#include "screen/colours.h"
 #include "screen/screen.h"
 
 namespace pk::settings {
@@ -10,6 +10,7 @@ namespace pk::settings {
 namespace {
 
 using namespace screen::colour;
+
 constexpr int kPathRow = 15;
 constexpr int kPathCol = 28;
 // Columns from the path's start to the right edge of the screen.
@@ -57,27 +58,17 @@ std::string probe_file(const std::string& start_dir) {
   return shell::full_name(start_dir, kProbeFile);
 }
 
-struct OutcomeLine {
-  int row, col;
-  const char* text;
+constexpr screen::PlacedText kFoundLines[] = {
+    {15, 33, kLightGreen, "Path verified!"},
+    {18, 27, kLightGreen, "Press any key to continue"},
 };
 
-constexpr OutcomeLine kFoundLines[] = {
-    {15, 33, "Path verified!"},
-    {18, 27, "Press any key to continue"},
+constexpr screen::PlacedText kNotFoundLines[] = {
+    {15, 27, kLightGreen, "ERROR: Path/File not found!"},
+    {17, 14, kLightGreen, "Press any key to return to the Main Menu. You may want"},
+    {18, 14, kLightGreen, "to exit from the program and search your directories"},
+    {19, 14, kLightGreen, "before running the Setup / Configuration Program again."},
 };
-
-constexpr OutcomeLine kNotFoundLines[] = {
-    {15, 27, "ERROR: Path/File not found!"},
-    {17, 14, "Press any key to return to the Main Menu. You may want"},
-    {18, 14, "to exit from the program and search your directories"},
-    {19, 14, "before running the Setup / Configuration Program again."},
-};
-
-template <typename Lines>
-void draw_outcome(screen::Screen& screen, const Lines& lines) {
-  for (const OutcomeLine& line : lines) screen::put_line(screen, line.row, line.col, 10, kCyan, line.text);
-}
 
 }  // namespace
 
@@ -111,11 +102,11 @@ void verify_scanner_path(Context& ctx, const std::string& start_dir,
     answer = ctx.shell.probe_exists(shell::scanner_probe_line(scanner_path, scanner, probe), probe);
   });
   if (answer == "Y") {
-    draw_outcome(ctx.screen, kFoundLines);
+    screen::put_lines(ctx.screen, kCyan, kFoundLines);
     verification_flag = 0;
   } else {
     screen::error_beep(ctx.screen);
-    draw_outcome(ctx.screen, kNotFoundLines);
+    screen::put_lines(ctx.screen, kCyan, kNotFoundLines);
     verification_flag = 1;
   }
   screen::wait_for_key(ctx.screen);

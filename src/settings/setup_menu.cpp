@@ -1,9 +1,9 @@
-#include "screen/colours.h"
 #include "settings/setup_menu.h"
 
 #include <array>
 #include <string_view>
 
+#include "screen/colours.h"
 #include "screen/menu.h"
 
 namespace pk::settings {
