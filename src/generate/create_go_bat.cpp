@@ -2,6 +2,7 @@
 // the scanner on every chosen drive that answers, into TEMP.FIL.
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "dos/error.h"
@@ -82,6 +83,9 @@ void probe_drive(Context& ctx, const std::string& current_drive) {
 void scan_drive(Context& ctx, shell::Scanner variant, const std::string& start_dir,
                 const std::string& scanner_path, const std::string& drive) {
   ctx.shell.run_command(shell::drive_line(drive));
+  // A drive that went away after its probe leaves the current drive as it
+  // was; the scanner would list that other drive a second time.
+  if (ctx.dos.current_drive() != std::toupper(static_cast<unsigned char>(drive[0]))) return;
   ctx.shell.run_command(shell::cd_root_line());
   ctx.shell.run_command(shell::scanner_line(scanner_path, variant, start_dir));
 }

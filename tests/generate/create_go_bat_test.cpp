@@ -129,6 +129,19 @@ TEST(CreateGoBat, ListScanRunsTheScannerOnEveryListedDriveThatAnswers) {
   }
 }
 
+TEST(CreateGoBat, ADriveThatGoesAwayAfterItsProbeIsNotScannedAsAnother) {
+  Generating g("CDE");
+  g.install_fake_scanner(Scanner::LD);
+  // D:'s directory goes once its probe has passed, as the drive command runs.
+  g.device.on_present = [&](const screen::Grid& frame) {
+    if (frame_text(frame, 12, 53, 2) == "D:") std::filesystem::remove_all(g.host('D'));
+  };
+  g.device.text("x");
+  g.create(Scanner::LD, "CDE");
+  EXPECT_EQ(g.scanner_runs(), roots_of("CE"));
+  EXPECT_EQ(g.go_bat(), go_bat_for("CE"));
+}
+
 TEST(CreateGoBat, ListScanTakesLettersAsTheyStandRepeatsIncluded) {
   Generating g("CD");
   g.install_fake_scanner(Scanner::LD);
