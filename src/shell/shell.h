@@ -47,8 +47,6 @@ class Shell {
     prompt_console_ = &console;
   }
 
-  dos::Dos& dos() { return dos_; }
-
  private:
   dos::Dos& dos_;
   screen::Screen& screen_;

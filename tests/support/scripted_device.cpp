@@ -44,10 +44,6 @@ Key ScriptedDevice::read_key() {
 void ScriptedDevice::play_tone(int hz, int ticks) { tones.push_back({hz, ticks}); }
 void ScriptedDevice::ring_bell() { ++bells; }
 
-std::vector<Tone> ScriptedDevice::tones_since(std::size_t n) const {
-  return {tones.begin() + static_cast<long>(std::min(n, tones.size())), tones.end()};
-}
-
 std::string row_text(const screen::Screen& screen, int row, int col, int count) {
   std::string text;
   for (int c = col; c < col + count && c <= screen::kCols; ++c)

@@ -53,7 +53,6 @@ class ScriptedDevice : public screen::Device {
   int presents = 0;
   int suspends = 0;
   int resumes = 0;
-  std::vector<Tone> tones_since(std::size_t n) const;
 
  private:
   std::deque<std::optional<screen::Key>> script_;
