@@ -27,8 +27,8 @@ class InputFile {
 
 class OutputFile {
  public:
-  // When replace_target is given, the file is a temporary beside it: commit()
-  // renames it over the target; without a commit it is removed.
+  // When replace_target is given, the file is a temporary beside it: close()
+  // renames it over the target; destroyed without that, it is removed.
   OutputFile(int fd, std::string dos_path, std::string host_path, std::string replace_target = {});
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
