@@ -98,7 +98,8 @@ void capture_start_dir(Context& ctx, std::string& start_dir) {
     {
       auto file = ctx.dos.open_read(kCaptureFile);
       settings::FieldReader reader(*file);
-      reader.read_field(start_dir);
+      // The whole line: on this host a directory name may hold a comma.
+      reader.read_line(start_dir);
     }
     start_dir.erase(0, start_dir.find_first_not_of(' '));
     ctx.dos.remove_file(kCaptureFile);

@@ -25,6 +25,7 @@ constexpr StopTable stop_table(std::initializer_list<char> stops) {
 
 constexpr StopTable kUnquotedStops = stop_table({',', '\r', '\n', kCtrlZ});
 constexpr StopTable kQuotedStops = stop_table({kQuote, '\n', kCtrlZ});
+constexpr StopTable kLineStops = stop_table({'\r', '\n', kCtrlZ});
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
@@ -80,6 +81,33 @@ void FieldReader::read_field(std::string& target) {
     field_.erase(field_.find_last_not_of(' ') + 1);
   }
   target.swap(field_);
+}
+
+void FieldReader::read_line(std::string& target) {
+  while (more() && is_blank_or_tab(buffer_[pos_])) ++pos_;
+  if (!more()) throw dos::DosError(dos::err::kInputPastEnd, "reading", file_.dos_path());
+  field_.clear();
+  cut_ = false;
+  read_to_line_end();
+  field_.erase(field_.find_last_not_of(' ') + 1);
+  target.swap(field_);
+}
+
+// A line ends at a carriage return (with the line feed after it) or at a
+// line feed of its own.
+void FieldReader::read_to_line_end() {
+  while (more()) {
+    const std::size_t start = pos_;
+    while (pos_ < len_ && !kLineStops[static_cast<unsigned char>(buffer_[pos_])]) ++pos_;
+    keep(start);
+    if (pos_ == len_) continue;
+    if (buffer_[pos_] == '\r') {
+      take_line_end();
+    } else if (buffer_[pos_] == '\n') {
+      ++pos_;
+    }
+    return;
+  }
 }
 
 void FieldReader::read_unquoted() {

@@ -38,6 +38,10 @@ class FieldReader {
   // past end of file"), and target keeps its value. On any error target
   // keeps its value.
   void read_field(std::string& target);
+  // Reads the rest of the line, commas and quotes included, without the
+  // blanks and tabs at its start and the blanks at its end; the line end is
+  // consumed. Nothing left: DosError 62, and target keeps its value.
+  void read_line(std::string& target);
   // True when the field last read was longer than the longest kept, and so
   // holds only its first longest_field bytes.
   bool field_cut() const { return cut_; }
@@ -48,6 +52,7 @@ class FieldReader {
   bool more();
   void skip_blanks();
   void read_unquoted();
+  void read_to_line_end();
   void read_quoted();
   void take_line_end();
   void take_delimiter();

@@ -18,7 +18,8 @@ TEST(CaptureStartDir, ReadsTheCurrentDriveAndDirectoryAndRemovesTheScratchFile) 
     const char* host_dir;  // below the C: root; empty for the root
     const char* dos_dir;
   };
-  for (const Case& c : {Case{"", "C:\\"}, Case{"WORK", "C:\\WORK"}, Case{"A B/SUB", "C:\\A B\\SUB"}}) {
+  for (const Case& c : {Case{"", "C:\\"}, Case{"WORK", "C:\\WORK"}, Case{"A B/SUB", "C:\\A B\\SUB"},
+                        Case{"A,B", "C:\\A,B"}}) {
     test::TestContext t;
     fs::create_directories(t.host('C', c.host_dir));
     t.dos->change_directory(std::string("C:\\") + (*c.host_dir ? c.dos_dir + 3 : ""));

@@ -159,6 +159,21 @@ TEST(FieldReader, ALongestFieldKeepsItsStartAndSaysSo) {
   EXPECT_TRUE(reader.at_end());
 }
 
+TEST(FieldReader, ALineIsReadWholeCommasAndQuotesIncluded) {
+  ByteFile file(" \tC:\\A,B \"Q\"  \r\nNEXT,FIELD\nLAST\x1a");
+  FieldReader reader(file.file());
+  std::string line;
+  reader.read_line(line);
+  EXPECT_EQ(line, "C:\\A,B \"Q\"");
+  reader.read_line(line);
+  EXPECT_EQ(line, "NEXT,FIELD");
+  reader.read_line(line);
+  EXPECT_EQ(line, "LAST");
+  EXPECT_TRUE(reader.at_end());
+  EXPECT_THROW(reader.read_line(line), dos::DosError);
+  EXPECT_EQ(line, "LAST");
+}
+
 TEST(FieldReader, ManyLinesReadInOrder) {
   std::string bytes;
   constexpr int kLines = 300000;
