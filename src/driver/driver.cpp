@@ -24,7 +24,7 @@ using namespace screen::colour;
 
 void setup_panel(Context& ctx) { screen::draw_panel(ctx.screen, kCyan, kBlue); }
 
-// The drive specification screen and, when asked for, the drive selection
+// The screen of the drive list in force and, when asked for, the drive selection
 // menu; then the settings are saved.
 void choose_drives_and_save(Context& ctx, SharedValues& v) {
   setup_panel(ctx);

@@ -1,4 +1,4 @@
-// The drive specification screen: the drive list in force, and the choice
+// The screen of the drive list in force, and the choice
 // between keeping it and making new selections.
 
 #include <algorithm>

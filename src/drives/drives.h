@@ -1,5 +1,5 @@
 #pragma once
-// The drive specification screen and the drive selection menu.
+// The screen of the drive list in force, and the drive selection menu.
 
 #include <cstdint>
 #include <string>

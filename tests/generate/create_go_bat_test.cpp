@@ -14,9 +14,9 @@ using shell::Scanner;
 using test::frame_text;
 using test::has_text;
 using test::row_text;
+using test::kFullBlock;
+using test::kRed;
 
-constexpr int kRed = 4;
-constexpr unsigned char kFullBlock = 219;
 const std::string kOldListing = "C:\\OLD\r\nDirectory C:\\OLD\r\n";
 
 struct Generating : test::GenerateContext {

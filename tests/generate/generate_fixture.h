@@ -21,6 +21,9 @@
 
 namespace pk::test {
 
+inline constexpr int kRed = 4;
+inline constexpr unsigned char kFullBlock = 219;
+
 // The scripted device, keeping a copy of every frame it was shown and the
 // frame in view at every tone and bell.
 class RecordingDevice : public ScriptedDevice {

@@ -15,9 +15,9 @@ using shell::Scanner;
 using test::frame_text;
 using test::has_text;
 using test::row_text;
+using test::kFullBlock;
+using test::kRed;
 
-constexpr int kRed = 4;
-constexpr unsigned char kFullBlock = 219;
 
 std::string crlf_lines(std::initializer_list<std::string_view> lines) {
   std::string text;
