@@ -2,9 +2,12 @@
 // main loop until one of the ways out ends the program.
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/signals.h"
+#include "driver/command_options.h"
 #include "driver/driver.h"
 #include "screen/terminal.h"
 #include "settings/settings.h"
@@ -46,7 +49,27 @@ int run(pk::dos::DriveTable table) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  using pk::driver::Mode;
+  const pk::driver::CommandOptions options =
+      pk::driver::parse_command_options(std::vector<std::string>(argv + 1, argv + argc));
+  switch (options.mode) {
+    case Mode::Help:
+      std::fputs(pk::driver::usage_text(), stdout);
+      return 0;
+    case Mode::Version:
+      std::fputs(pk::driver::version_text(), stdout);
+      return 0;
+    case Mode::Usage:
+      std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(), pk::driver::usage_text());
+      return 2;
+    case Mode::Init:
+    case Mode::Update:
+      std::fputs("pathkite: not built yet\n", stderr);
+      return 2;
+    case Mode::Screens:
+      break;
+  }
   pk::dos::DriveTable table;
   try {
     table = pk::dos::DriveTable::from_environment();

@@ -1,0 +1,78 @@
+#include "driver/command_options.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace pk::driver {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kShells{"bash", "zsh", "fish"};
+
+CommandOptions usage_error(std::string what) {
+  CommandOptions options;
+  options.mode = Mode::Usage;
+  options.error = std::move(what);
+  return options;
+}
+
+bool is_shell_function_name(const std::string& name) {
+  if (name.empty() || name[0] == '-') return false;
+  return std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-';
+  });
+}
+
+}  // namespace
+
+CommandOptions parse_command_options(const std::vector<std::string>& args) {
+  CommandOptions options;
+  if (args.empty()) return options;
+  const std::string& first = args[0];
+  std::size_t next = 1;
+  if (first == "--help" || first == "-h") {
+    options.mode = Mode::Help;
+  } else if (first == "--version") {
+    options.mode = Mode::Version;
+  } else if (first == "--init") {
+    if (args.size() < 2) return usage_error("--init needs a shell: bash, zsh or fish");
+    if (std::find(kShells.begin(), kShells.end(), args[1]) == kShells.end())
+      return usage_error("unknown shell '" + args[1] + "': bash, zsh or fish");
+    options.mode = Mode::Init;
+    options.shell = args[1];
+    next = 2;
+  } else if (first == "--update") {
+    options.mode = Mode::Update;
+  } else {
+    return usage_error("unknown option '" + first + "'");
+  }
+  for (std::size_t i = next; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (options.mode == Mode::Init && arg == "--cmd") {
+      if (i + 1 >= args.size()) return usage_error("--cmd needs a name");
+      if (!is_shell_function_name(args[i + 1]))
+        return usage_error("--cmd: '" + args[i + 1] + "' is not a name a shell function can have");
+      options.command = args[++i];
+      options.command_given = true;
+    } else if (options.mode == Mode::Update && (arg == "--quiet" || arg == "-q")) {
+      options.quiet = true;
+    } else {
+      return usage_error("unexpected argument '" + arg + "'");
+    }
+  }
+  return options;
+}
+
+const char* usage_text() {
+  return "usage: pathkite                         the full-screen program\n"
+         "       pathkite --init bash|zsh|fish [--cmd NAME]\n"
+         "                                       print the shell code of the go command\n"
+         "       pathkite --update [--quiet]     rescan the drives and rewrite GO.BAT\n"
+         "       pathkite --help | --version\n";
+}
+
+const char* version_text() { return "pathkite " PK_VERSION "\n"; }
+
+}  // namespace pk::driver

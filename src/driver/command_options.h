@@ -1,0 +1,34 @@
+#pragma once
+// The program's command line. Without arguments it is the full-screen
+// program; the options select the modes that run without the screens.
+
+#include <string>
+#include <vector>
+
+namespace pk::driver {
+
+enum class Mode {
+  Screens,  // no arguments: the full-screen program
+  Help,     // --help: usage on standard output, status 0
+  Version,  // --version
+  Init,     // --init SHELL [--cmd NAME]: shell code for the go command
+  Update,   // --update [--quiet]: Create/Update without the screens
+  Usage,    // anything else: usage on standard error, status 2
+};
+
+struct CommandOptions {
+  Mode mode = Mode::Screens;
+  std::string shell;           // --init: bash, zsh or fish
+  std::string command = "go";  // --cmd: the name of the shell function
+  bool command_given = false;  // --cmd was on the command line
+  bool quiet = false;          // --quiet: no progress on a terminal
+  std::string error;           // Usage: what was wrong
+};
+
+CommandOptions parse_command_options(const std::vector<std::string>& args);
+
+// The usage text, ending in a line feed.
+const char* usage_text();
+const char* version_text();
+
+}  // namespace pk::driver
