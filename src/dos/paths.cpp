@@ -10,6 +10,8 @@ bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
 // Applies the names of a separated text to a list of names. A slash
 // separates as a backslash does, so no name ever holds one.
 void walk(std::string_view text, std::vector<std::string>& names) {
@@ -50,7 +52,7 @@ DosPath canonicalise(std::string_view dos_path, char current_drive,
     path.drive = named;
     dos_path.remove_prefix(2);
   }
-  if (dos_path.empty() || dos_path.front() != '\\') walk(current_directory_of(path.drive), path.names);
+  if (dos_path.empty() || !is_separator(dos_path.front())) walk(current_directory_of(path.drive), path.names);
   walk(dos_path, path.names);
   return path;
 }

@@ -24,8 +24,9 @@ struct DosPath {
 char drive_named(std::string_view dos_path);
 
 // Makes a path full: the drive named, else current_drive; a path that does
-// not start at a root starts at current_directory_of(drive) ("\WORK" form).
-// A doubled backslash reads as one (a slash as a backslash), "." is dropped, ".." goes up (not above
+// not start at a root (a backslash or a slash) starts at
+// current_directory_of(drive) ("\WORK" form). A slash reads as a backslash
+// everywhere, a doubled one as one, "." is dropped, ".." goes up (not above
 // the root).
 DosPath canonicalise(std::string_view dos_path, char current_drive,
                      const std::function<std::string(char)>& current_directory_of);

@@ -30,6 +30,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"\\MY TOOLS\\LD", "C:\\MY TOOLS\\LD"}, PathCase{"a/../../b", "C:\\WORK\\b"},
                       PathCase{"$$$$$$$$.$$$", "C:\\WORK\\SUB\\$$$$$$$$.$$$"}));
 
+// A slash separates as a backslash does, at the root too.
+INSTANTIATE_TEST_SUITE_P(
+    Slashes, Canonicalise,
+    ::testing::Values(PathCase{"/", "C:\\"}, PathCase{"/NU", "C:\\NU"}, PathCase{"C:/NU/LD.EXE", "C:\\NU\\LD.EXE"},
+                      PathCase{"d:/", "D:\\"}, PathCase{"D:/x/", "D:\\x"}, PathCase{"//NU//LD.EXE", "C:\\NU\\LD.EXE"},
+                      PathCase{"C:/home/user/pathkite/build", "C:\\home\\user\\pathkite\\build"},
+                      PathCase{"\\A/B\\..//C", "C:\\A\\C"}, PathCase{"D:a/b", "D:\\DATA\\a\\b"},
+                      PathCase{"./x", "C:\\WORK\\SUB\\x"}));
+
 TEST(CanonicalPath, DirectoryTextOfARootIsABackslash) {
   EXPECT_EQ(canonicalise("D:\\", 'C', current_of).directory_text(), "\\");
   EXPECT_EQ(canonicalise("D:\\X\\Y", 'C', current_of).directory_text(), "\\X\\Y");
