@@ -1,17 +1,34 @@
 #include "dos/batch_file.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+
 #include "dos/command_line.h"
 #include "dos/paths.h"
-
-#include <functional>
+#include "dos/signals.h"
 
 namespace pk::dos {
 
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+// Small, as every batch file that CALL nests keeps one.
+constexpr std::size_t kChunk = 16 * 1024;
 constexpr char kEndOfFile = '\x1a';
 constexpr std::string_view kLineEnds("\n\x1a", 2);
+
+// A label line takes three bytes at the least (":A" and its line end); GO.BAT
+// spends some thirty on each of its blocks. A bit for every four bytes keeps
+// false "maybe" answers rare there; the bounds keep it small either way.
+constexpr std::uintmax_t kBytesPerBit = 4;
+constexpr std::uintmax_t kFewestBits = 1024;
+constexpr std::uintmax_t kMostBits = std::uintmax_t{1} << 23;
+
+std::uintmax_t size_of(const InputFile& file) {
+  struct stat info {};
+  return ::fstat(file.descriptor(), &info) == 0 && info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
+}
 
 }  // namespace
 
@@ -22,10 +39,11 @@ std::optional<std::string_view> label_of(std::string_view line) {
 }
 
 BatchFile::BatchFile(const Dos& dos, std::string dos_path)
-    : dos_(dos), dos_path_(std::move(dos_path)), file_(dos_.open_read(dos_path_)) {}
+    : dos_(dos), dos_path_(std::move(dos_path)), file_(dos_.open_read(dos_path_)), seen_(size_of(*file_)) {}
 
 bool BatchFile::fill() {
   if (ended_) return false;
+  throw_if_terminated();  // a long search for a label ends on a signal too
   buffer_.erase(0, position_);
   buffer_start_ += position_;
   position_ = 0;
@@ -37,34 +55,41 @@ bool BatchFile::fill() {
   return got > 0;
 }
 
-std::optional<std::string> BatchFile::next_line() {
+std::size_t BatchFile::line_end() {
+  const auto end = buffer_.find_first_of(kLineEnds, position_);
+  if (end == std::string::npos || buffer_[end] != kEndOfFile) return end;
+  buffer_.resize(end);  // nothing after a Ctrl-Z counts
+  ended_ = true;
+  return std::string::npos;
+}
+
+bool BatchFile::take_line(std::string& line) {
+  bool any = false;
   for (;;) {
-    const auto end = buffer_.find_first_of(kLineEnds, position_);
-    if (end != std::string::npos && buffer_[end] == kEndOfFile) {
-      buffer_.resize(end);  // nothing after a Ctrl-Z counts
-      ended_ = true;
-      continue;
-    }
-    const std::size_t line_start = buffer_start_ + position_;
-    std::string line;
+    const std::size_t end = line_end();
+    const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
+    any = any || stop > position_;
+    const std::size_t room = kLongestLine + 1 - std::min(line.size(), kLongestLine + 1);
+    line.append(buffer_, position_, std::min(stop - position_, room));
     if (end != std::string::npos) {
-      line = buffer_.substr(position_, end - position_);
       position_ = end + 1;
-    } else if (fill()) {
-      continue;
-    } else if (position_ < buffer_.size()) {
-      line = buffer_.substr(position_);  // a last line without its line end
-      position_ = buffer_.size();
-    } else {
-      return std::nullopt;
+      return true;
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line_start >= frontier_) {
-      if (const auto label = label_of(line)) seen_.add(*label);
-      frontier_ = buffer_start_ + position_;
-    }
-    return line;
+    position_ = buffer_.size();
+    if (!fill()) return any;  // a last line without its line end, or none
   }
+}
+
+std::optional<std::string> BatchFile::next_line() {
+  const std::size_t line_start = buffer_start_ + position_;
+  std::string line;
+  if (!take_line(line)) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line_start >= frontier_) {
+    if (const auto label = label_of(line)) seen_.add(*label);
+    frontier_ = buffer_start_ + position_;
+  }
+  return line;
 }
 
 void BatchFile::rewind() {
@@ -87,6 +112,9 @@ bool BatchFile::scan_for(std::string_view label) {
   return false;
 }
 
+BatchFile::LabelFilter::LabelFilter(std::uintmax_t file_size)
+    : bits_(static_cast<std::size_t>(std::clamp(file_size / kBytesPerBit, kFewestBits, kMostBits))) {}
+
 void BatchFile::LabelFilter::add(std::string_view label) {
   for (const std::size_t slot : slots(label)) bits_[slot] = true;
 }
@@ -96,10 +124,10 @@ bool BatchFile::LabelFilter::may_hold(std::string_view label) const {
   return bits_[both[0]] && bits_[both[1]];
 }
 
-std::array<std::size_t, 2> BatchFile::LabelFilter::slots(std::string_view label) {
+std::array<std::size_t, 2> BatchFile::LabelFilter::slots(std::string_view label) const {
   const std::size_t hash = std::hash<std::string>{}(dos_upper(label));
   const std::size_t second = hash * 0x9E3779B97F4A7C15ULL + 0x7F4A7C15ULL;
-  return {hash % kBits, (second >> 17) % kBits};
+  return {hash % bits_.size(), (second >> 17) % bits_.size()};
 }
 
 }  // namespace pk::dos

@@ -2,6 +2,7 @@
 // A batch file read line by line, streamed: never held in memory whole.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@ class BatchFile {
   BatchFile(const Dos& dos, std::string dos_path);
 
   // The next line without its CR LF; nothing at the end of the file (or at
-  // a Ctrl-Z).
+  // a Ctrl-Z). A line longer than kLongestLine comes back cut to
+  // kLongestLine + 1 bytes, the rest of it read past, so that the caller can
+  // tell it and memory stays small whatever the file holds.
   std::optional<std::string> next_line();
   // Reads on from the line after the first label line (":NAME") that
   // carries the label, compared without regard to case; false when none does.
@@ -32,17 +35,24 @@ class BatchFile {
   // Labels seen, as a Bloom filter: "maybe" or "surely not".
   class LabelFilter {
    public:
+    // Sized to a file of file_size bytes, so a small batch file costs little.
+    explicit LabelFilter(std::uintmax_t file_size);
     void add(std::string_view label);
     bool may_hold(std::string_view label) const;
 
    private:
-    static std::array<std::size_t, 2> slots(std::string_view label);
-    std::vector<bool> bits_ = std::vector<bool>(kBits);
-    static constexpr std::size_t kBits = std::size_t{1} << 23;
+    std::array<std::size_t, 2> slots(std::string_view label) const;
+    std::vector<bool> bits_;
   };
 
   void rewind();
   bool fill();
+  // Where the line at position_ ends in buffer_ (npos when beyond it); a
+  // Ctrl-Z ends the file there.
+  std::size_t line_end();
+  // Appends the rest of the current line to line, keeping at most
+  // kLongestLine + 1 bytes; false when no line is left.
+  bool take_line(std::string& line);
   bool scan_for(std::string_view label);
 
   const Dos& dos_;

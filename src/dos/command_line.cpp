@@ -10,6 +10,10 @@ bool ends_file_name(char c) { return is_blank(c) || c == '<' || c == '>' || c ==
 
 bool ends_command_name(char c) { return ends_file_name(c) || c == '/'; }
 
+// A name that may be a directory's path: one with a drive or a separator,
+// or the empty name in front of a slash that starts at the root.
+bool is_path(std::string_view name) { return name.empty() || name.find_first_of(":\\/") != std::string_view::npos; }
+
 // A word ending at a character that stop() accepts outside double quotes.
 template <typename Stop>
 std::string take_until(std::string_view& text, Stop stop, bool keep_quotes) {
@@ -62,7 +66,7 @@ Redirections parse_redirections(std::string_view line) {
   return out;
 }
 
-CommandName split_command(std::string_view line) {
+CommandName split_command(std::string_view line, const DirectoryTest& is_directory) {
   skip_blanks(line);
   CommandName out;
   if (!line.empty() && line.front() == '"') {
@@ -72,6 +76,11 @@ CommandName split_command(std::string_view line) {
     line.remove_prefix(close == std::string_view::npos ? line.size() : close + 1);
   } else {
     out.name = take_until(line, ends_command_name, false);
+    while (line.starts_with('/') && is_directory && is_path(out.name) &&
+           is_directory(out.name.empty() ? "\\" : out.name)) {
+      line.remove_prefix(1);
+      out.name += '/' + take_until(line, ends_command_name, false);
+    }
   }
   out.tail = std::string(line);
   return out;
@@ -113,9 +122,11 @@ std::optional<Comparison> take_comparison(std::string_view& text) {
   return out;
 }
 
-std::string expand_parameters(std::string_view line, const std::array<std::string, 10>& parameters) {
+std::optional<std::string> expand_parameters(std::string_view line, const std::array<std::string, 10>& parameters,
+                                             std::size_t longest) {
   std::string out;
   for (std::size_t i = 0; i < line.size(); ++i) {
+    if (out.size() > longest) return std::nullopt;
     const char next = i + 1 < line.size() ? line[i + 1] : '\0';
     if (line[i] == '%' && next >= '0' && next <= '9') {
       out += parameters[static_cast<std::size_t>(next - '0')];
@@ -127,6 +138,7 @@ std::string expand_parameters(std::string_view line, const std::array<std::strin
       out.push_back(line[i]);
     }
   }
+  if (out.size() > longest) return std::nullopt;
   return out;
 }
 

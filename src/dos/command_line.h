@@ -3,12 +3,20 @@
 // name, words, and batch parameters.
 
 #include <array>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pk::dos {
+
+// The longest command line that the interpreter runs, in bytes, after %0-%9
+// are replaced: far more than DOS's own 127, since a line may hold two host
+// paths of 4,096 bytes and more, and small enough that a line which grows
+// through its own parameters stops soon.
+inline constexpr std::size_t kLongestLine = 16 * 1024;
 
 // A line with its redirections taken out. The text around them stays as it
 // was, blanks included ("ECHO Y > X" leaves "ECHO Y ").
@@ -24,11 +32,18 @@ Redirections parse_redirections(std::string_view line);
 // blank, a tab, a slash or a redirection sign; a name in double quotes may
 // hold blanks (the quotes are not part of it). The tail keeps the character
 // that ended the name ("CHKDSK/v" gives "CHKDSK" and "/v").
+//
+// A slash goes on with the name instead when the name so far is a path
+// (it holds a drive, a backslash or a slash, or is empty: the root) that
+// is_directory accepts: then it separates names, as in a path, so
+// "C:/NU/LD" is one name while "CHKDSK/v" and "C:\NU\LD/v" stay a name and
+// a switch.
 struct CommandName {
   std::string name;
   std::string tail;
 };
-CommandName split_command(std::string_view line);
+using DirectoryTest = std::function<bool(std::string_view dos_path)>;
+CommandName split_command(std::string_view line, const DirectoryTest& is_directory = {});
 
 // Blanks and tabs at both ends removed.
 std::string_view trim(std::string_view text);
@@ -49,6 +64,8 @@ struct Comparison {
 std::optional<Comparison> take_comparison(std::string_view& text);
 
 // %0-%9 replaced by the parameters (a missing one by nothing), %% by %.
-std::string expand_parameters(std::string_view line, const std::array<std::string, 10>& parameters);
+// Nothing when the result would be longer than longest bytes.
+std::optional<std::string> expand_parameters(std::string_view line, const std::array<std::string, 10>& parameters,
+                                             std::size_t longest = kLongestLine);
 
 }  // namespace pk::dos

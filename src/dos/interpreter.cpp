@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <filesystem>
+#include <utility>
 
 #include "dos/batch_file.h"
 #include "dos/command_line.h"
@@ -31,6 +32,9 @@ constexpr std::string_view kParameterMissing = "Required parameter missing";
 constexpr std::string_view kAccessDenied = "Access denied";
 constexpr std::string_view kEchoOn = "ECHO is on";
 constexpr std::string_view kEchoOff = "ECHO is off";
+constexpr std::string_view kLineTooLong = "Line too long";
+constexpr std::string_view kCallsTooDeep = "Batch files nested too deep";
+constexpr std::string_view kCommandsTooDeep = "Commands nested too deep";
 }  // namespace msg
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -66,6 +70,31 @@ std::string right_aligned(std::string text, std::size_t width) {
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   return text;
 }
+
+// std::getline that keeps at most kLongestLine + 1 bytes of a line and reads
+// past the rest, so that a line without end cannot fill the memory.
+bool read_bounded_line(std::istream& input, std::string& line) {
+  line.clear();
+  bool any = false;
+  for (char c; input.get(c);) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() <= kLongestLine) line.push_back(c);
+  }
+  return any;
+}
+
+// Counts a level for as long as it lives.
+class Level {
+ public:
+  explicit Level(std::size_t& depth) : depth_(depth) { ++depth_; }
+  ~Level() { --depth_; }
+  Level(const Level&) = delete;
+  Level& operator=(const Level&) = delete;
+
+ private:
+  std::size_t& depth_;
+};
 
 }  // namespace
 
@@ -116,10 +145,14 @@ const Interpreter::Internal* Interpreter::find_internal(std::string_view name, s
 bool Interpreter::run_line(std::string_view line) { return execute(line); }
 
 bool Interpreter::execute(std::string_view line, bool call) {
+  if (line.size() > kLongestLine) {
+    say(msg::kLineTooLong);
+    return false;
+  }
   std::string_view text = trim(line);
   while (!text.empty() && text.front() == '@') text = trim(text.substr(1));
   if (text.empty() || label_of(text)) return true;
-  CommandName command = split_command(text);
+  CommandName command = command_of(text);
   try {
     if (is_drive_text(command.name) && trim(parse_redirections(command.tail).command).empty()) {
       return change_drive(command.name[0]);
@@ -145,6 +178,19 @@ bool Interpreter::execute(std::string_view line, bool call) {
                    std::string(kLineEnd));
     return false;
   }
+}
+
+bool Interpreter::execute_nested(std::string_view line, bool call) {
+  if (nesting_ >= kDeepestNesting) {
+    say(msg::kCommandsTooDeep);
+    return false;
+  }
+  const Level level(nesting_);
+  return execute(line, call);
+}
+
+CommandName Interpreter::command_of(std::string_view text) const {
+  return split_command(text, [this](std::string_view path) { return dos_.is_directory(path); });
 }
 
 bool Interpreter::run_internal(const Internal& internal, std::string_view tail, OutputFile* file) {
@@ -197,31 +243,58 @@ bool Interpreter::run_batch(const std::string& dos_path, std::string_view name, 
     frames_.back() = std::move(frame);
     return true;
   }
+  if (frames_.size() >= kDeepestCall) {
+    say(msg::kCallsTooDeep);
+    stopping_batch_files_ = true;
+    return false;
+  }
   const bool outermost = frames_.empty();
   const bool echo_before = echo_;
   frames_.push_back(std::move(frame));
+  // The batch file's lines nest from their own start; the line that called
+  // it goes on at its own level afterwards.
   struct Pop {
     std::vector<std::unique_ptr<Frame>>& frames;
-    ~Pop() { frames.pop_back(); }
-  } pop{frames_};
+    std::size_t& nesting;
+    std::size_t outer_nesting;
+    ~Pop() {
+      frames.pop_back();
+      nesting = outer_nesting;
+    }
+  } pop{frames_, nesting_, std::exchange(nesting_, 0)};
   const bool ok = run_frames(frames_.size());
-  if (outermost) echo_ = echo_before;
+  if (outermost) {
+    echo_ = echo_before;
+    stopping_batch_files_ = false;
+  }
   return ok;
 }
 
 bool Interpreter::run_frames(std::size_t depth) {
-  while (!exit_requested_) {
+  while (!exit_requested_ && !stopping_batch_files_) {
+    throw_if_terminated();
+    if (take_interrupt_key()) {
+      // Ctrl-C ends every running batch file, as the answer Y to DOS's
+      // "Terminate batch job (Y/N)?" does.
+      stopping_batch_files_ = true;
+      break;
+    }
     // The frame is looked up anew each time: a chained batch file replaces it.
     const auto line = frames_[depth - 1]->file->next_line();
     if (!line) return true;
-    const std::string expanded = expand_parameters(*line, frames_[depth - 1]->parameters);
-    const std::string_view text = trim(expanded);
+    const auto expanded =
+        line->size() > kLongestLine ? std::nullopt : expand_parameters(*line, frames_[depth - 1]->parameters);
+    if (!expanded) {
+      say(msg::kLineTooLong);
+      continue;
+    }
+    const std::string_view text = trim(*expanded);
     if (text.empty() || label_of(text)) continue;
     if (echo_ && text.front() != '@') show_line(text);
     execute(text);
     if (frames_[depth - 1]->failed) return false;
   }
-  return true;
+  return !stopping_batch_files_;
 }
 
 void Interpreter::show_line(std::string_view line) { console_.write(prompt() + std::string(line) + std::string(kLineEnd)); }
@@ -236,7 +309,7 @@ void Interpreter::run_prompt(std::istream& input, bool show_prompt) {
     if (prompting) console_.write((after_command ? std::string(kLineEnd) : std::string()) + prompt());
     std::string line;
     take_interrupt_key();  // one pressed while a program ran is that program's
-    if (!std::getline(input, line)) {
+    if (!read_bounded_line(input, line)) {
       if (take_interrupt_key()) {
         // Ctrl-C: the line typed so far is cancelled and a new prompt follows.
         input.clear();
@@ -349,7 +422,10 @@ bool Interpreter::cmd_type(std::string_view tail, Output& out) {
   }
   const auto file = dos_.open_read(target);
   std::array<char, 4096> chunk;
-  while (const std::size_t got = file->read(chunk.data(), chunk.size())) out.write(std::string_view(chunk.data(), got));
+  while (const std::size_t got = file->read(chunk.data(), chunk.size())) {
+    throw_if_terminated();
+    out.write(std::string_view(chunk.data(), got));
+  }
   return true;
 }
 
@@ -396,7 +472,7 @@ bool Interpreter::cmd_goto(std::string_view tail, Output&) {
   return false;
 }
 
-bool Interpreter::cmd_call(std::string_view tail, Output&) { return execute(tail, true); }
+bool Interpreter::cmd_call(std::string_view tail, Output&) { return execute_nested(tail, true); }
 
 bool Interpreter::cmd_exit(std::string_view, Output&) {
   exit_requested_ = true;
@@ -436,7 +512,7 @@ bool Interpreter::cmd_if(std::string_view tail, Output&) {
     say(msg::kSyntaxError);
     return false;
   }
-  return holds == negate ? true : execute(rest);
+  return holds == negate ? true : execute_nested(rest, false);
 }
 
 }  // namespace pk::dos

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/command_line.h"
 #include "dos/console.h"
 #include "dos/dos.h"
 
@@ -18,6 +19,12 @@ class BatchFile;
 
 class Interpreter {
  public:
+  // Bounds that keep a runaway batch file small (the longest line is
+  // kLongestLine): batch files open through CALL at once, and commands that
+  // IF and CALL nest within one line.
+  static constexpr std::size_t kDeepestCall = 64;
+  static constexpr std::size_t kDeepestNesting = 64;
+
   Interpreter(Dos& dos, Console& console);
   ~Interpreter();
   Interpreter(const Interpreter&) = delete;
@@ -63,6 +70,10 @@ class Interpreter {
 
   // One command line; call is set for the target of CALL.
   bool execute(std::string_view line, bool call = false);
+  // The command that an IF or a CALL runs, one nesting level deeper.
+  bool execute_nested(std::string_view line, bool call);
+  // The name ends at a slash unless the name so far is a directory's path.
+  CommandName command_of(std::string_view text) const;
   bool run_internal(const Internal& internal, std::string_view tail, OutputFile* file);
   bool change_drive(char letter);
   bool start_program(std::string_view name, std::string_view tail, bool call, const std::string& input,
@@ -94,6 +105,10 @@ class Interpreter {
   bool exit_requested_ = false;
   int last_status_ = 0;
   std::vector<std::unique_ptr<Frame>> frames_;
+  // Levels of IF and CALL within the line being run.
+  std::size_t nesting_ = 0;
+  // Set by Ctrl-C and by too deep a CALL: every running batch file ends.
+  bool stopping_batch_files_ = false;
 };
 
 }  // namespace pk::dos

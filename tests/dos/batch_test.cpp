@@ -95,6 +95,92 @@ TEST_F(BatchFiles, LinesEndAtLineFeedsAndTheFileAtCtrlZ) {
   EXPECT_EQ(run("LAST"), "no line end\r\n");
 }
 
+// Bounds: a batch file that grows, recurses or nests without end stops
+// with a message and leaves the interpreter as it was.
+TEST_F(BatchFiles, ALineThatDoublesThroughItsParametersStopsAtTheLongestLine) {
+  batch("T.BAT", {"@T %1%1"});
+  EXPECT_EQ(run("T x"), "Line too long\r\n");
+  EXPECT_EQ(run("ECHO still here"), "still here\r\n");
+}
+
+TEST_F(BatchFiles, ALineUpToTheLongestRunsWholeAndALongerOneIsRefused) {
+  const std::string longest = "@ECHO " + std::string(kLongestLine - 6, 'x');
+  batch("LONG.BAT", {longest, longest + "y", "@ECHO next", "@ECHO %1" + std::string(kLongestLine - 8, 'x')});
+  // The last line fits as written, but not with its parameter.
+  EXPECT_EQ(run("LONG zzz"), longest.substr(6) + "\r\nLine too long\r\nnext\r\nLine too long\r\n");
+}
+
+TEST_F(BatchFiles, AHostPathOfFourThousandBytesFitsInALine) {
+  std::string dir;
+  while (dir.size() < 4000) dir += "/" + std::string(200, 'd');
+  std::filesystem::create_directories(host('C', dir.substr(1)));
+  std::string dos_dir = dir;
+  for (char& c : dos_dir) c = c == '/' ? '\\' : c;
+  batch("DEEP.BAT", {"@ECHO OFF", "IF EXIST C:" + dos_dir + "\\NUL.TXT ECHO no", "CD " + dos_dir, "CD > C:\\AT.TXT"});
+  EXPECT_EQ(run("DEEP"), "");
+  EXPECT_EQ(read('C', "AT.TXT"), "C:" + dos_dir + "\r\n");
+}
+
+TEST_F(BatchFiles, ABatchFileThatCallsItselfStopsAtTheDeepestCall) {
+  batch("R.BAT", {"@ECHO OFF", "ECHO level >> LEVELS.TXT", "CALL R", "ECHO back"});
+  EXPECT_EQ(run("R"), "Batch files nested too deep\r\n");
+  EXPECT_EQ(read('C', "LEVELS.TXT").size(), std::string("level \r\n").size() * Interpreter::kDeepestCall);
+  EXPECT_FALSE(interpreter->run_line("R"));
+  EXPECT_EQ(run("ECHO"), "ECHO is on\r\n");
+}
+
+TEST_F(BatchFiles, CallsUpToTheDeepestComeBack) {
+  // Each level CALLs the next until the parameter holds a 1 for every level.
+  batch("N.BAT", {"@ECHO OFF", "IF %1==" + std::string(Interpreter::kDeepestCall, '1') + " GOTO END", "CALL N %11",
+                  "GOTO DONE", ":END", "ECHO deepest", ":DONE"});
+  EXPECT_EQ(run("N 1"), "deepest\r\n");
+}
+
+struct NestingCase {
+  std::string_view prefix;  // repeated in front of the command
+  std::size_t times;
+  std::string_view output;
+};
+
+class NestedCommands : public BatchFiles, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(NestedCommands, StopAtTheDeepestNesting) {
+  std::string line;
+  for (std::size_t i = 0; i < GetParam().times; ++i) line += GetParam().prefix;
+  line += "ECHO deep";
+  EXPECT_EQ(run(line), GetParam().output);
+  batch("NEST.BAT", {"@" + line});
+  EXPECT_EQ(run("NEST"), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NestedCommands,
+    ::testing::Values(NestingCase{"IF a==a ", Interpreter::kDeepestNesting, "deep\r\n"},
+                      NestingCase{"IF a==a ", Interpreter::kDeepestNesting + 1, "Commands nested too deep\r\n"},
+                      NestingCase{"IF NOT x==y ", 1200, "Commands nested too deep\r\n"},
+                      NestingCase{"CALL ", Interpreter::kDeepestNesting, "deep\r\n"},
+                      NestingCase{"CALL ", 3000, "Commands nested too deep\r\n"},
+                      NestingCase{"IF EXIST \\ CALL ", 1000, "Commands nested too deep\r\n"}));
+
+TEST_F(BatchFiles, NestingCountsFromTheStartOfEachBatchFilesLine) {
+  std::string ifs;
+  for (std::size_t i = 1; i < Interpreter::kDeepestNesting; ++i) ifs += "IF a==a ";
+  batch("INNER.BAT", {"@" + ifs + "ECHO inner"});
+  EXPECT_EQ(run(ifs + "CALL INNER"), "inner\r\n");
+}
+
+TEST(BatchFileReader, ALineWithoutEndIsCutAndReadPast) {
+  DosDrives drives;
+  drives.put('C', "HUGE.BAT", "ECHO a\r\n" + std::string(3 * 1024 * 1024, 'x') + "\r\nECHO b\r\n" +
+                                  std::string(kLongestLine + 5, 'y'));
+  BatchFile file(*drives.dos, "C:\\HUGE.BAT");
+  EXPECT_EQ(file.next_line(), "ECHO a");
+  EXPECT_EQ(file.next_line(), std::string(kLongestLine + 1, 'x'));
+  EXPECT_EQ(file.next_line(), "ECHO b");
+  EXPECT_EQ(file.next_line(), std::string(kLongestLine + 1, 'y'));
+  EXPECT_EQ(file.next_line(), std::nullopt);
+}
+
 TEST(BatchFileReader, FindsALabelBeyondManyReadBuffers) {
   DosDrives drives;
   std::string text;

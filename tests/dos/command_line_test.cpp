@@ -60,6 +60,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitCommand,
                                            NameCase{"\"C:\\MY TOOLS\\LD\" >> x", "C:\\MY TOOLS\\LD", " >> x"},
                                            NameCase{"D:", "D:", ""}));
 
+// Directories for the slash rule: C:, C:\NU and C:\TOOLS (any case), and the root.
+bool test_directory(std::string_view path) {
+  for (std::string_view dir : {"\\", "C:", "C:/NU", "C:/nu", "/NU", "C:/TOOLS", "C:/TOOLS/BIN"}) {
+    if (path == dir) return true;
+  }
+  return false;
+}
+
+class SplitCommandAtDirectories : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SplitCommandAtDirectories, ASlashAfterADirectoryGoesOnWithTheName) {
+  const CommandName got = split_command(GetParam().line, test_directory);
+  EXPECT_EQ(got.name, GetParam().name);
+  EXPECT_EQ(got.tail, GetParam().tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitCommandAtDirectories,
+                         ::testing::Values(NameCase{"C:/NU/LD >> x", "C:/NU/LD", " >> x"},
+                                           NameCase{"C:/nu/CHKDSK/v", "C:/nu/CHKDSK", "/v"},
+                                           NameCase{"C:/TOOLS/BIN\\LD/A", "C:/TOOLS/BIN\\LD", "/A"},
+                                           NameCase{"/NU/LD", "/NU/LD", ""},
+                                           NameCase{"CHKDSK/v", "CHKDSK", "/v"},
+                                           NameCase{"NU/LD", "NU", "/LD"},
+                                           NameCase{"C:\\DOS\\CHKDSK/v", "C:\\DOS\\CHKDSK", "/v"},
+                                           NameCase{"CD/NU", "CD", "/NU"},
+                                           NameCase{"C:/ X", "C:/", " X"},
+                                           NameCase{"D:/NU/LD", "D:", "/NU/LD"}));
+
 TEST(Words, QuotesGroupBlanks) {
   EXPECT_EQ(split_words("  a  \"b c\" d\"e f\" "), (std::vector<std::string>{"a", "b c", "de f"}));
   EXPECT_EQ(split_words("\"b c\" x", true), (std::vector<std::string>{"\"b c\"", "x"}));
@@ -74,6 +102,18 @@ TEST(Parameters, ExpandedInOnePass) {
   EXPECT_EQ(expand_parameters("%0 %2 %3x %9", params), "GO %1 x last");
   EXPECT_EQ(expand_parameters("100%% %%1 %", params), "100% %1 %");
   EXPECT_EQ(expand_parameters("%A", params), "%A");
+}
+
+TEST(Parameters, AnExpansionLongerThanTheLongestLineIsRefused) {
+  const std::array<std::string, 10> params = {"T", std::string(1000, 'x')};
+  EXPECT_EQ(expand_parameters("%1%1%1", params, 3000), std::string(3000, 'x'));
+  EXPECT_EQ(expand_parameters("%1%1%1!", params, 3000), std::nullopt);
+  EXPECT_EQ(expand_parameters(std::string(3001, 'a'), params, 3000), std::nullopt);
+  // Thousands of references to a long parameter stop at the bound.
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += "%1";
+  EXPECT_EQ(expand_parameters(many, params), std::nullopt);
+  EXPECT_EQ(expand_parameters(std::string(kLongestLine, 'a'), params)->size(), kLongestLine);
 }
 
 struct ComparisonCase {

@@ -194,7 +194,30 @@ TEST_F(Commands, ExitIsNoted) {
   EXPECT_TRUE(interpreter->exit_requested());
 }
 
+TEST_F(Commands, ASlashSeparatesAtTheRootAsABackslashDoes) {
+  put('C', "NU/LD.EXE", "x");
+  EXPECT_TRUE(interpreter->run_line("IF EXIST C:/NU/LD.EXE ECHO Y > PROBE"));
+  EXPECT_TRUE(interpreter->run_line("IF EXIST /nu/ld.exe ECHO Y >> PROBE"));
+  EXPECT_EQ(read('C', "PROBE"), "Y \r\nY \r\n");
+  run("CD \\WORK");
+  EXPECT_EQ(run("CD /NU"), "");
+  EXPECT_EQ(dos->current_directory(), "C:\\NU");
+  EXPECT_EQ(run("CD C:/WORK/"), "");
+  EXPECT_EQ(dos->current_directory(), "C:\\WORK");
+  EXPECT_EQ(run("CD/NU"), "");
+  EXPECT_EQ(dos->current_directory(), "C:\\NU");
+}
+
 class Programs : public Commands {};
+
+TEST_F(Programs, AProgramNamedWithSlashesIsFoundThroughThem) {
+  put_script('C', "home/ann/build/LD.EXE", "echo \"listed $*\"");
+  put_script('C', "home/ann/build/CHKDSK.EXE", "echo \"checked $*\"");
+  EXPECT_TRUE(interpreter->run_line("C:/home/ann/build\\LD >> C:\\WORK\\temp.fil"));
+  EXPECT_TRUE(interpreter->run_line("C:/HOME/ANN/BUILD\\CHKDSK/v >> C:\\WORK\\temp.fil"));
+  EXPECT_EQ(read('C', "WORK/temp.fil"), "listed \nchecked /v\n");
+  EXPECT_EQ(console.text, "");
+}
 
 TEST_F(Programs, AScriptNamedLikeADosProgramIsStartedAsAHostProgram) {
   put_script('C', "NU/LD.EXE", "echo \"args:$*\"; echo \"cwd:$(pwd)\"; echo \"cd:$DOSCD\"");
@@ -283,7 +306,7 @@ TEST_F(Programs, AFileThatCannotBeStartedIsABadCommand) {
 }
 
 TEST_F(Programs, ASignalWhileWaitingEndsTheProgramAndInterrupts) {
-  put_script('C', "SLOW.COM", "kill -TERM $PPID; sleep 30");
+  put_script('C', "SLOW.COM", "kill -TERM $PPID; exec sleep 30");
   // In a child process of the test: the signal state stays there.
   EXPECT_EXIT(
       {
