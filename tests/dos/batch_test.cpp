@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NestingCase{"IF NOT x==y ", 1200, "Commands nested too deep\r\n"},
                       NestingCase{"CALL ", Interpreter::kDeepestNesting, "deep\r\n"},
                       NestingCase{"CALL ", 3000, "Commands nested too deep\r\n"},
-                      NestingCase{"IF EXIST \\ CALL ", 1000, "Commands nested too deep\r\n"}));
+                      NestingCase{"IF NOT EXIST NOSUCH CALL ", 600, "Commands nested too deep\r\n"}));
 
 TEST_F(BatchFiles, NestingCountsFromTheStartOfEachBatchFilesLine) {
   std::string ifs;

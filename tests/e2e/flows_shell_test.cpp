@@ -171,5 +171,36 @@ TEST_F(ShellOutWithGo, CtrlCCancelsALineAndARunningProgramButNotTheShellOut) {
   EXPECT_TRUE(exits_through_the_menu(s()));
 }
 
+// A batch file that loops for ever at the prompt: Ctrl-C ends it and the
+// prompt goes on; a signal ends the whole program in order.
+class ShellOutWithALoop : public ShellOutWithGo {
+ protected:
+  void start_the_loop() {
+    write_bytes(world_.work() / "LOOP.BAT", "@ECHO OFF\r\nECHO looping\r\n:A\r\nGOTO A\r\n");
+    ASSERT_TRUE(shell_out_to("C:\\WORK>"));
+    s().send("LOOP\r");
+    ASSERT_TRUE(shows_anywhere(s(), "looping"));
+  }
+};
+
+TEST_F(ShellOutWithALoop, CtrlCEndsTheBatchFileAndThePromptGoesOn) {
+  start_the_loop();
+  s().send("\x03");
+  ASSERT_TRUE(prompt_shown("C:\\WORK>")) << "the batch file did not stop";
+  ASSERT_TRUE(at_prompt("GO MEMOS", "D:\\DOCS\\MEMOS>"));
+  s().send("EXIT\r");
+  ASSERT_TRUE(main_menu_ready(s()));
+  EXPECT_TRUE(exits_through_the_menu(s()));
+}
+
+TEST_F(ShellOutWithALoop, ATerminationSignalEndsTheProgramWithTheTerminalRestored) {
+  start_the_loop();
+  s().signal(SIGTERM);
+  const std::optional<ExitStatus> status = s().wait_exit();
+  ASSERT_TRUE(status) << "the program did not end:\n" << s().screen_text();
+  EXPECT_EQ(status->code, 128 + SIGTERM);
+  EXPECT_TRUE(terminal_restored(s()));
+}
+
 }  // namespace
 }  // namespace pk::e2e::flows
