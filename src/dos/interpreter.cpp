@@ -250,6 +250,7 @@ bool Interpreter::run_batch(const std::string& dos_path, std::string_view name, 
   }
   const bool outermost = frames_.empty();
   const bool echo_before = echo_;
+  if (outermost) stopping_batch_files_ = false;
   frames_.push_back(std::move(frame));
   // The batch file's lines nest from their own start; the line that called
   // it goes on at its own level afterwards.
@@ -263,10 +264,7 @@ bool Interpreter::run_batch(const std::string& dos_path, std::string_view name, 
     }
   } pop{frames_, nesting_, std::exchange(nesting_, 0)};
   const bool ok = run_frames(frames_.size());
-  if (outermost) {
-    echo_ = echo_before;
-    stopping_batch_files_ = false;
-  }
+  if (outermost) echo_ = echo_before;
   return ok;
 }
 
