@@ -189,7 +189,9 @@ TEST_P(MainMenuRefusedKey, RingsTheBellOnceAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, MainMenuRefusedKey,
                          ::testing::Values("6", "0", "x", "\x03" /* Ctrl-C */, send::kHome,
-                                           send::kEnd, send::kF1, send::kEscape));
+                                           send::kEnd, send::kF1, send::kEscape,
+                                           // Alt+5, Alt+3, Alt+Enter: one key each
+                                           "\x1b" "5", "\x1b" "3", "\x1b\r"));
 
 struct ExitCase {
   const char* name;
