@@ -128,6 +128,11 @@ void Screen::suspend() {
   device_.suspend();
 }
 
+std::vector<Key> Screen::take_type_ahead() {
+  pending_scan_.reset();
+  return device_.take_type_ahead();
+}
+
 void Screen::resume() {
   device_.resume();
   present();

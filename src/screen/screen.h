@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "screen/device.h"
 
@@ -38,9 +39,12 @@ class Screen {
   // Presents the model now / at most a few dozen times a second.
   void present();
   void present_if_due();
-  // Hands the terminal to a command prompt and takes it back.
+  // Hands the terminal to a command prompt and takes it back; what was
+  // typed but not taken before the hand-over goes to the prompt, and what
+  // the prompt left unread never reaches a menu.
   void suspend();
   void resume();
+  std::vector<Key> take_type_ahead();
 
   const Grid& cells() const { return cells_; }
   const Cell& cell(int row, int col) const { return cells_[row - 1][col - 1]; }

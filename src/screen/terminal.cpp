@@ -327,6 +327,7 @@ void TerminalDevice::ring_bell() { write_out(kBell); }
 // the model has it, for a command prompt.
 void TerminalDevice::suspend() {
   if (suspended_) return;
+  take_waiting_input();
   std::string bytes(kResetAttributes);
   if (!too_small_) bytes += cursor_to(cursor_row_, cursor_col_);
   bytes += kShowCursor;
@@ -336,9 +337,29 @@ void TerminalDevice::suspend() {
   front_.forget();
 }
 
+std::vector<Key> TerminalDevice::take_type_ahead() {
+  std::vector<Key> keys(keys_.begin(), keys_.end());
+  keys_.clear();
+  return keys;
+}
+
+// Everything the terminal has sent and nobody has read yet, decoded into
+// keys_: all of it was typed before the hand-over.
+void TerminalDevice::take_waiting_input() {
+  for (;;) {
+    pollfd ready{in_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || !read_some()) break;
+  }
+  if (!pending_.empty()) decode_pending(true);
+}
+
 void TerminalDevice::resume() {
   if (!suspended_) return;
   tcsetattr(in_, TCSADRAIN, &raw_);
+  // What was typed at or for the prompt and left unread is the prompt's.
+  tcflush(in_, TCIFLUSH);
+  keys_.clear();
+  pending_.clear();
   suspended_ = false;
   drain(g_resize_pipe[0]);
   read_size();

@@ -43,6 +43,7 @@ class TerminalDevice final : public Device {
   void ring_bell() override;
   void suspend() override;
   void resume() override;
+  std::vector<Key> take_type_ahead() override;
 
   // Undoes every change made to the terminal: attributes reset, cursor shown
   // at the model's cursor, modes as they were. Safe to call more than once.
@@ -66,6 +67,7 @@ class TerminalDevice final : public Device {
   bool read_some();
   void read_input();
   void decode_pending(bool no_more_input);
+  void take_waiting_input();
 
   int in_;
   int out_;
