@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/last_resort.h"
 #include "dos/signals.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
@@ -41,6 +42,8 @@ int run(pk::dos::DriveTable table) {
     status = end.status;
   } catch (const dos::Interrupted& interrupted) {
     status = 128 + interrupted.signal;
+    // The shell's prompt comes below the screen, as after the exit item.
+    screen.move_cursor(screen::kRows, 1);
   }
   screen.present();
   terminal.restore();
@@ -50,6 +53,7 @@ int run(pk::dos::DriveTable table) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pk::dos::install_last_resort("pathkite");
   using pk::driver::Mode;
   const pk::driver::CommandOptions options =
       pk::driver::parse_command_options(std::vector<std::string>(argv + 1, argv + argc));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/last_resort.h"
 #include "dos/signals.h"
 #include "screen/keys_decode.h"
 
@@ -118,6 +119,10 @@ bool TerminalDevice::set_up(std::string& error) {
     return false;
   }
   raw_ = raw_modes(original_);
+  // However the program ends, even by a crash, the terminal comes back.
+  dos::note_terminal(in_, original_, out_);
+  undo_.push_back([] { dos::forget_terminal(); });
+  note_leave_bytes();
   if (tcsetattr(in_, TCSADRAIN, &raw_) != 0) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     return false;
@@ -170,6 +175,18 @@ std::string TerminalDevice::leave_sequence() const {
   return bytes;
 }
 
+// What puts the terminal right if the program cannot end in order: the
+// prompt then comes below the screen, as after the exit item.
+void TerminalDevice::note_leave_bytes() const {
+  std::string bytes(kResetAttributes);
+  if (too_small_)
+    bytes += "\r\n";
+  else if (!suspended_)
+    bytes += cursor_to(kRows, 1);
+  bytes += kShowCursor;
+  dos::note_leave_bytes(bytes);
+}
+
 void TerminalDevice::write_out(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(out_, bytes.data(), bytes.size());
@@ -197,6 +214,7 @@ void TerminalDevice::read_size() {
     cols_ = kCols;
   }
   too_small_ = rows_ < kRows || cols_ < kCols;
+  note_leave_bytes();
 }
 
 void TerminalDevice::show_enlarge_message() {
@@ -334,6 +352,7 @@ void TerminalDevice::suspend() {
   write_out(bytes);
   tcsetattr(in_, TCSADRAIN, &original_);
   suspended_ = true;
+  note_leave_bytes();
   front_.forget();
 }
 

@@ -55,6 +55,7 @@ class TerminalDevice final : public Device {
   bool set_up(std::string& error);
 
   void write_out(std::string_view bytes);
+  void note_leave_bytes() const;
   void read_size();
   void show_enlarge_message();
   void take_resize();

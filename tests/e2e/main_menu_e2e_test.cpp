@@ -233,6 +233,9 @@ TEST_P(MainMenuSignal, EndsTheProgramWithTheTerminalRestored) {
   EXPECT_EQ(status->signal, 0) << "killed rather than ended";
   EXPECT_EQ(status->code, 128 + GetParam());
   EXPECT_TRUE(terminal_restored());
+  // The shell's prompt comes below the screen, as after the exit item.
+  EXPECT_EQ(session().cursor_row(), 25);
+  EXPECT_EQ(session().cursor_col(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Termination, MainMenuSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT));
