@@ -1,6 +1,7 @@
 #include "screen/terminal.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -150,10 +151,44 @@ bool TerminalDevice::set_up(std::string& error) {
 
   read_size();
   if (too_small_) show_enlarge_message();
+
+  // A resize is taken at once, whatever the program is doing (a scan, the
+  // writing of GO.BAT): a thread of its own waits for it.
+  if (pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  resize_watcher_ = std::thread([this] { watch_resizes(); });
   return true;
 }
 
+void TerminalDevice::watch_resizes() {
+  for (;;) {
+    pollfd fds[2] = {{g_resize_pipe[0], POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;  // EINTR: the resize signal itself
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents == 0) continue;
+    drain(g_resize_pipe[0]);
+    const std::lock_guard lock(mutex_);
+    // At a command prompt the terminal is the prompt's; resume() looks.
+    if (!suspended_) take_resize();
+  }
+}
+
+void TerminalDevice::stop_watching_resizes() {
+  if (!resize_watcher_.joinable()) return;
+  const char byte = 1;
+  while (write(stop_pipe_[1], &byte, 1) < 0 && errno == EINTR) {
+  }
+  resize_watcher_.join();
+  close(stop_pipe_[0]);
+  close(stop_pipe_[1]);
+  stop_pipe_[0] = stop_pipe_[1] = -1;
+}
+
 void TerminalDevice::restore() {
+  stop_watching_resizes();
+  const std::lock_guard lock(mutex_);
   while (!undo_.empty()) {
     const std::function<void()> step = std::move(undo_.back());
     undo_.pop_back();
@@ -249,6 +284,7 @@ void TerminalDevice::draw() {
 }
 
 void TerminalDevice::present(const Grid& cells, int cursor_row, int cursor_col) {
+  const std::lock_guard lock(mutex_);
   model_ = cells;
   cursor_row_ = cursor_row;
   cursor_col_ = cursor_col;
@@ -274,20 +310,16 @@ Key TerminalDevice::read_key() {
   return key;
 }
 
-// Waits for input, a resize or a termination signal, and takes what came.
+// Waits for input or a termination signal, and takes what came (resizes
+// are the watcher's).
 void TerminalDevice::wait_for_input(int timeout_ms) {
-  pollfd fds[3] = {
+  pollfd fds[2] = {
       {in_, POLLIN, 0},
-      {g_resize_pipe[0], POLLIN, 0},
       {dos::termination_fd(), POLLIN, 0},
   };
-  const int ready = poll(fds, 3, timeout_ms);
+  const int ready = poll(fds, 2, timeout_ms);
   dos::throw_if_terminated();
   if (ready <= 0) return;
-  if ((fds[1].revents & POLLIN) != 0) {
-    drain(g_resize_pipe[0]);
-    take_resize();
-  }
   if (fds[0].revents != 0) read_input();
 }
 
@@ -339,13 +371,17 @@ void TerminalDevice::play_tone(int, int) {
   tone_rung_ = true;
 }
 
-void TerminalDevice::ring_bell() { write_out(kBell); }
+void TerminalDevice::ring_bell() {
+  const std::lock_guard lock(mutex_);
+  write_out(kBell);
+}
 
 // The terminal goes back to the modes it had, with the cursor shown where
 // the model has it, for a command prompt.
 void TerminalDevice::suspend() {
   if (suspended_) return;
   take_waiting_input();
+  const std::lock_guard lock(mutex_);
   std::string bytes(kResetAttributes);
   if (!too_small_) bytes += cursor_to(cursor_row_, cursor_col_);
   bytes += kShowCursor;
@@ -373,6 +409,7 @@ void TerminalDevice::take_waiting_input() {
 }
 
 void TerminalDevice::resume() {
+  const std::lock_guard lock(mutex_);
   if (!suspended_) return;
   tcsetattr(in_, TCSADRAIN, &raw_);
   // What was typed at or for the prompt and left unread is the prompt's.
@@ -380,7 +417,6 @@ void TerminalDevice::resume() {
   keys_.clear();
   pending_.clear();
   suspended_ = false;
-  drain(g_resize_pipe[0]);
   read_size();
   std::string bytes(kHideCursor);
   bytes += kResetAttributes;

@@ -6,8 +6,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <termios.h>
@@ -59,6 +61,8 @@ class TerminalDevice final : public Device {
   void read_size();
   void show_enlarge_message();
   void take_resize();
+  void watch_resizes();
+  void stop_watching_resizes();
   void draw();
   std::string leave_sequence() const;
 
@@ -86,8 +90,15 @@ class TerminalDevice final : public Device {
   bool suspended_ = false;
   bool tone_rung_ = false;
 
+  // The keyboard's state, the main thread's alone.
   std::string pending_;  // input bytes not decoded yet
   std::deque<Key> keys_;
+
+  // The output and the state above it are shared with the thread that
+  // takes resizes.
+  std::mutex mutex_;
+  std::thread resize_watcher_;
+  int stop_pipe_[2] = {-1, -1};
 };
 
 }  // namespace pk::screen
