@@ -75,14 +75,18 @@ void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text
   } else {
     what = "an internal fault";
   }
-  write_text(STDERR_FILENO, g_program_name);
-  write_text(STDERR_FILENO, ": ended by an error it cannot handle: ");
-  write_text(STDERR_FILENO, what);
-  write_text(STDERR_FILENO, "\n");
+  report_unhandled_error(what);
   ::_exit(1);
 }
 
 }  // namespace
+
+void report_unhandled_error(const char* what) {
+  write_text(STDERR_FILENO, g_program_name);
+  write_text(STDERR_FILENO, ": ended by an error it cannot handle: ");
+  write_text(STDERR_FILENO, what);
+  write_text(STDERR_FILENO, "\n");
+}
 
 void install_last_resort(const char* program_name) {
   g_program_name = program_name;

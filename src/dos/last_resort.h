@@ -26,6 +26,9 @@ void note_leave_bytes(std::string_view bytes);
 // terminal of standard input and output (when they are one) as it is now,
 // given back with its attributes reset and the cursor shown.
 void note_standard_terminal();
+// The one line on standard error for an error that the program cannot
+// handle (what it says), after the program's name.
+void report_unhandled_error(const char* what);
 // The terminal was given back in order: nothing is left to do.
 void forget_terminal();
 

@@ -1,8 +1,8 @@
-// The ways out that cannot end in order: a crash signal, and an exception
-// that nobody catches (an allocation that fails). The terminal's modes come
-// back as they were, the cursor is shown, and the shell's prompt comes below
-// the screen; the signal still ends the program, the exception ends it with
-// status 1 and one line.
+// The ways out that the program did not plan: a crash signal, and an
+// exception that is not the program's own (an allocation that fails). The
+// terminal's modes come back as they were, the cursor is shown, and the
+// shell's prompt comes below the screen; the signal still ends the program,
+// the exception ends it with status 1 and one line.
 
 #include <csignal>
 #include <cstring>
@@ -65,7 +65,7 @@ TEST_P(CrashSignal, AtTheShellOutPromptLeavesTheTerminalAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Signals, CrashSignal, ::testing::Values(SIGSEGV, SIGABRT, SIGBUS, SIGFPE),
                          [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
 
-TEST(UncaughtException, GivesTheTerminalBackAndEndsWithStatusOneAndOneLine) {
+TEST(ForeignException, GivesTheTerminalBackAndEndsWithStatusOneAndOneLine) {
   World world;
   world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
   PtySession s(failing_allocation(world.launch()));
@@ -121,6 +121,7 @@ TEST_F(DoscmdWayOut, ACrashSignalGivesBackTheModesItFound) {
   EXPECT_TRUE(s.cursor_visible());
 }
 
+// Uncaught, the exception ends doscmd through std::terminate.
 TEST_F(DoscmdWayOut, AnUncaughtExceptionEndsWithStatusOneAndOneLine) {
   PtySession s(failing_allocation(launch()));
   ASSERT_TRUE(prompt_shown(s));
