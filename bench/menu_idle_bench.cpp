@@ -1,24 +1,37 @@
-// The main menu left alone: processor use over ten seconds, against less
-// waiting on a short file in a terminal of the same size, measured over the
-// same ten seconds. The menu must stay under 1% of a core.
+// The main menu left alone: processor use and wake-ups over ten seconds,
+// against less waiting on a short file in a terminal of the same size,
+// measured over the same ten seconds. The menu must stay at or under 0.05%
+// of a core and a few wake-ups a second.
 //
 //   menu_idle_bench
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "menu_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using pk::bench::processor_time;
+using pk::bench::scheduled;
+using pk::bench::Scheduled;
 
 constexpr auto kWindow = 10s;
-constexpr double kLimitPercent = 1.0;
+constexpr double kLimitPercent = 0.05;
+constexpr double kLimitWakeupsPerSecond = 5.0;
 
-double percent_of_core(std::chrono::duration<double> used) {
-  return 100.0 * used.count() / std::chrono::duration<double>(kWindow).count();
+double seconds_of(std::chrono::duration<double> window) { return window.count(); }
+
+struct Idle {
+  double percent;
+  double wakeups_per_second;
+};
+
+Idle idle_between(const Scheduled& before, const Scheduled& after) {
+  const double window = seconds_of(kWindow);
+  return {100.0 * (after.seconds - before.seconds) / window,
+          static_cast<double>(after.runs - before.runs) / window};
 }
 
 }  // namespace
@@ -37,17 +50,23 @@ int main() {
     std::fprintf(stderr, "the main menu or less did not come up\n");
     return 1;
   }
-  const auto menu_before = processor_time(menu.session().pid());
-  const auto peer_before = processor_time(peer.pid());
+  menu.session().settle();
+  peer.settle();
+  const Scheduled menu_before = scheduled(menu.session().pid());
+  const Scheduled peer_before = scheduled(peer.pid());
   menu.session().wait_until([] { return false; }, kWindow);
-  const double menu_percent = percent_of_core(processor_time(menu.session().pid()) - menu_before);
-  const double peer_percent = percent_of_core(processor_time(peer.pid()) - peer_before);
+  const Idle menu_idle = idle_between(menu_before, scheduled(menu.session().pid()));
+  const Idle peer_idle = idle_between(peer_before, scheduled(peer.pid()));
 
-  std::printf("idle main menu: %.2f%% of a core over %lld s\n", menu_percent,
+  std::printf("idle main menu: %.4f%% of a core, %.1f wake-ups a second over %lld s\n",
+              menu_idle.percent, menu_idle.wakeups_per_second,
               static_cast<long long>(kWindow.count()));
-  std::printf("idle less:      %.2f%% of a core over the same time\n", peer_percent);
-  const bool ok = menu_percent < kLimitPercent;
-  std::printf("%s: the menu %s under %.0f%% of a core\n", ok ? "PASS" : "FAIL",
-              ok ? "stays" : "does not stay", kLimitPercent);
+  std::printf("idle less:      %.4f%% of a core, %.1f wake-ups a second over the same time\n",
+              peer_idle.percent, peer_idle.wakeups_per_second);
+  const bool ok =
+      menu_idle.percent <= kLimitPercent && menu_idle.wakeups_per_second <= kLimitWakeupsPerSecond;
+  std::printf("%s: the menu %s %.2f%% of a core and %.0f wake-ups a second\n",
+              ok ? "PASS" : "FAIL", ok ? "stays within" : "goes beyond", kLimitPercent,
+              kLimitWakeupsPerSecond);
   return ok ? 0 : 1;
 }

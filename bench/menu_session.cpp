@@ -1,9 +1,7 @@
 #include "menu_session.h"
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace pk::bench {
@@ -22,20 +20,20 @@ bool MenuRun::menu_drawn() const {
              "  Select this option to create or update the GO.BAT File  ";
 }
 
-std::chrono::duration<double> processor_time(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  // Fields after the command name in parentheses; utime and stime are the
-  // 14th and 15th of the whole line.
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string field;
-  for (int i = 3; i < 14; ++i) fields >> field;
-  long utime = 0;
-  long stime = 0;
-  fields >> utime >> stime;
-  return std::chrono::duration<double>(static_cast<double>(utime + stime) /
-                                       static_cast<double>(sysconf(_SC_CLK_TCK)));
+Scheduled scheduled(pid_t pid) {
+  Scheduled total;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    std::ifstream stat(task.path() / "schedstat");
+    long long on_cpu_ns = 0;
+    long long waiting_ns = 0;
+    long runs = 0;
+    if (stat >> on_cpu_ns >> waiting_ns >> runs) {
+      total.seconds += static_cast<double>(on_cpu_ns) / 1e9;
+      total.runs += runs;
+    }
+  }
+  return total;
 }
 
 }  // namespace pk::bench

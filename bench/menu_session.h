@@ -1,7 +1,7 @@
 #pragma once
 // What both terminal benches share: the program started on a drive of its
 // own with settings (so that the main menu comes first), the test that the
-// menu is drawn, and a process's processor time.
+// menu is drawn, and what the scheduler counts for a process.
 
 #include <chrono>
 #include <memory>
@@ -22,7 +22,13 @@ class MenuRun {
   std::unique_ptr<e2e::PtySession> session_;
 };
 
-// User and system time of a running process, from /proc.
-std::chrono::duration<double> processor_time(pid_t pid);
+// For every thread of a running process together (from
+// /proc/PID/task/TID/schedstat): the time on a processor, and how many times
+// a thread was put on one, which is how often it woke up.
+struct Scheduled {
+  double seconds = 0;
+  long runs = 0;
+};
+Scheduled scheduled(pid_t pid);
 
 }  // namespace pk::bench

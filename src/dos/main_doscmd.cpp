@@ -13,6 +13,7 @@
 #include "dos/cp437.h"
 #include "dos/dos.h"
 #include "dos/interpreter.h"
+#include "dos/last_resort.h"
 #include "dos/signals.h"
 
 namespace {
@@ -36,6 +37,8 @@ bool is_run_switch(const char* arg) { return (arg[0] == '/') && (arg[1] == 'C' |
 
 int main(int argc, char** argv) {
   using namespace pk::dos;
+  install_last_resort("doscmd");
+  note_standard_terminal();
   if (argc > 1 && !is_run_switch(argv[1])) {
     std::cerr << "usage: doscmd [/C command line]\n";
     return kUsageError;

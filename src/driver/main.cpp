@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/last_resort.h"
 #include "dos/signals.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
@@ -31,6 +32,7 @@ int run(pk::dos::DriveTable table) {
   Context ctx{screen, dos, shell, trap};
 
   int status = 0;
+  std::string unhandled;
   try {
     driver::capture_start_dir(ctx, values.start_dir);
     driver::put_start_dir_on_path(dos, values.start_dir);
@@ -41,15 +43,25 @@ int run(pk::dos::DriveTable table) {
     status = end.status;
   } catch (const dos::Interrupted& interrupted) {
     status = 128 + interrupted.signal;
+    // The shell's prompt comes below the screen, as after the exit item.
+    screen.move_cursor(screen::kRows, 1);
+  } catch (const std::exception& error) {
+    // Not the program's own (an allocation that failed, say): unwound, so
+    // that what was begun is cleaned up, and reported in one line.
+    unhandled = error.what();
+    status = 1;
+    screen.move_cursor(screen::kRows, 1);
   }
   screen.present();
   terminal.restore();
+  if (!unhandled.empty()) dos::report_unhandled_error(unhandled.c_str());
   return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  pk::dos::install_last_resort("pathkite");
   using pk::driver::Mode;
   const pk::driver::CommandOptions options =
       pk::driver::parse_command_options(std::vector<std::string>(argv + 1, argv + argc));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace pk::screen {
 
@@ -69,6 +70,9 @@ class Device {
   // it), and takes it back, drawing everything anew.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // The keys typed but not taken yet, given up to the prompt that takes the
+  // keyboard over (none unless a device holds such keys).
+  virtual std::vector<Key> take_type_ahead() { return {}; }
 };
 
 }  // namespace pk::screen

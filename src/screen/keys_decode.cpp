@@ -120,18 +120,84 @@ DecodedKey decode_ss3(std::string_view bytes, bool no_more_input) {
   return {i + 1, letter_key(bytes[i])};
 }
 
-DecodedKey decode_escape(std::string_view bytes, bool no_more_input) {
-  if (bytes.size() == 1) return unfinished(no_more_input);
-  if (bytes[1] == '[') return decode_csi(bytes, no_more_input);
-  if (bytes[1] == 'O') return decode_ss3(bytes, no_more_input);
-  return {1, ch(keys::kEscape)};
-}
-
 std::size_t utf8_length(unsigned char lead) {
   if (lead >= 0xc2 && lead <= 0xdf) return 2;
   if (lead >= 0xe0 && lead <= 0xef) return 3;
   if (lead >= 0xf0 && lead <= 0xf4) return 4;
   return 0;
+}
+
+// Alt and a character: the PC gives the scan code of the key that carries
+// the character (US layout, so Alt+! is Alt+1), an extended key.
+constexpr std::string_view kAltRowQ = "qwertyuiop[]";  // scan codes 16-27
+constexpr std::string_view kAltRowA = "asdfghjkl;'`";  // 30-41
+constexpr std::string_view kAltRowZ = "\\zxcvbnm,./";  // 43-53
+constexpr std::string_view kAltDigits = "1234567890-=";  // 120-131
+constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?QWERTYUIOPASDFGHJKLZXCVBNM";
+constexpr std::string_view kUnshifted = "1234567890-=[];'`\\,./qwertyuiopasdfghjklzxcvbnm";
+constexpr unsigned char kAltBackspaceScan = 14;
+constexpr unsigned char kAltEnterScan = 28;
+constexpr unsigned char kAltSpaceScan = 57;
+constexpr unsigned char kAltTabScan = 165;
+// Alt with a character that no key of the PC keyboard carries.
+constexpr unsigned char kAltOtherScan = 0;
+
+unsigned char alt_scan_in_rows(char c) {
+  if (const std::size_t at = kAltRowQ.find(c); at != std::string_view::npos)
+    return static_cast<unsigned char>(16 + at);
+  if (const std::size_t at = kAltRowA.find(c); at != std::string_view::npos)
+    return static_cast<unsigned char>(30 + at);
+  if (const std::size_t at = kAltRowZ.find(c); at != std::string_view::npos)
+    return static_cast<unsigned char>(43 + at);
+  if (const std::size_t at = kAltDigits.find(c); at != std::string_view::npos)
+    return static_cast<unsigned char>(120 + at);
+  return kAltOtherScan;
+}
+
+unsigned char alt_scan(unsigned char c) {
+  switch (c) {
+    case '\r':
+    case '\n':
+      return kAltEnterScan;
+    case '\t':
+      return kAltTabScan;
+    case 0x7f:
+    case 0x08:
+      return kAltBackspaceScan;
+    case ' ':
+      return kAltSpaceScan;
+    default:
+      break;
+  }
+  // Ctrl and Alt with a letter: the letter's key.
+  if (c >= 1 && c <= 26) return alt_scan_in_rows(static_cast<char>('a' + c - 1));
+  char key = static_cast<char>(c);
+  if (const std::size_t at = kShifted.find(key); at != std::string_view::npos) key = kUnshifted[at];
+  return alt_scan_in_rows(key);
+}
+
+// Escape and the character that came with it: one Alt key. A second Escape
+// is a key of its own (pressed twice, or the start of a sequence).
+DecodedKey decode_alt(std::string_view bytes, bool no_more_input) {
+  const auto c = static_cast<unsigned char>(bytes[1]);
+  if (c == kEsc) return {1, ch(keys::kEscape)};
+  if (c < 0x80) return {2, ext(alt_scan(c))};
+  const std::size_t length = utf8_length(c);
+  if (length == 0) return {2, ext(kAltOtherScan)};
+  for (std::size_t k = 2; k < length + 1; ++k) {
+    if (k == bytes.size()) return no_more_input ? DecodedKey{k, ext(kAltOtherScan)} : DecodedKey{};
+    if ((static_cast<unsigned char>(bytes[k]) & 0xc0) != 0x80) return {k, ext(kAltOtherScan)};
+  }
+  return {length + 1, ext(kAltOtherScan)};
+}
+
+DecodedKey decode_escape(std::string_view bytes, bool no_more_input) {
+  if (bytes.size() == 1) return unfinished(no_more_input);
+  // Alt+[ and Alt+O begin sequences too: alone they are the Alt keys.
+  const bool settled_alone = bytes.size() == 2 && no_more_input;
+  if (bytes[1] == '[' && !settled_alone) return decode_csi(bytes, no_more_input);
+  if (bytes[1] == 'O' && !settled_alone) return decode_ss3(bytes, no_more_input);
+  return decode_alt(bytes, no_more_input);
 }
 
 DecodedKey decode_utf8(std::string_view bytes, bool no_more_input) {

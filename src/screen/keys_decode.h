@@ -1,6 +1,9 @@
 #pragma once
 // Terminal input bytes to PC keys: the usual xterm and VT sequences become
 // extended keys (NUL and the scan code), UTF-8 characters their CP437 code.
+// Escape with a character that came with it is Alt and that key: an extended
+// key (the PC's scan code of the key, or 0 for a character that no key of the
+// PC keyboard carries).
 
 #include <cstddef>
 #include <optional>
@@ -21,7 +24,7 @@ struct DecodedKey {
 
 // Decodes the key at the front of bytes (which must not be empty). With
 // no_more_input an unfinished sequence is settled: a lone Escape is the
-// Escape key.
+// Escape key, Escape and [ or O alone are Alt keys.
 DecodedKey decode_key(std::string_view bytes, bool no_more_input);
 
 }  // namespace pk::screen

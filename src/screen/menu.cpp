@@ -39,14 +39,14 @@ void run_highlight_menu(Screen& screen, int& item, const HighlightMenu& menu) {
   for (;;) {
     item = wrap_item(item, menu.count);
     menu.draw(item);
-    std::optional<Key> key = screen.poll_key();
-    if (!key) continue;
-    if (key->extended && (key->code == keys::kUp || key->code == keys::kDown)) {
+    // Nothing changes on the menu until a key comes.
+    const Key key = screen.wait_key();
+    if (key.extended && (key.code == keys::kUp || key.code == keys::kDown)) {
       if (menu.on_move) menu.on_move();
-      item += key->code == keys::kUp ? -1 : 1;
+      item += key.code == keys::kUp ? -1 : 1;
       continue;
     }
-    switch (menu.act(*key, item)) {
+    switch (menu.act(key, item)) {
       case MenuStep::Stay:
         break;
       case MenuStep::End:

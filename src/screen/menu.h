@@ -1,7 +1,7 @@
 #pragma once
 // The highlight-bar menu that every menu screen shares: a 1-based
-// highlighted item that wraps at both ends, a pass that draws and polls
-// without waiting, Up and Down moving the bar, and the error beep for a key
+// highlighted item that wraps at both ends, a pass that draws and then
+// waits for a key, Up and Down moving the bar, and the error beep for a key
 // that the menu refuses.
 
 #include <cstddef>

@@ -89,6 +89,16 @@ std::optional<Key> Screen::poll_key() {
   return device_.poll_key();
 }
 
+Key Screen::wait_key() {
+  if (dirty_) present();
+  if (pending_scan_) {
+    Key key{true, *pending_scan_};
+    pending_scan_.reset();
+    return key;
+  }
+  return device_.read_key();
+}
+
 unsigned char Screen::read_key() {
   if (pending_scan_) {
     unsigned char scan = *pending_scan_;
@@ -126,6 +136,11 @@ void Screen::present_if_due() {
 void Screen::suspend() {
   present();
   device_.suspend();
+}
+
+std::vector<Key> Screen::take_type_ahead() {
+  pending_scan_.reset();
+  return device_.take_type_ahead();
 }
 
 void Screen::resume() {
@@ -167,10 +182,7 @@ void error_beep(Screen& screen) {
   screen.play_tone(500, 3);
 }
 
-void wait_for_key(Screen& screen) {
-  while (!screen.poll_key()) {
-  }
-}
+void wait_for_key(Screen& screen) { screen.wait_key(); }
 
 void put_line(Screen& screen, int row, int col, int fg, int bg, std::string_view text) {
   screen.set_colour(fg, bg);

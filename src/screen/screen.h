@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "screen/device.h"
 
@@ -29,7 +30,12 @@ class Screen {
   void clear_screen();
   void line_break();
 
+  // The next key, or nothing: for a loop that works between polls.
   std::optional<Key> poll_key();
+  // Waits for the next key (a resize or a signal does not end the wait
+  // early): for a loop that has nothing to do until a key comes, so that it
+  // does not wake the processor while idle.
+  Key wait_key();
   // One character; an extended key is NUL now and its scan code next time.
   unsigned char read_key();
   void play_tone(int hz, int ticks);
@@ -38,9 +44,12 @@ class Screen {
   // Presents the model now / at most a few dozen times a second.
   void present();
   void present_if_due();
-  // Hands the terminal to a command prompt and takes it back.
+  // Hands the terminal to a command prompt and takes it back; what was
+  // typed but not taken before the hand-over goes to the prompt, and what
+  // the prompt left unread never reaches a menu.
   void suspend();
   void resume();
+  std::vector<Key> take_type_ahead();
 
   const Grid& cells() const { return cells_; }
   const Cell& cell(int row, int col) const { return cells_[row - 1][col - 1]; }
@@ -70,7 +79,7 @@ void draw_title_screen(Screen& screen);
 void draw_panel(Screen& screen, int fill, int bg);
 // 600 Hz then 500 Hz, 3 ticks each.
 void error_beep(Screen& screen);
-// Polls until a key comes, and discards it.
+// Waits until a key comes, and discards it.
 void wait_for_key(Screen& screen);
 
 // Writes a text at a row and column in the given colours, with a line break.

@@ -1,6 +1,7 @@
 #include "screen/terminal.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dos/last_resort.h"
 #include "dos/signals.h"
 #include "screen/keys_decode.h"
 
@@ -118,6 +120,10 @@ bool TerminalDevice::set_up(std::string& error) {
     return false;
   }
   raw_ = raw_modes(original_);
+  // However the program ends, even by a crash, the terminal comes back.
+  dos::note_terminal(in_, original_, out_);
+  undo_.push_back([] { dos::forget_terminal(); });
+  note_leave_bytes();
   if (tcsetattr(in_, TCSADRAIN, &raw_) != 0) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     return false;
@@ -145,10 +151,44 @@ bool TerminalDevice::set_up(std::string& error) {
 
   read_size();
   if (too_small_) show_enlarge_message();
+
+  // A resize is taken at once, whatever the program is doing (a scan, the
+  // writing of GO.BAT): a thread of its own waits for it.
+  if (pipe2(stop_pipe_, O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  resize_watcher_ = std::thread([this] { watch_resizes(); });
   return true;
 }
 
+void TerminalDevice::watch_resizes() {
+  for (;;) {
+    pollfd fds[2] = {{g_resize_pipe[0], POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;  // EINTR: the resize signal itself
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents == 0) continue;
+    drain(g_resize_pipe[0]);
+    const std::lock_guard lock(mutex_);
+    // At a command prompt the terminal is the prompt's; resume() looks.
+    if (!suspended_) take_resize();
+  }
+}
+
+void TerminalDevice::stop_watching_resizes() {
+  if (!resize_watcher_.joinable()) return;
+  const char byte = 1;
+  while (write(stop_pipe_[1], &byte, 1) < 0 && errno == EINTR) {
+  }
+  resize_watcher_.join();
+  close(stop_pipe_[0]);
+  close(stop_pipe_[1]);
+  stop_pipe_[0] = stop_pipe_[1] = -1;
+}
+
 void TerminalDevice::restore() {
+  stop_watching_resizes();
+  const std::lock_guard lock(mutex_);
   while (!undo_.empty()) {
     const std::function<void()> step = std::move(undo_.back());
     undo_.pop_back();
@@ -168,6 +208,18 @@ std::string TerminalDevice::leave_sequence() const {
   }
   bytes += kShowCursor;
   return bytes;
+}
+
+// What puts the terminal right if the program cannot end in order: the
+// prompt then comes below the screen, as after the exit item.
+void TerminalDevice::note_leave_bytes() const {
+  std::string bytes(kResetAttributes);
+  if (too_small_)
+    bytes += "\r\n";
+  else if (!suspended_)
+    bytes += cursor_to(kRows, 1);
+  bytes += kShowCursor;
+  dos::note_leave_bytes(bytes);
 }
 
 void TerminalDevice::write_out(std::string_view bytes) {
@@ -197,6 +249,7 @@ void TerminalDevice::read_size() {
     cols_ = kCols;
   }
   too_small_ = rows_ < kRows || cols_ < kCols;
+  note_leave_bytes();
 }
 
 void TerminalDevice::show_enlarge_message() {
@@ -231,6 +284,7 @@ void TerminalDevice::draw() {
 }
 
 void TerminalDevice::present(const Grid& cells, int cursor_row, int cursor_col) {
+  const std::lock_guard lock(mutex_);
   model_ = cells;
   cursor_row_ = cursor_row;
   cursor_col_ = cursor_col;
@@ -256,20 +310,16 @@ Key TerminalDevice::read_key() {
   return key;
 }
 
-// Waits for input, a resize or a termination signal, and takes what came.
+// Waits for input or a termination signal, and takes what came (resizes
+// are the watcher's).
 void TerminalDevice::wait_for_input(int timeout_ms) {
-  pollfd fds[3] = {
+  pollfd fds[2] = {
       {in_, POLLIN, 0},
-      {g_resize_pipe[0], POLLIN, 0},
       {dos::termination_fd(), POLLIN, 0},
   };
-  const int ready = poll(fds, 3, timeout_ms);
+  const int ready = poll(fds, 2, timeout_ms);
   dos::throw_if_terminated();
   if (ready <= 0) return;
-  if ((fds[1].revents & POLLIN) != 0) {
-    drain(g_resize_pipe[0]);
-    take_resize();
-  }
   if (fds[0].revents != 0) read_input();
 }
 
@@ -321,26 +371,52 @@ void TerminalDevice::play_tone(int, int) {
   tone_rung_ = true;
 }
 
-void TerminalDevice::ring_bell() { write_out(kBell); }
+void TerminalDevice::ring_bell() {
+  const std::lock_guard lock(mutex_);
+  write_out(kBell);
+}
 
 // The terminal goes back to the modes it had, with the cursor shown where
 // the model has it, for a command prompt.
 void TerminalDevice::suspend() {
   if (suspended_) return;
+  take_waiting_input();
+  const std::lock_guard lock(mutex_);
   std::string bytes(kResetAttributes);
   if (!too_small_) bytes += cursor_to(cursor_row_, cursor_col_);
   bytes += kShowCursor;
   write_out(bytes);
   tcsetattr(in_, TCSADRAIN, &original_);
   suspended_ = true;
+  note_leave_bytes();
   front_.forget();
 }
 
+std::vector<Key> TerminalDevice::take_type_ahead() {
+  std::vector<Key> keys(keys_.begin(), keys_.end());
+  keys_.clear();
+  return keys;
+}
+
+// Everything the terminal has sent and nobody has read yet, decoded into
+// keys_: all of it was typed before the hand-over.
+void TerminalDevice::take_waiting_input() {
+  for (;;) {
+    pollfd ready{in_, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0 || !read_some()) break;
+  }
+  if (!pending_.empty()) decode_pending(true);
+}
+
 void TerminalDevice::resume() {
+  const std::lock_guard lock(mutex_);
   if (!suspended_) return;
   tcsetattr(in_, TCSADRAIN, &raw_);
+  // What was typed at or for the prompt and left unread is the prompt's.
+  tcflush(in_, TCIFLUSH);
+  keys_.clear();
+  pending_.clear();
   suspended_ = false;
-  drain(g_resize_pipe[0]);
   read_size();
   std::string bytes(kHideCursor);
   bytes += kResetAttributes;

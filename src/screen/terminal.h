@@ -6,8 +6,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <termios.h>
@@ -43,6 +45,7 @@ class TerminalDevice final : public Device {
   void ring_bell() override;
   void suspend() override;
   void resume() override;
+  std::vector<Key> take_type_ahead() override;
 
   // Undoes every change made to the terminal: attributes reset, cursor shown
   // at the model's cursor, modes as they were. Safe to call more than once.
@@ -54,9 +57,12 @@ class TerminalDevice final : public Device {
   bool set_up(std::string& error);
 
   void write_out(std::string_view bytes);
+  void note_leave_bytes() const;
   void read_size();
   void show_enlarge_message();
   void take_resize();
+  void watch_resizes();
+  void stop_watching_resizes();
   void draw();
   std::string leave_sequence() const;
 
@@ -66,6 +72,7 @@ class TerminalDevice final : public Device {
   bool read_some();
   void read_input();
   void decode_pending(bool no_more_input);
+  void take_waiting_input();
 
   int in_;
   int out_;
@@ -83,8 +90,15 @@ class TerminalDevice final : public Device {
   bool suspended_ = false;
   bool tone_rung_ = false;
 
+  // The keyboard's state, the main thread's alone.
   std::string pending_;  // input bytes not decoded yet
   std::deque<Key> keys_;
+
+  // The output and the state above it are shared with the thread that
+  // takes resizes.
+  std::mutex mutex_;
+  std::thread resize_watcher_;
+  int stop_pipe_[2] = {-1, -1};
 };
 
 }  // namespace pk::screen

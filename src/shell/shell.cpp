@@ -6,6 +6,7 @@
 #include "dos/signals.h"
 
 #include "settings/field_reader.h"
+#include "shell/typed_ahead.h"
 
 namespace pk::shell {
 
@@ -41,7 +42,9 @@ void Shell::run_command(std::string_view line) {
       ~Resume() { screen.resume(); }
     } resume{screen_};
     const dos::InterruptKeyCancels interrupt_key;
-    dos::Interpreter(dos_, *prompt_console_).run_prompt(*prompt_input_);
+    TypedAheadInput typed(typed_lines(screen_.take_type_ahead()), *prompt_input_, *prompt_console_);
+    std::istream input(&typed);
+    dos::Interpreter(dos_, *prompt_console_).run_prompt(input);
     prompt_input_->clear();
     return;
   }

@@ -205,6 +205,8 @@ TEST_P(Termination, EndsInOrderWithTheTerminalRestoredAndNothingHalfWritten) {
   EXPECT_EQ(status->signal, 0) << "killed rather than ended";
   EXPECT_EQ(status->code, 128 + sig);
   EXPECT_TRUE(terminal_restored(s));
+  EXPECT_EQ(s.cursor_row(), 25) << "the prompt does not come below the screen";
+  EXPECT_EQ(s.cursor_col(), 1);
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), old_go_bat_);
   EXPECT_EQ(world_.settings(), settings_);
   EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());

@@ -189,7 +189,9 @@ TEST_P(MainMenuRefusedKey, RingsTheBellOnceAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, MainMenuRefusedKey,
                          ::testing::Values("6", "0", "x", "\x03" /* Ctrl-C */, send::kHome,
-                                           send::kEnd, send::kF1, send::kEscape));
+                                           send::kEnd, send::kF1, send::kEscape,
+                                           // Alt+5, Alt+3, Alt+Enter: one key each
+                                           "\x1b" "5", "\x1b" "3", "\x1b\r"));
 
 struct ExitCase {
   const char* name;
@@ -231,6 +233,9 @@ TEST_P(MainMenuSignal, EndsTheProgramWithTheTerminalRestored) {
   EXPECT_EQ(status->signal, 0) << "killed rather than ended";
   EXPECT_EQ(status->code, 128 + GetParam());
   EXPECT_TRUE(terminal_restored());
+  // The shell's prompt comes below the screen, as after the exit item.
+  EXPECT_EQ(session().cursor_row(), 25);
+  EXPECT_EQ(session().cursor_col(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Termination, MainMenuSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT));

@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
+
+#include "support/temp_dir.h"
 
 namespace pk::test {
 
@@ -21,12 +24,13 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return pointers;
 }
 
-[[noreturn]] void become_program(const ProgramSpec& spec, int out_fd, int err_fd) {
+[[noreturn]] void become_program(const ProgramSpec& spec, const std::string& program,
+                                 bool drop_privileges, int out_fd, int err_fd) {
   if (!spec.stdout_path.empty()) out_fd = ::open(spec.stdout_path.c_str(), O_WRONLY);
   if (out_fd < 0) _exit(126);
   ::dup2(out_fd, STDOUT_FILENO);
   ::dup2(err_fd, STDERR_FILENO);
-  if (spec.unprivileged && ::geteuid() == 0) {
+  if (drop_privileges) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(126);
   }
   if (::chdir(spec.cwd.c_str()) != 0) _exit(126);
@@ -35,9 +39,31 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   std::vector<std::string> env_texts = spec.env;
   const auto argv = c_strings(argv_texts);
   const auto envp = c_strings(env_texts);
-  ::execve(spec.program.c_str(), argv.data(), envp.data());
+  ::execve(program.c_str(), argv.data(), envp.data());
   _exit(127);
 }
+
+namespace fs = std::filesystem;
+
+// The program copied into a directory of its own that every user may enter,
+// for a user who cannot reach the build directory (a checkout below a
+// directory of mode 0700, such as /root or one made by mktemp -d).
+class ReachableCopy {
+ public:
+  explicit ReachableCopy(const std::string& program) {
+    constexpr auto kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir_.path(), kOpen);
+    path_ = dir_.path() / fs::path(program).filename();
+    fs::copy_file(program, path_);
+    fs::permissions(path_, kOpen);
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  TempDir dir_;
+  fs::path path_;
+};
 
 // Reads both pipes to their ends, so that neither can fill and stall.
 void drain(int out_fd, int err_fd, ProgramRun& run) {
@@ -61,16 +87,14 @@ void drain(int out_fd, int err_fd, ProgramRun& run) {
   }
 }
 
-}  // namespace
-
-ProgramRun run_program(const ProgramSpec& spec) {
+ProgramRun run_started(const ProgramSpec& spec, const std::string& program, bool drop_privileges) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) become_program(spec, out_pipe[1], err_pipe[1]);
+  if (pid == 0) become_program(spec, program, drop_privileges, out_pipe[1], err_pipe[1]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   ProgramRun run;
@@ -79,6 +103,16 @@ ProgramRun run_program(const ProgramSpec& spec) {
   ::waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+}  // namespace
+
+ProgramRun run_program(const ProgramSpec& spec) {
+  if (spec.unprivileged && ::geteuid() == 0) {
+    const ReachableCopy copy(spec.program);
+    return run_started(spec, copy.path(), true);
+  }
+  return run_started(spec, spec.program, false);
 }
 
 }  // namespace pk::test

@@ -19,7 +19,8 @@ struct ProgramSpec {
   std::vector<std::string> env;   // the whole environment, NAME=VALUE
   std::string cwd;
   // When the tests run as root: run as the unprivileged user "nobody", for
-  // whom permission bits really hold.
+  // whom permission bits really hold, from a copy of the program that
+  // "nobody" can reach wherever the build directory lies.
   bool unprivileged = false;
   // When set, standard output goes to this host file instead of the pipe.
   std::string stdout_path;

@@ -113,10 +113,38 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Tab", "\t", {ch(keys::kTab)}},
         KeyCase{"NulIsCtrlAt", std::string(1, '\0'), {ext(3)}},
         KeyCase{"LoneEscape", "\x1b", {ch(keys::kEscape)}},
-        KeyCase{"EscapeThenLetter", "\x1bx", {ch(keys::kEscape), ch('x')}},
         KeyCase{"EscapeThenArrow", "\x1b\x1b[A", {ch(keys::kEscape), ext(keys::kUp)}},
         KeyCase{"UnfinishedSequenceSettles", "\x1b[1;", {ch(keys::kEscape), ch('['), ch('1'), ch(';')}},
         KeyCase{"SequenceAmongText", "a\x1b[Bb", {ch('a'), ext(keys::kDown), ch('b')}}),
+    key_case_name);
+
+// A terminal sends Alt+key as Escape followed by the key: one extended key,
+// the PC's scan code of the key that carries the character.
+INSTANTIATE_TEST_SUITE_P(
+    Alt, KeyDecodeTable,
+    ::testing::Values(
+        KeyCase{"AltDigit", "\x1b" "5", {ext(124)}},
+        KeyCase{"AltOne", "\x1b" "1", {ext(120)}},
+        KeyCase{"AltZero", "\x1b" "0", {ext(129)}},
+        KeyCase{"AltLetter", "\x1bx", {ext(45)}},
+        KeyCase{"AltCapitalIsTheSameKey", "\x1b" "C", {ext(46)}},
+        KeyCase{"AltQ", "\x1bq", {ext(16)}},
+        KeyCase{"AltM", "\x1bm", {ext(50)}},
+        KeyCase{"AltShiftedDigit", "\x1b!", {ext(120)}},
+        KeyCase{"AltPunctuation", "\x1b/", {ext(53)}},
+        KeyCase{"AltBackslash", "\x1b\\", {ext(43)}},
+        KeyCase{"AltEnter", "\x1b\r", {ext(28)}},
+        KeyCase{"AltBackspace", "\x1b\x7f", {ext(14)}},
+        KeyCase{"AltTab", "\x1b\t", {ext(165)}},
+        KeyCase{"AltSpace", "\x1b ", {ext(57)}},
+        KeyCase{"CtrlAltLetter", "\x1b\x03", {ext(46)}},
+        KeyCase{"AltOpenBracketAlone", "\x1b[", {ext(26)}},
+        KeyCase{"AltCapitalOAlone", "\x1bO", {ext(24)}},
+        KeyCase{"AltNonAsciiIsOneKey", "\x1b\xc3\xbc" "a", {ext(0), ch('a')}},
+        KeyCase{"AltBrokenUtf8", "\x1b\xc3" "a", {ext(0), ch('a')}},
+        KeyCase{"AltKeysInARow", "\x1b" "5\x1b" "3x", {ext(124), ext(122), ch('x')}},
+        KeyCase{"EscapeTwice", "\x1b\x1b", {ch(keys::kEscape), ch(keys::kEscape)}},
+        KeyCase{"TextThenAlt", "ab\x1b" "c", {ch('a'), ch('b'), ext(46)}}),
     key_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,11 +173,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(KeyDecodeWaiting, UnfinishedSequencesWaitForMoreBytes) {
   for (std::string_view bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1bO2", "\x1b[[",
-                                 "\xc3", "\xe2\x96"}) {
+                                 "\xc3", "\xe2\x96", "\x1b\xc3", "\x1b\xe2\x96"}) {
     const DecodedKey decoded = decode_key(bytes, false);
     EXPECT_EQ(decoded.used, 0u) << "bytes of length " << bytes.size();
     EXPECT_FALSE(decoded.key);
   }
+}
+
+TEST(KeyDecodeWaiting, AnAltKeyNeedsNoWait) {
+  const DecodedKey decoded = decode_key("\x1b" "5", false);
+  EXPECT_EQ(decoded.used, 2u);
+  EXPECT_EQ(decoded.key, ext(124));
 }
 
 TEST(KeyDecodeWaiting, ACompleteSequenceNeedsNoWait) {

@@ -207,13 +207,23 @@ MenuRun run_menu(ScriptedDevice& device, int count) {
   return run;
 }
 
-TEST(HighlightMenu, WrapsAtBothEndsAndDrawsOnEveryPass) {
+TEST(HighlightMenu, WrapsAtBothEndsAndDrawsAfterEveryKey) {
   ScriptedDevice device;
-  device.up().idle().down().down().enter();
+  device.up().down().down().enter();
   MenuRun run = run_menu(device, 3);
-  EXPECT_EQ(run.drawn, (std::vector<int>{1, 3, 3, 1, 2}));
+  EXPECT_EQ(run.drawn, (std::vector<int>{1, 3, 1, 2}));
   EXPECT_EQ(run.moves, 3);
   EXPECT_EQ(run.item, 2);
+}
+
+// An idle menu sleeps until a key comes: no pass while nothing happens.
+TEST(HighlightMenu, WaitsForAKeyInsteadOfPassingAgainAndAgain) {
+  ScriptedDevice device;
+  device.idle(5).down().idle(5).enter();
+  MenuRun run = run_menu(device, 3);
+  EXPECT_EQ(run.drawn, (std::vector<int>{1, 2}));
+  EXPECT_EQ(run.item, 2);
+  EXPECT_TRUE(device.script_done());
 }
 
 TEST(HighlightMenu, RefusedKeysBeepAndTakenKeysDoNot) {

@@ -272,6 +272,22 @@ TEST(TerminalSize, TooSmallShowsAMessageUntilLargeEnough) {
   EXPECT_NE(pty.output().find("(now 100 x 24)"), std::string::npos);
 }
 
+// Nobody polls the keyboard during long work: the resize is taken anyway.
+TEST(TerminalSize, AResizeIsTakenWhileNobodyPolls) {
+  Pty pty;
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  const Cell title{' ', 15, 1, false};
+  device->present(grid_with("TITLE", 3, 30, title), 25, 1);
+  pty.output();
+
+  pty.resize(20, 70);
+  EXPECT_NE(pty.output().find("Please enlarge the terminal to at least 80 x 25 (now 70 x 20)"),
+            std::string::npos);
+  pty.resize(25, 80);
+  EXPECT_NE(pty.output().find(sgr_of(title) + "TITLE"), std::string::npos) << "not drawn anew";
+}
+
 TEST(TerminalSuspend, HandsTheOriginalModesToAPromptAndTakesThemBack) {
   Pty pty;
   const termios before = pty.modes();

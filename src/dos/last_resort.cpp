@@ -1,0 +1,128 @@
+#include "dos/last_resort.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <exception>
+
+namespace pk::dos {
+
+namespace {
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::size_t kLeaveBytesMax = 63;
+
+// What a handler may read at any moment: the noted bytes are written into
+// the buffer not in use and then made current, so a handler never sees a
+// half-written sequence.
+struct LeaveBytes {
+  char bytes[kLeaveBytesMax];
+  std::size_t size;
+};
+LeaveBytes g_leave[2] = {};
+volatile std::sig_atomic_t g_current = 0;
+
+volatile std::sig_atomic_t g_noted = 0;
+int g_modes_fd = -1;
+int g_out_fd = -1;
+termios g_modes{};
+const char* g_program_name = "";
+
+void write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe: tcsetattr and write only.
+void give_terminal_back() {
+  if (g_noted == 0) return;
+  g_noted = 0;
+  const LeaveBytes& leave = g_leave[g_current];
+  if (g_out_fd >= 0) write_all(g_out_fd, leave.bytes, leave.size);
+  ::tcsetattr(g_modes_fd, TCSANOW, &g_modes);
+}
+
+extern "C" void on_crash_signal(int sig) {
+  const int saved_errno = errno;
+  give_terminal_back();
+  // The action is the default again (SA_RESETHAND) and the signal blocked
+  // until this handler returns: raised again, it then ends the program.
+  ::raise(sig);
+  errno = saved_errno;
+}
+
+void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text)); }
+
+[[noreturn]] void on_terminate() {
+  give_terminal_back();
+  const char* what = "an exception of unknown type";
+  if (const std::exception_ptr error = std::current_exception()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+  } else {
+    what = "an internal fault";
+  }
+  report_unhandled_error(what);
+  ::_exit(1);
+}
+
+}  // namespace
+
+void report_unhandled_error(const char* what) {
+  write_text(STDERR_FILENO, g_program_name);
+  write_text(STDERR_FILENO, ": ended by an error it cannot handle: ");
+  write_text(STDERR_FILENO, what);
+  write_text(STDERR_FILENO, "\n");
+}
+
+void install_last_resort(const char* program_name) {
+  g_program_name = program_name;
+  std::set_terminate(on_terminate);
+  struct sigaction action {};
+  action.sa_handler = on_crash_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (int sig : kCrashSignals) ::sigaction(sig, &action, nullptr);
+}
+
+void note_terminal(int modes_fd, const termios& modes, int out_fd) {
+  g_noted = 0;
+  g_modes_fd = modes_fd;
+  g_modes = modes;
+  g_out_fd = out_fd;
+  std::atomic_signal_fence(std::memory_order_release);
+  g_noted = 1;
+}
+
+void note_leave_bytes(std::string_view bytes) {
+  const int next = 1 - g_current;
+  LeaveBytes& leave = g_leave[next];
+  leave.size = std::min(bytes.size(), kLeaveBytesMax);
+  std::memcpy(leave.bytes, bytes.data(), leave.size);
+  std::atomic_signal_fence(std::memory_order_release);
+  g_current = next;
+}
+
+void note_standard_terminal() {
+  termios modes{};
+  if (::isatty(STDIN_FILENO) == 0 || ::tcgetattr(STDIN_FILENO, &modes) != 0) return;
+  note_leave_bytes("\x1b[0m\x1b[?25h");
+  note_terminal(STDIN_FILENO, modes, ::isatty(STDOUT_FILENO) != 0 ? STDOUT_FILENO : -1);
+}
+
+void forget_terminal() { g_noted = 0; }
+
+}  // namespace pk::dos

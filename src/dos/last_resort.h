@@ -1,0 +1,35 @@
+#pragma once
+// The way out when the program cannot end in order: a crash signal
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) or std::terminate (an exception
+// that nobody catches, which ends the program without unwinding). Either
+// way the terminal gets back the modes noted here and the bytes that put its
+// attributes and cursor right, with only what is safe in a signal handler;
+// then the signal, raised again, ends the program as it would have, or
+// std::terminate ends it with status 1 and one line on standard error.
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace pk::dos {
+
+// Installs the handlers; program_name (which must outlive the program)
+// begins the line on standard error.
+void install_last_resort(const char* program_name);
+
+// The terminal to give back: the descriptor whose modes are set, the modes,
+// and the descriptor the bytes go to (-1 for none).
+void note_terminal(int modes_fd, const termios& modes, int out_fd);
+// The bytes written to the terminal first (at most 63; longer ones are cut).
+void note_leave_bytes(std::string_view bytes);
+// For a program that leaves the terminal's modes as it found them: the
+// terminal of standard input and output (when they are one) as it is now,
+// given back with its attributes reset and the cursor shown.
+void note_standard_terminal();
+// The one line on standard error for an error that the program cannot
+// handle (what it says), after the program's name.
+void report_unhandled_error(const char* what);
+// The terminal was given back in order: nothing is left to do.
+void forget_terminal();
+
+}  // namespace pk::dos
