@@ -62,13 +62,33 @@ bool below(const std::string& host_path, const std::string& root) {
                                host_path[root.size()] == '/');
 }
 
-// A new file: created or emptied, appended to, or made exclusively.
-int open_host(const std::string& host, int flags, const std::string& dos_path, const char* operation) {
+// An open descriptor of a regular file, or -1 with errno set. The open never
+// waits (a FIFO without a writer or reader would hold it for ever), and
+// anything but a regular file (a FIFO, a device such as /dev/zero, a
+// directory) is closed again with EISDIR standing for "not a file".
+int open_regular(const std::string& host, int flags) {
   for (;;) {
-    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, kNewFileMode);
-    if (fd >= 0) return fd;
-    if (errno != EINTR) throw_errno(Access::Write, operation, dos_path);
+    const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
   }
+}
+
+// A file to write: created or emptied, or appended to.
+int open_host(const std::string& host, int flags, const std::string& dos_path, const char* operation) {
+  const int fd = open_regular(host, flags);
+  if (fd < 0) throw_errno(Access::Write, operation, dos_path);
+  return fd;
 }
 
 mode_t current_umask() {
@@ -78,6 +98,28 @@ mode_t current_umask() {
 }
 
 }  // namespace
+
+HostNaming name_host_path(const DriveTable& drives, std::string_view host_path) {
+  const std::string host(host_path);
+  char best = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!drives.has(letter) || !below(host, drives.root(letter))) continue;
+    if (best == 0 || drives.root(letter).size() > drives.root(best).size()) best = letter;
+  }
+  if (best == 0) return {std::nullopt, "no drive of the drive table covers it"};
+  const std::string& root = drives.root(best);
+  std::string rest = host.substr(root == "/" ? 0 : root.size());
+  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
+  if (rest.empty()) rest = "/";
+  const auto cp437 = utf8_to_cp437(rest);
+  if (!cp437) return {std::nullopt, "a name on its way is not UTF-8 or holds a character that code page 437 lacks"};
+  if (cp437->find('\\') != std::string::npos) return {std::nullopt, "a name on its way holds a backslash"};
+  std::string dos = *cp437;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return {std::string{best, ':'} + dos, {}};
+}
 
 Dos::Dos(DriveTable table) : drives_(std::move(table)) {
   for (std::string& dir : cwd_) dir = "\\";
@@ -114,29 +156,21 @@ std::string Dos::full_path(std::string_view dos_path) const { return canonical(d
 std::string Dos::host_path(std::string_view dos_path) const { return resolve(dos_path).host; }
 
 std::optional<std::string> Dos::dos_path_of_host(std::string_view host_path) const {
-  const std::string host(host_path);
-  char best = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (!drives_.has(letter) || !below(host, drives_.root(letter))) continue;
-    if (best == 0 || drives_.root(letter).size() > drives_.root(best).size()) best = letter;
-  }
-  if (best == 0) return std::nullopt;
-  const std::string& root = drives_.root(best);
-  std::string rest = host.substr(root == "/" ? 0 : root.size());
-  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
-  if (rest.empty()) rest = "/";
-  const auto cp437 = utf8_to_cp437(rest);
-  if (!cp437 || cp437->find('\\') != std::string::npos) return std::nullopt;
-  std::string dos = *cp437;
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return std::string{best, ':'} + dos;
+  return name_host_path(drives_, host_path).dos_path;
 }
 
 bool Dos::exists(std::string_view dos_path) const {
   try {
     return host_exists(resolve(dos_path).host);
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+bool Dos::file_exists(std::string_view dos_path) const {
+  try {
+    struct stat info {};
+    return ::stat(resolve(dos_path).host.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   } catch (const DosError&) {
     return false;
   }
@@ -159,23 +193,13 @@ void Dos::remove_file(std::string_view dos_path) {
 std::unique_ptr<InputFile> Dos::open_read(std::string_view dos_path) const {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "opening");
-  for (;;) {
-    const int fd = ::open(target.host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      struct stat info {};
-      if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw DosError(err::kPathFileAccessError, "opening", target.path.text());
-      }
-      return std::make_unique<InputFile>(fd, target.path.text());
-    }
-    if (errno == EINTR) continue;
-    // A missing directory on the way is a missing path, not a missing file.
-    if (errno == ENOENT && !host_is_directory(target.host.substr(0, target.host.rfind('/') + 1))) {
-      throw DosError(err::kPathNotFound, "opening", target.path.text());
-    }
-    throw_errno(Access::Read, "opening", target.path.text());
+  const int fd = open_regular(target.host, O_RDONLY);
+  if (fd >= 0) return std::make_unique<InputFile>(fd, target.path.text());
+  // A missing directory on the way is a missing path, not a missing file.
+  if (errno == ENOENT && !host_is_directory(target.host.substr(0, target.host.rfind('/') + 1))) {
+    throw DosError(err::kPathNotFound, "opening", target.path.text());
   }
+  throw_errno(Access::Read, "opening", target.path.text());
 }
 
 std::unique_ptr<OutputFile> Dos::open_write(std::string_view dos_path) const {
@@ -230,6 +254,8 @@ void Dos::set_search_path(std::string_view dos_list) {
     dos_list.remove_prefix(semicolon == std::string_view::npos ? dos_list.size() : semicolon + 1);
   }
 }
+
+void Dos::append_search_directory(std::string dos_dir) { search_path_.push_back(std::move(dos_dir)); }
 
 std::string Dos::search_path_text() const {
   std::string text;

@@ -146,6 +146,12 @@ void DriveTable::set(char letter, std::string host_dir) {
   roots_[index_of(letter)] = without_trailing_slashes(std::move(host_dir));
 }
 
+bool DriveTable::fits_spec() const {
+  return std::all_of(roots_.begin(), roots_.end(), [](const std::string& root) {
+    return root.empty() || (root.front() == '/' && root.find(';') == std::string::npos);
+  });
+}
+
 std::string DriveTable::to_spec() const {
   std::string spec;
   for (std::size_t i = 0; i < roots_.size(); ++i) {

@@ -28,8 +28,12 @@ class DriveTable {
   // The host directory of a drive (any case of letter); empty when absent.
   const std::string& root(char letter) const;
   void set(char letter, std::string host_dir);
-  // The table in the form that parse reads, for started programs.
+  // The table in the form that parse reads.
   std::string to_spec() const;
+  // True when to_spec carries every drive whole: no host directory holds a
+  // ; (which would split it) or is relative. A table that parse read always
+  // fits; one made from the host's mounts may not.
+  bool fits_spec() const;
 
  private:
   std::array<std::string, 26> roots_;

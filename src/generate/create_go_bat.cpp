@@ -26,9 +26,10 @@ constexpr int kCommandOutputCol = 10;
 // The probe runs first, so it runs even when setup left a value empty.
 bool setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
                    const std::string& scanner_path) {
-  const bool program_missing =
-      ctx.shell.probe_exists(shell::scanner_probe_line(scanner_path, variant, kProbeFile),
-                             kProbeFile) == "N";
+  // A path that no command line can carry (a damaged settings file) names
+  // no program.
+  const auto line = shell::scanner_probe_line(scanner_path, variant, kProbeFile);
+  const bool program_missing = !line || ctx.shell.probe_exists(*line, kProbeFile) == "N";
   return program_missing || drive_list.empty() || scanner_path.empty();
 }
 

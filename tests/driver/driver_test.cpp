@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
 
@@ -145,6 +148,106 @@ TEST(StartDirOnPath, GoWorksFromAnyDirectoryAtThePrompt) {
   t.dos->change_directory("C:\\DOCS");
   t.shell->run_command("GO REPORTS");
   EXPECT_EQ(t.dos->current_directory(), "C:\\DOCS\\REPORTS");
+}
+
+}  // namespace
+}  // namespace pk::driver
+
+namespace pk::driver {
+namespace {
+
+TEST(StartDirOnPath, ASemicolonInTheStartUpDirectoryDoesNotSplitIt) {
+  test::TestContext t;
+  fs::create_directories(t.host('C', "A;B"));
+  test::write_host_file(t.host('C', "A;B/GO.BAT"), "@ECHO OFF\r\nCD \\DOCS\r\n");
+  fs::create_directories(t.host('C', "DOCS"));
+  t.dos->set_search_path("C:\\BIN");
+  put_start_dir_on_path(*t.dos, "C:\\A;B");
+  EXPECT_EQ(t.dos->search_path(), (std::vector<std::string>{"C:\\BIN", "C:\\A;B"}));
+  t.shell->run_command("GO");
+  EXPECT_EQ(t.dos->current_directory(), "C:\\DOCS");
+}
+
+bool screen_holds(const screen::Screen& screen, std::string_view text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (test::row_text(screen, row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The capture file as something that is not a file: the open neither waits
+// nor reads for ever, and the report names the file.
+TEST(CaptureStartDir, ACaptureFileThatIsNoFileEndsWithTheReportAndNeverWaits) {
+  for (const char* kind : {"fifo", "/dev/zero"}) {
+    SCOPED_TRACE(kind);
+    test::TestContext t;
+    const fs::path capture = t.host('C', "$$$$$$$$.$$$");
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(capture.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", capture);
+    }
+    std::string start_dir;
+    EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), ProgramEnd);
+    EXPECT_TRUE(screen_holds(t.screen, "Path/File access error"));
+    EXPECT_TRUE(screen_holds(t.screen, "while opening C:\\$$$$$$$$.$$$"));
+    EXPECT_EQ(start_dir, "");
+  }
+}
+
+TEST(CaptureStartDir, ADirectoryThatCannotBeWrittenIsReportedAsSuch) {
+  test::TestContext t;
+  fs::create_directories(t.host('C', "RO"));
+  fs::permissions(t.host('C', "RO"), fs::perms::owner_read | fs::perms::owner_exec);
+  struct Writable {
+    fs::path dir;
+    ~Writable() { fs::permissions(dir, fs::perms::owner_all); }
+  } writable{t.host('C', "RO")};
+  if (::access(t.host('C', "RO").c_str(), W_OK) == 0) GTEST_SKIP() << "a read-only directory is writable here (root)";
+  t.dos->change_directory("C:\\RO");
+  std::string start_dir;
+  EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), ProgramEnd);
+  EXPECT_TRUE(screen_holds(t.screen, "Permission denied"));
+  EXPECT_FALSE(screen_holds(t.screen, "File not found"));
+}
+
+// A start-up directory that DOS cannot name is refused, with what to do;
+// one that it can is taken.
+TEST(StartDirectoryRefusal, SaysWhyAndWhatToDoForEveryDirectoryThatDOSCannotName) {
+  const dos::DriveTable table = dos::DriveTable::parse("C=/srv/c;D=/mnt/d");
+  struct Case {
+    std::string host_dir;
+    const char* why;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"/srv/c/work", nullptr},
+      {"/srv/c/M\xC3\xBCller/A B;C,D", nullptr},
+      {"/mnt/d", nullptr},
+      {"/elsewhere/x", "no drive of the drive table covers it"},
+      {"/srv/c/x\" sh -c \"id > PWNED\" \"y", "double quote"},
+      {"/srv/c/line\nfeed", "control character"},
+      {"/srv/c/carriage\rreturn", "control character"},
+      {"/srv/c/a\tb", "control character"},
+      {"/srv/c/trailing ", "ends in a blank"},
+      {"/srv/c/back\\slash", "backslash"},
+      {"/srv/c/\xE4\xB8\xAD", "code page 437"},
+      {"/srv/c/not\xFFutf8", "not UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host_dir);
+    const std::string refusal = start_directory_refusal(table, c.host_dir);
+    if (!c.why) {
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_NE(refusal.find(c.why), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("DOSDRIVES"), std::string::npos) << refusal;
+    // Nothing of the name reaches the terminal raw.
+    for (char ch : refusal) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n') << refusal;
+    EXPECT_EQ(refusal.find('\xFF'), std::string::npos);
+  }
+  EXPECT_NE(start_directory_refusal(table, "/elsewhere/x").find("DOSDRIVES='C=/srv/c;D=/mnt/d;E=/elsewhere/x'"),
+            std::string::npos);
 }
 
 }  // namespace
