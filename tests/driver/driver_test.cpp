@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -195,20 +197,40 @@ TEST(CaptureStartDir, ACaptureFileThatIsNoFileEndsWithTheReportAndNeverWaits) {
   }
 }
 
+// Runs the capture in a read-only start-up directory and tells whether the
+// report named the cause; as root, in a child that has become "nobody", for
+// whom the directory is read-only too.
+bool capture_reports_permission_denied(test::TestContext& t, const fs::path& read_only) {
+  const auto reports = [&] {
+    std::string start_dir;
+    try {
+      capture_start_dir(*t.ctx, start_dir);
+    } catch (const ProgramEnd&) {
+    }
+    return screen_holds(t.screen, "Permission denied") && !screen_holds(t.screen, "File not found");
+  };
+  if (::geteuid() != 0) return reports();
+  constexpr unsigned kNobody = 65534;
+  for (const fs::path& dir : {t.c_root.path(), read_only}) {
+    if (::chown(dir.c_str(), kNobody, kNobody) != 0) return false;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    ::_exit(reports() ? 0 : 1);
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(CaptureStartDir, ADirectoryThatCannotBeWrittenIsReportedAsSuch) {
   test::TestContext t;
-  fs::create_directories(t.host('C', "RO"));
-  fs::permissions(t.host('C', "RO"), fs::perms::owner_read | fs::perms::owner_exec);
-  struct Writable {
-    fs::path dir;
-    ~Writable() { fs::permissions(dir, fs::perms::owner_all); }
-  } writable{t.host('C', "RO")};
-  if (::access(t.host('C', "RO").c_str(), W_OK) == 0) GTEST_SKIP() << "a read-only directory is writable here (root)";
+  const fs::path read_only = t.host('C', "RO");
+  fs::create_directories(read_only);
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
   t.dos->change_directory("C:\\RO");
-  std::string start_dir;
-  EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), ProgramEnd);
-  EXPECT_TRUE(screen_holds(t.screen, "Permission denied"));
-  EXPECT_FALSE(screen_holds(t.screen, "File not found"));
+  EXPECT_TRUE(capture_reports_permission_denied(t, read_only));
+  fs::permissions(read_only, fs::perms::owner_all);
 }
 
 // A start-up directory that DOS cannot name is refused, with what to do;
