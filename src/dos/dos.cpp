@@ -235,10 +235,16 @@ std::vector<std::string> Dos::program_environment() const {
   std::vector<std::string> env;
   for (char** entry = environ; entry && *entry; ++entry) {
     const std::string_view text = *entry;
-    if (text.starts_with("DOSDRIVES=") || text.starts_with("DOSCD=")) continue;
+    if (text.starts_with("DOSDRIVES=") || text.starts_with("DOSCD=") || DriveTable::is_handover_variable(text)) {
+      continue;
+    }
     env.emplace_back(text);
   }
-  env.push_back("DOSDRIVES=" + drives_.to_spec());
+  // DOSDRIVES as well when it can carry the table: a table from the host's
+  // mounts may hold a directory that it cannot, and a program that reads
+  // DOSDRIVES then finds the same mounts itself.
+  if (drives_.fits_spec()) env.push_back("DOSDRIVES=" + drives_.to_spec());
+  for (std::string& variable : drives_.handover_variables()) env.push_back(std::move(variable));
   env.push_back("DOSCD=" + cp437_to_utf8(current_directory()));
   return env;
 }

@@ -85,7 +85,9 @@ class Dos {
   std::string search_path_text() const;
 
   // The environment of a program that the interpreter starts: the host's,
-  // with DOSDRIVES and DOSCD (the current drive and directory, as UTF-8) set.
+  // with the drive table handed over whole (DOSDRIVE_C=/ and so on, and
+  // DOSDRIVES when it can carry the table) and DOSCD (the current drive and
+  // directory, as UTF-8) set.
   std::vector<std::string> program_environment() const;
   // The host directory of the current DOS directory.
   std::string current_host_directory() const;

@@ -2,6 +2,8 @@
 // The drive table: which host directory each drive letter stands for.
 
 #include <array>
+#include <optional>
+#include <vector>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,6 +25,15 @@ class DriveTable {
   static DriveTable from_mountinfo(std::string_view mountinfo);
   // DOSDRIVES when set, else the host's mounts.
   static DriveTable from_environment();
+
+  // The hand-over to started programs: one variable a drive, DOSDRIVE_C=/,
+  // which carries every host directory whole (a ; or = in it included).
+  // The variables of the table, and whether a NAME=VALUE entry is one.
+  std::vector<std::string> handover_variables() const;
+  static bool is_handover_variable(std::string_view entry);
+  // The table handed over in the given NAME=VALUE entries; nothing when
+  // none is there.
+  static std::optional<DriveTable> from_handover(const std::vector<std::string_view>& environment);
 
   bool has(char letter) const;
   // The host directory of a drive (any case of letter); empty when absent.
