@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -89,6 +92,41 @@ int open_host(const std::string& host, int flags, const std::string& dos_path, c
   const int fd = open_regular(host, flags);
   if (fd < 0) throw_errno(Access::Write, operation, dos_path);
   return fd;
+}
+
+// A replacing write's partial file: ".GO.BAT.pathkite-partial-" and six
+// characters of mkostemp's, beside its target, locked for as long as it is
+// open. The name tells it from any other program's file, and the lock tells
+// a live run's file from one that a killed run left behind.
+constexpr std::string_view kPartialMark = ".pathkite-partial-";
+constexpr std::size_t kPartialUnique = 6;
+
+std::string partial_prefix(const std::string& target_name) { return "." + target_name + std::string(kPartialMark); }
+
+bool is_partial_of(const std::string& entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + kPartialUnique || !entry.starts_with(prefix)) return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes the partial files of the target that earlier runs left: a regular
+// file of that name that no live run holds locked. Nothing else is touched.
+void remove_stale_partials(const std::string& host_dir, const std::string& target_name) {
+  const std::string prefix = partial_prefix(target_name);
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!is_partial_of(name, prefix)) continue;
+    const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 mode_t current_umask() {
@@ -184,6 +222,31 @@ bool Dos::is_directory(std::string_view dos_path) const {
   }
 }
 
+void Dos::remove_every_spelling(std::string_view dos_path) {
+  DosPath path = canonical(dos_path);
+  if (path.names.empty()) return;
+  const std::string name = cp437_to_utf8(path.names.back());
+  path.names.pop_back();
+  const Resolved dir = resolve(path.text());
+  ready_root(dir.path.drive, "deleting");
+  std::vector<std::string> found;
+  if (DIR* handle = ::opendir(dir.host.c_str())) {
+    while (const dirent* entry = ::readdir(handle)) {
+      if (dos_names_equal(entry->d_name, name)) found.emplace_back(entry->d_name);
+    }
+    ::closedir(handle);
+  }
+  for (const std::string& entry : found) {
+    const std::string host = join_host(dir.host, entry);
+    struct stat info {};
+    if (::lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+    if (::unlink(host.c_str()) != 0 && errno != ENOENT) {
+      throw_errno(Access::Read, "deleting", dir.path.text() + (dir.path.names.empty() ? "" : "\\") +
+                                                utf8_to_cp437_lenient(entry));
+    }
+  }
+}
+
 void Dos::remove_file(std::string_view dos_path) {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "deleting");
@@ -220,9 +283,13 @@ std::unique_ptr<OutputFile> Dos::open_replace(std::string_view dos_path) const {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "creating");
   const auto slash = target.host.rfind('/');
-  std::string temp = target.host.substr(0, slash + 1) + "." + target.host.substr(slash + 1) + ".XXXXXX";
+  const std::string host_dir = target.host.substr(0, slash + 1);
+  const std::string target_name = target.host.substr(slash + 1);
+  remove_stale_partials(host_dir, target_name);
+  std::string temp = host_dir + partial_prefix(target_name) + std::string(kPartialUnique, 'X');
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw_errno(Access::Write, "creating", target.path.text());
+  ::flock(fd, LOCK_EX | LOCK_NB);  // a new file: no one else holds it
   // The new file gets the old one's permissions, or those of a new file.
   struct stat old {};
   const mode_t mode = ::stat(target.host.c_str(), &old) == 0 ? (old.st_mode & 07777)

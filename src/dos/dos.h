@@ -64,6 +64,10 @@ class Dos {
   bool file_exists(std::string_view dos_path) const;
   bool is_directory(std::string_view dos_path) const;
   void remove_file(std::string_view dos_path);
+  // Removes every file that DOS calls by that name: on a host that tells
+  // them apart, TEMP.FIL and temp.fil are both that one DOS file. A
+  // directory of that name stays.
+  void remove_every_spelling(std::string_view dos_path);
 
   // The opens never wait, and open only a regular file: anything else (a
   // FIFO, a device, a directory) is 75, "Path/File access error".
@@ -72,7 +76,9 @@ class Dos {
   std::unique_ptr<OutputFile> open_write(std::string_view dos_path) const;
   std::unique_ptr<OutputFile> open_append(std::string_view dos_path) const;
   // Writes beside the file and renames over it on close(): the old file
-  // stays whole until the new one is complete.
+  // stays whole until the new one is complete. The partial file is hidden
+  // and named as this program's (.GO.BAT.pathkite-partial-XXXXXX); those
+  // that killed runs left behind are removed first.
   std::unique_ptr<OutputFile> open_replace(std::string_view dos_path) const;
 
   // The DOS PATH: the directories searched for a program after the current
