@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "support/test_context.h"
@@ -199,8 +200,9 @@ TEST(CaptureStartDir, ACaptureFileThatIsNoFileEndsWithTheReportAndNeverWaits) {
 
 // Runs the capture in a read-only start-up directory and tells whether the
 // report named the cause; as root, in a child that has become "nobody", for
-// whom the directory is read-only too.
-bool capture_reports_permission_denied(test::TestContext& t, const fs::path& read_only) {
+// whom the directory is read-only too. Nothing when that child cannot reach
+// the directory at all (a temporary directory that others cannot enter).
+std::optional<bool> capture_reports_permission_denied(test::TestContext& t, const fs::path& read_only) {
   const auto reports = [&] {
     std::string start_dir;
     try {
@@ -211,16 +213,20 @@ bool capture_reports_permission_denied(test::TestContext& t, const fs::path& rea
   };
   if (::geteuid() != 0) return reports();
   constexpr unsigned kNobody = 65534;
+  constexpr int kUnreachable = 3;
   for (const fs::path& dir : {t.c_root.path(), read_only}) {
-    if (::chown(dir.c_str(), kNobody, kNobody) != 0) return false;
+    if (::chown(dir.c_str(), kNobody, kNobody) != 0) return std::nullopt;
   }
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(kUnreachable);
+    if (::access(read_only.c_str(), X_OK) != 0) ::_exit(kUnreachable);
     ::_exit(reports() ? 0 : 1);
   }
   int status = 0;
-  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+  if (WEXITSTATUS(status) == kUnreachable) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
 }
 
 TEST(CaptureStartDir, ADirectoryThatCannotBeWrittenIsReportedAsSuch) {
@@ -229,8 +235,10 @@ TEST(CaptureStartDir, ADirectoryThatCannotBeWrittenIsReportedAsSuch) {
   fs::create_directories(read_only);
   fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
   t.dos->change_directory("C:\\RO");
-  EXPECT_TRUE(capture_reports_permission_denied(t, read_only));
+  const std::optional<bool> reported = capture_reports_permission_denied(t, read_only);
   fs::permissions(read_only, fs::perms::owner_all);
+  if (!reported) GTEST_SKIP() << "no unprivileged user can reach the temporary directory";
+  EXPECT_TRUE(*reported);
 }
 
 // A start-up directory that DOS cannot name is refused, with what to do;
