@@ -169,12 +169,12 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
   draw_generation_screen(ctx.screen, drive_list);
   // The listing is scratch. Once the old listings are erased, any listing is
   // this run's; when the work is then cut short by a signal or by an error
-  // that leaves it (a full disk among them, while the scanners append or
-  // GO.BAT is written: removing the listing frees that space before the
-  // trap shows the disk-space screen), the listing goes. Cut short before
-  // that, the listing there is not this run's and stays. When the trap ends
-  // the program inside the work (the report for a step that it handles
-  // there, such as the change to a drive's root), the listing stays too.
+  // that leaves it, the listing goes. A full disk while GO.BAT is written is
+  // such an error: the listing goes before the trap shows the disk-space
+  // screen, which frees that space. Cut short before the erase, the listing
+  // there is not this run's and stays. When the trap ends the program from
+  // inside the work (its report for a failed change to a drive's root), the
+  // listing stays too.
   bool listing_is_this_runs = false;
   try {
     erase_old_listings(ctx, start_dir);
