@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -62,13 +65,68 @@ bool below(const std::string& host_path, const std::string& root) {
                                host_path[root.size()] == '/');
 }
 
-// A new file: created or emptied, appended to, or made exclusively.
-int open_host(const std::string& host, int flags, const std::string& dos_path, const char* operation) {
+// An open descriptor of a regular file, or -1 with errno set. The open never
+// waits (a FIFO without a writer or reader would hold it for ever), and
+// anything but a regular file (a FIFO, a device such as /dev/zero, a
+// directory) is closed again with EISDIR standing for "not a file".
+int open_regular(const std::string& host, int flags) {
   for (;;) {
-    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, kNewFileMode);
-    if (fd >= 0) return fd;
-    if (errno != EINTR) throw_errno(Access::Write, operation, dos_path);
+    const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, kNewFileMode);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
   }
+}
+
+// A file to write: created or emptied, or appended to.
+int open_host(const std::string& host, int flags, const std::string& dos_path, const char* operation) {
+  const int fd = open_regular(host, flags);
+  if (fd < 0) throw_errno(Access::Write, operation, dos_path);
+  return fd;
+}
+
+// A replacing write's partial file: ".GO.BAT.pathkite-partial-" and six
+// characters of mkostemp's, beside its target, locked for as long as it is
+// open. The name tells it from any other program's file, and the lock tells
+// a live run's file from one that a killed run left behind.
+constexpr std::string_view kPartialMark = ".pathkite-partial-";
+constexpr std::size_t kPartialUnique = 6;
+
+std::string partial_prefix(const std::string& target_name) { return "." + target_name + std::string(kPartialMark); }
+
+bool is_partial_of(const std::string& entry, const std::string& prefix) {
+  if (entry.size() != prefix.size() + kPartialUnique || !entry.starts_with(prefix)) return false;
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Removes the partial files of the target that earlier runs left: a regular
+// file of that name that no live run holds locked. Nothing else is touched.
+void remove_stale_partials(const std::string& host_dir, const std::string& target_name) {
+  const std::string prefix = partial_prefix(target_name);
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!is_partial_of(name, prefix)) continue;
+    const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
 }
 
 mode_t current_umask() {
@@ -78,6 +136,28 @@ mode_t current_umask() {
 }
 
 }  // namespace
+
+HostNaming name_host_path(const DriveTable& drives, std::string_view host_path) {
+  const std::string host(host_path);
+  char best = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!drives.has(letter) || !below(host, drives.root(letter))) continue;
+    if (best == 0 || drives.root(letter).size() > drives.root(best).size()) best = letter;
+  }
+  if (best == 0) return {std::nullopt, "no drive of the drive table covers it"};
+  const std::string& root = drives.root(best);
+  std::string rest = host.substr(root == "/" ? 0 : root.size());
+  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
+  if (rest.empty()) rest = "/";
+  const auto cp437 = utf8_to_cp437(rest);
+  if (!cp437) return {std::nullopt, "a name on its way is not UTF-8 or holds a character that code page 437 lacks"};
+  if (cp437->find('\\') != std::string::npos) return {std::nullopt, "a name on its way holds a backslash"};
+  std::string dos = *cp437;
+  for (char& c : dos) {
+    if (c == '/') c = '\\';
+  }
+  return {std::string{best, ':'} + dos, {}};
+}
 
 Dos::Dos(DriveTable table) : drives_(std::move(table)) {
   for (std::string& dir : cwd_) dir = "\\";
@@ -114,29 +194,21 @@ std::string Dos::full_path(std::string_view dos_path) const { return canonical(d
 std::string Dos::host_path(std::string_view dos_path) const { return resolve(dos_path).host; }
 
 std::optional<std::string> Dos::dos_path_of_host(std::string_view host_path) const {
-  const std::string host(host_path);
-  char best = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (!drives_.has(letter) || !below(host, drives_.root(letter))) continue;
-    if (best == 0 || drives_.root(letter).size() > drives_.root(best).size()) best = letter;
-  }
-  if (best == 0) return std::nullopt;
-  const std::string& root = drives_.root(best);
-  std::string rest = host.substr(root == "/" ? 0 : root.size());
-  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
-  if (rest.empty()) rest = "/";
-  const auto cp437 = utf8_to_cp437(rest);
-  if (!cp437 || cp437->find('\\') != std::string::npos) return std::nullopt;
-  std::string dos = *cp437;
-  for (char& c : dos) {
-    if (c == '/') c = '\\';
-  }
-  return std::string{best, ':'} + dos;
+  return name_host_path(drives_, host_path).dos_path;
 }
 
 bool Dos::exists(std::string_view dos_path) const {
   try {
     return host_exists(resolve(dos_path).host);
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+bool Dos::file_exists(std::string_view dos_path) const {
+  try {
+    struct stat info {};
+    return ::stat(resolve(dos_path).host.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
   } catch (const DosError&) {
     return false;
   }
@@ -150,6 +222,31 @@ bool Dos::is_directory(std::string_view dos_path) const {
   }
 }
 
+void Dos::remove_every_spelling(std::string_view dos_path) {
+  DosPath path = canonical(dos_path);
+  if (path.names.empty()) return;
+  const std::string name = cp437_to_utf8(path.names.back());
+  path.names.pop_back();
+  const Resolved dir = resolve(path.text());
+  ready_root(dir.path.drive, "deleting");
+  std::vector<std::string> found;
+  if (DIR* handle = ::opendir(dir.host.c_str())) {
+    while (const dirent* entry = ::readdir(handle)) {
+      if (dos_names_equal(entry->d_name, name)) found.emplace_back(entry->d_name);
+    }
+    ::closedir(handle);
+  }
+  for (const std::string& entry : found) {
+    const std::string host = join_host(dir.host, entry);
+    struct stat info {};
+    if (::lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+    if (::unlink(host.c_str()) != 0 && errno != ENOENT) {
+      throw_errno(Access::Read, "deleting", dir.path.text() + (dir.path.names.empty() ? "" : "\\") +
+                                                utf8_to_cp437_lenient(entry));
+    }
+  }
+}
+
 void Dos::remove_file(std::string_view dos_path) {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "deleting");
@@ -159,23 +256,13 @@ void Dos::remove_file(std::string_view dos_path) {
 std::unique_ptr<InputFile> Dos::open_read(std::string_view dos_path) const {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "opening");
-  for (;;) {
-    const int fd = ::open(target.host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      struct stat info {};
-      if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw DosError(err::kPathFileAccessError, "opening", target.path.text());
-      }
-      return std::make_unique<InputFile>(fd, target.path.text());
-    }
-    if (errno == EINTR) continue;
-    // A missing directory on the way is a missing path, not a missing file.
-    if (errno == ENOENT && !host_is_directory(target.host.substr(0, target.host.rfind('/') + 1))) {
-      throw DosError(err::kPathNotFound, "opening", target.path.text());
-    }
-    throw_errno(Access::Read, "opening", target.path.text());
+  const int fd = open_regular(target.host, O_RDONLY);
+  if (fd >= 0) return std::make_unique<InputFile>(fd, target.path.text());
+  // A missing directory on the way is a missing path, not a missing file.
+  if (errno == ENOENT && !host_is_directory(target.host.substr(0, target.host.rfind('/') + 1))) {
+    throw DosError(err::kPathNotFound, "opening", target.path.text());
   }
+  throw_errno(Access::Read, "opening", target.path.text());
 }
 
 std::unique_ptr<OutputFile> Dos::open_write(std::string_view dos_path) const {
@@ -196,9 +283,13 @@ std::unique_ptr<OutputFile> Dos::open_replace(std::string_view dos_path) const {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "creating");
   const auto slash = target.host.rfind('/');
-  std::string temp = target.host.substr(0, slash + 1) + "." + target.host.substr(slash + 1) + ".XXXXXX";
+  const std::string host_dir = target.host.substr(0, slash + 1);
+  const std::string target_name = target.host.substr(slash + 1);
+  remove_stale_partials(host_dir, target_name);
+  std::string temp = host_dir + partial_prefix(target_name) + std::string(kPartialUnique, 'X');
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw_errno(Access::Write, "creating", target.path.text());
+  ::flock(fd, LOCK_EX | LOCK_NB);  // a new file: no one else holds it
   // The new file gets the old one's permissions, or those of a new file.
   struct stat old {};
   const mode_t mode = ::stat(target.host.c_str(), &old) == 0 ? (old.st_mode & 07777)
@@ -211,10 +302,16 @@ std::vector<std::string> Dos::program_environment() const {
   std::vector<std::string> env;
   for (char** entry = environ; entry && *entry; ++entry) {
     const std::string_view text = *entry;
-    if (text.starts_with("DOSDRIVES=") || text.starts_with("DOSCD=")) continue;
+    if (text.starts_with("DOSDRIVES=") || text.starts_with("DOSCD=") || DriveTable::is_handover_variable(text)) {
+      continue;
+    }
     env.emplace_back(text);
   }
-  env.push_back("DOSDRIVES=" + drives_.to_spec());
+  // DOSDRIVES as well when it can carry the table: a table from the host's
+  // mounts may hold a directory that it cannot, and a program that reads
+  // DOSDRIVES then finds the same mounts itself.
+  if (drives_.fits_spec()) env.push_back("DOSDRIVES=" + drives_.to_spec());
+  for (std::string& variable : drives_.handover_variables()) env.push_back(std::move(variable));
   env.push_back("DOSCD=" + cp437_to_utf8(current_directory()));
   return env;
 }
@@ -230,6 +327,8 @@ void Dos::set_search_path(std::string_view dos_list) {
     dos_list.remove_prefix(semicolon == std::string_view::npos ? dos_list.size() : semicolon + 1);
   }
 }
+
+void Dos::append_search_directory(std::string dos_dir) { search_path_.push_back(std::move(dos_dir)); }
 
 std::string Dos::search_path_text() const {
   std::string text;

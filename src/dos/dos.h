@@ -15,6 +15,16 @@
 
 namespace pk::dos {
 
+// The DOS path of a host path through the drive whose host directory is the
+// longest prefix of it, or why there is none: no drive covers it, or a name
+// on the way is no DOS name (not UTF-8, a character that code page 437
+// lacks, a backslash).
+struct HostNaming {
+  std::optional<std::string> dos_path;
+  std::string why_not;
+};
+HostNaming name_host_path(const DriveTable& drives, std::string_view host_path);
+
 class Dos {
  public:
   // The current drive and directory come from the host's working directory,
@@ -47,27 +57,43 @@ class Dos {
   // The DOS path of a host path below one of the drives, if any.
   std::optional<std::string> dos_path_of_host(std::string_view host_path) const;
 
+  // Anything of that name, a directory or a dangling symbolic link included.
   bool exists(std::string_view dos_path) const;
+  // A file (what IF EXIST asks): not a directory, and a symbolic link only
+  // when what it points at is there.
+  bool file_exists(std::string_view dos_path) const;
   bool is_directory(std::string_view dos_path) const;
   void remove_file(std::string_view dos_path);
+  // Removes every file that DOS calls by that name: on a host that tells
+  // them apart, TEMP.FIL and temp.fil are both that one DOS file. A
+  // directory of that name stays.
+  void remove_every_spelling(std::string_view dos_path);
 
+  // The opens never wait, and open only a regular file: anything else (a
+  // FIFO, a device, a directory) is 75, "Path/File access error".
   std::unique_ptr<InputFile> open_read(std::string_view dos_path) const;
   // Creates the file or empties an existing one.
   std::unique_ptr<OutputFile> open_write(std::string_view dos_path) const;
   std::unique_ptr<OutputFile> open_append(std::string_view dos_path) const;
   // Writes beside the file and renames over it on close(): the old file
-  // stays whole until the new one is complete.
+  // stays whole until the new one is complete. The partial file is hidden
+  // and named as this program's (.GO.BAT.pathkite-partial-XXXXXX); those
+  // that killed runs left behind are removed first.
   std::unique_ptr<OutputFile> open_replace(std::string_view dos_path) const;
 
   // The DOS PATH: the directories searched for a program after the current
   // one, in order ("C:\BIN;D:\TOOLS"); from DOSPATH at start.
   const std::vector<std::string>& search_path() const { return search_path_; }
   void set_search_path(std::string_view dos_list);
+  // One more directory at the end, whole: a ; in its name does not split it.
+  void append_search_directory(std::string dos_dir);
   // "C:\BIN;D:\TOOLS", as PATH shows it.
   std::string search_path_text() const;
 
   // The environment of a program that the interpreter starts: the host's,
-  // with DOSDRIVES and DOSCD (the current drive and directory, as UTF-8) set.
+  // with the drive table handed over whole (DOSDRIVE_C=/ and so on, and
+  // DOSDRIVES when it can carry the table) and DOSCD (the current drive and
+  // directory, as UTF-8) set.
   std::vector<std::string> program_environment() const;
   // The host directory of the current DOS directory.
   std::string current_host_directory() const;

@@ -68,6 +68,8 @@ struct Mount {
   std::string type;
 };
 
+constexpr std::string_view kHandoverPrefix = "DOSDRIVE_";
+
 // One line of mountinfo: "36 35 98:0 / /mnt/x rw - ext4 /dev/sda1 rw".
 std::optional<Mount> parse_mount_line(std::string_view line) {
   std::istringstream words{std::string(line)};
@@ -113,6 +115,9 @@ DriveTable DriveTable::from_mountinfo(std::string_view mountinfo) {
   for (std::string_view line : split(mountinfo, '\n')) {
     const auto mount = parse_mount_line(line);
     if (!mount || !kDriveFileSystems.count(mount->type) || mount->point == "/") continue;
+    // A mount point outside this process's root shows as no absolute path:
+    // nothing here can reach it.
+    if (mount->point.empty() || mount->point.front() != '/') continue;
     if (!is_directory(mount->point)) continue;  // a file bound over a file
     points.insert(mount->point);
   }
@@ -144,6 +149,41 @@ const std::string& DriveTable::root(char letter) const {
 void DriveTable::set(char letter, std::string host_dir) {
   if (!is_letter(letter)) throw DriveTableError("\"" + std::string(1, letter) + "\" is not a drive letter");
   roots_[index_of(letter)] = without_trailing_slashes(std::move(host_dir));
+}
+
+std::vector<std::string> DriveTable::handover_variables() const {
+  std::vector<std::string> variables;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (roots_[i].empty()) continue;
+    variables.push_back(std::string(kHandoverPrefix) + static_cast<char>(kFirstLetter + i) + "=" + roots_[i]);
+  }
+  return variables;
+}
+
+bool DriveTable::is_handover_variable(std::string_view entry) {
+  return entry.size() >= kHandoverPrefix.size() + 2 && entry.starts_with(kHandoverPrefix) &&
+         entry[kHandoverPrefix.size()] >= 'A' && entry[kHandoverPrefix.size()] <= 'Z' &&
+         entry[kHandoverPrefix.size() + 1] == '=';
+}
+
+std::optional<DriveTable> DriveTable::from_handover(const std::vector<std::string_view>& environment) {
+  DriveTable table;
+  bool any = false;
+  for (std::string_view entry : environment) {
+    if (!is_handover_variable(entry)) continue;
+    const std::string_view root = entry.substr(kHandoverPrefix.size() + 2);
+    if (root.empty() || root.front() != '/') continue;
+    table.set(entry[kHandoverPrefix.size()], std::string(root));
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return table;
+}
+
+bool DriveTable::fits_spec() const {
+  return std::all_of(roots_.begin(), roots_.end(), [](const std::string& root) {
+    return root.empty() || (root.front() == '/' && root.find(';') == std::string::npos);
+  });
 }
 
 std::string DriveTable::to_spec() const {

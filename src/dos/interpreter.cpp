@@ -489,7 +489,7 @@ bool Interpreter::cmd_if(std::string_view tail, Output&) {
   bool holds = false;
   if (word == "EXIST") {
     const std::string target = take_word(rest);
-    holds = !target.empty() && dos_.exists(target);
+    holds = !target.empty() && dos_.file_exists(target);  // a file only, as on DOS
   } else if (word == "ERRORLEVEL") {
     const std::string number = take_word(rest);
     int level = 0;

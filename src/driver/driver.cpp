@@ -1,8 +1,15 @@
 #include "driver/driver.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 
+#include "dos/error.h"
 #include "drives/drives.h"
 #include "driver/main_menu.h"
 #include "generate/generate.h"
@@ -90,14 +97,104 @@ bool main_pass(Context& ctx, SharedValues& v) {
   return true;
 }
 
+// Why DOS cannot name the directory, or empty when it can: the names must be
+// DOS names, the command lines must carry the path whole, and the capture
+// (which drops the blanks at the end of the line) must read it back as it is.
+std::string why_not_nameable(const dos::DriveTable& drives, std::string_view host_dir) {
+  const dos::HostNaming naming = dos::name_host_path(drives, host_dir);
+  if (!naming.dos_path) return naming.why_not;
+  const std::string& dos_dir = *naming.dos_path;
+  if (dos_dir.find('"') != std::string::npos) return "its name holds a double quote";
+  if (!shell::carries_whole(dos_dir)) return "its name holds a control character (a line feed, a carriage return, a Tab)";
+  if (dos_dir.back() == ' ') return "its name ends in a blank, which DOS drops";
+  return {};
+}
+
+// A host path as it can be shown on standard error: bytes that would act on
+// the terminal, and any that are not UTF-8 text, as \xNN.
+std::string shown(std::string_view host_path) {
+  std::string out;
+  char code[5];
+  for (std::size_t i = 0; i < host_path.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(host_path[i]);
+    const std::size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3
+                               : (byte & 0xF8) == 0xF0 ? 4 : 0;
+    bool text = length > 0 && i + length <= host_path.size() && (byte >= 0x20 && byte != 0x7F);
+    for (std::size_t k = 1; text && k < length; ++k)
+      text = (static_cast<unsigned char>(host_path[i + k]) & 0xC0) == 0x80;
+    // U+0080 to U+009F are control characters too.
+    if (text && byte == 0xC2 && static_cast<unsigned char>(host_path[i + 1]) < 0xA0) text = false;
+    if (!text) {
+      std::snprintf(code, sizeof code, "\\x%02X", byte);
+      out += code;
+      continue;
+    }
+    out.append(host_path.substr(i, length));
+    i += length - 1;
+  }
+  return out;
+}
+
+// A DOSDRIVES value with one more drive, for the given directory, when it can
+// be written as one; empty when it cannot.
+std::string drive_entry_example(const dos::DriveTable& drives, std::string_view host_dir) {
+  const std::string spec = drives.to_spec();
+  const bool plain = shown(host_dir) == host_dir && host_dir.find_first_of("';") == std::string_view::npos &&
+                     spec.find('\'') == std::string::npos && drives.fits_spec();
+  if (!plain) return {};
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    if (!drives.has(letter)) return "DOSDRIVES='" + spec + ";" + letter + "=" + std::string(host_dir) + "'";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string start_directory_refusal(const dos::DriveTable& drives) {
+  char host_cwd[PATH_MAX];
+  if (!::getcwd(host_cwd, sizeof host_cwd)) {
+    return std::string("cannot work in the directory it was started from: ") + std::strerror(errno) + ".\n" +
+           "Start it again from a directory that exists.";
+  }
+  return start_directory_refusal(drives, host_cwd);
+}
+
+std::string start_directory_refusal(const dos::DriveTable& drives, std::string_view host_dir) {
+  const std::string why = why_not_nameable(drives, host_dir);
+  if (why.empty()) return {};
+  std::string text = "cannot work in the directory it was started from, " + shown(host_dir) + ": " + why + ".\n";
+  text += "Start it from a directory that DOS can name, or make this directory a drive of its own with a "
+          "DOSDRIVES entry";
+  const std::string example = drive_entry_example(drives, host_dir);
+  text += example.empty() ? "." : ", for example " + example + ".";
+  return text;
+}
+
+namespace {
+
+// The capture file, which CD's redirection should have made. When it is
+// missing, the redirection failed; making the file here gives that failure
+// its own error (a directory that cannot be written: "Permission denied"),
+// which the report then names in place of "File not found".
+std::unique_ptr<dos::InputFile> open_capture_file(dos::Dos& dos) {
+  try {
+    return dos.open_read(kCaptureFile);
+  } catch (const dos::DosError& missing) {
+    if (missing.number() != dos::err::kFileNotFound) throw;
+    dos.open_write(kCaptureFile)->close();
+    dos.remove_file(kCaptureFile);
+    throw;
+  }
+}
+
 }  // namespace
 
 void capture_start_dir(Context& ctx, std::string& start_dir) {
   ctx.trap.run([&] {
     ctx.shell.run_command(shell::capture_dir_line());
     {
-      auto file = ctx.dos.open_read(kCaptureFile);
-      settings::FieldReader reader(*file);
+      auto file = open_capture_file(ctx.dos);
+      settings::FieldReader reader(*file, settings::FieldReader::kLongestValue);
       // The whole line: on this host a directory name may hold a comma.
       reader.read_line(start_dir);
     }
@@ -113,8 +210,7 @@ void put_start_dir_on_path(dos::Dos& dos, const std::string& start_dir) {
     });
   };
   if (std::ranges::any_of(dos.search_path(), same_dir)) return;
-  const std::string path = dos.search_path_text();
-  dos.set_search_path(path.empty() ? start_dir : path + ";" + start_dir);
+  dos.append_search_directory(start_dir);
 }
 
 void main_loop(Context& ctx, SharedValues& v) {

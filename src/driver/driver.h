@@ -2,11 +2,21 @@
 // Start-up and the main loop.
 
 #include <string>
+#include <string_view>
+
+#include "dos/drives.h"
 
 #include "driver/context.h"
 #include "driver/values.h"
 
 namespace pk::driver {
+
+// Empty when the program can work in the host directory that it was started
+// from (the working directory, or host_dir); otherwise the lines for standard
+// error that say why not and what to do. The program then does not start:
+// it never works in another directory in the place of that one.
+std::string start_directory_refusal(const dos::DriveTable& drives);
+std::string start_directory_refusal(const dos::DriveTable& drives, std::string_view host_dir);
 
 // Runs CD > $$$$$$$$.$$$ and reads the current drive and directory from it.
 void capture_start_dir(Context& ctx, std::string& start_dir);

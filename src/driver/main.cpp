@@ -89,5 +89,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pathkite: DOSDRIVES: %s\n", error.what());
     return 2;
   }
+  if (const std::string refusal = pk::driver::start_directory_refusal(table); !refusal.empty()) {
+    std::fprintf(stderr, "pathkite: %s\n", refusal.c_str());
+    return 2;
+  }
   return run(std::move(table));
 }

@@ -26,9 +26,10 @@ constexpr int kCommandOutputCol = 10;
 // The probe runs first, so it runs even when setup left a value empty.
 bool setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
                    const std::string& scanner_path) {
-  const bool program_missing =
-      ctx.shell.probe_exists(shell::scanner_probe_line(scanner_path, variant, kProbeFile),
-                             kProbeFile) == "N";
+  // A path that no command line can carry (a damaged settings file) names
+  // no program.
+  const auto line = shell::scanner_probe_line(scanner_path, variant, kProbeFile);
+  const bool program_missing = !line || ctx.shell.probe_exists(*line, kProbeFile) == "N";
   return program_missing || drive_list.empty() || scanner_path.empty();
 }
 
@@ -129,8 +130,15 @@ void all_drives_scan(Context& ctx, const ScanArgs& a) {
   }
 }
 
+// The old listing goes, in every spelling: on this host TEMP.FIL and
+// temp.fil can both be there, and the erase command removes only one of
+// them, which would leave the other for the scanners to append to.
+void erase_old_listings(Context& ctx, const std::string& start_dir) {
+  ctx.shell.run_command(shell::erase_listing_line(start_dir));
+  ctx.dos.remove_every_spelling(shell::full_name(start_dir, "TEMP.FIL"));
+}
+
 void scan_drives(Context& ctx, const ScanArgs& a) {
-  ctx.shell.run_command(shell::erase_listing_line(a.start_dir));
   screen::put_line(ctx.screen, kDriveRow, 27, kLightGreen, kRed, "Currently Scanning Drive: ");
   if (a.drive_list == kAllDrives)
     all_drives_scan(ctx, a);
@@ -140,13 +148,11 @@ void scan_drives(Context& ctx, const ScanArgs& a) {
   screen::put_line(ctx.screen, kDriveRow, 26, kLightGreen, kRed, "  Scan of Drives Completed   ");
 }
 
-// The listing is scratch: when the work is cut short (a signal, an error
-// that returns to the menu) it goes. When the program ends through the
-// trap it stays, as the disk-space screen and the error report leave it.
+// Removes the listing, in every spelling; a failure here hides none that
+// is on its way out already.
 void remove_listing(dos::Dos& dos, const std::string& start_dir) {
-  const std::string listing = shell::full_name(start_dir, "TEMP.FIL");
   try {
-    if (dos.exists(listing)) dos.remove_file(listing);
+    dos.remove_every_spelling(shell::full_name(start_dir, "TEMP.FIL"));
   } catch (const dos::DosError&) {
   }
 }
@@ -161,13 +167,24 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
     return;
   }
   draw_generation_screen(ctx.screen, drive_list);
+  // The listing is scratch. Once the old listings are erased, any listing is
+  // this run's; when the work is then cut short by a signal or by an error
+  // that leaves it, the listing goes. A full disk while GO.BAT is written is
+  // such an error: the listing goes before the trap shows the disk-space
+  // screen, which frees that space. Cut short before the erase, the listing
+  // there is not this run's and stays. When the trap ends the program from
+  // inside the work (its report for a failed change to a drive's root), the
+  // listing stays too.
+  bool listing_is_this_runs = false;
   try {
+    erase_old_listings(ctx, start_dir);
+    listing_is_this_runs = true;
     scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok});
     write_go_bat(ctx, variant, start_dir);
   } catch (const driver::ProgramEnd&) {
     throw;
   } catch (...) {
-    remove_listing(ctx.dos, start_dir);
+    if (listing_is_this_runs) remove_listing(ctx.dos, start_dir);
     throw;
   }
 }

@@ -5,6 +5,8 @@
 
 #include "dos/dos.h"
 
+extern char** environ;
+
 namespace pk::scan {
 
 namespace {
@@ -25,8 +27,11 @@ DriveTarget find_target(const dos::DriveTable& drives, const char* doscd) {
 }
 
 DriveTarget target_from_environment() {
+  std::vector<std::string_view> environment;
+  for (char** entry = environ; entry && *entry; ++entry) environment.emplace_back(*entry);
   try {
-    return find_target(dos::DriveTable::from_environment(), std::getenv("DOSCD"));
+    const auto handed_over = dos::DriveTable::from_handover(environment);
+    return find_target(handed_over ? *handed_over : dos::DriveTable::from_environment(), std::getenv("DOSCD"));
   } catch (const dos::DriveTableError& e) {
     throw TargetError(e.what());
   }

@@ -25,9 +25,10 @@ struct DriveTarget {
 // Throws TargetError for a malformed DOSCD or a drive the table lacks.
 DriveTarget find_target(const dos::DriveTable& drives, const char* doscd);
 
-// The drive table and the target from the environment: DOSDRIVES when set,
-// otherwise the host's mounted file systems (C: is "/"). Throws TargetError,
-// also for a malformed DOSDRIVES.
+// The drive table and the target from the environment: the table that the
+// interpreter handed over (DOSDRIVE_C=/ and so on) when there is one, else
+// DOSDRIVES when set, otherwise the host's mounted file systems (C: is "/").
+// Throws TargetError, also for a malformed DOSDRIVES.
 DriveTarget target_from_environment();
 
 }  // namespace pk::scan

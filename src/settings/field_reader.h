@@ -26,6 +26,9 @@ namespace pk::settings {
 class FieldReader {
  public:
   static constexpr std::size_t kWhole = static_cast<std::size_t>(-1);
+  // Enough for any value of the program's own files: a host path runs to
+  // 4,096 bytes.
+  static constexpr std::size_t kLongestValue = 8192;
 
   explicit FieldReader(dos::InputFile& file, std::size_t longest_field = kWhole);
 

@@ -99,7 +99,9 @@ void verify_scanner_path(Context& ctx, const std::string& start_dir,
   std::string answer;
   ctx.trap.run([&] {
     const std::string probe = probe_file(start_dir);
-    answer = ctx.shell.probe_exists(shell::scanner_probe_line(scanner_path, scanner, probe), probe);
+    // A path that no command line can carry names no file: not found.
+    const auto line = shell::scanner_probe_line(scanner_path, scanner, probe);
+    answer = line ? ctx.shell.probe_exists(*line, probe) : "N";
   });
   if (answer == "Y") {
     screen::put_lines(ctx.screen, kCyan, kFoundLines);

@@ -80,7 +80,8 @@ void load_settings(Context& ctx, const std::string& start_dir, std::string& scan
   ctx.trap.run([&] { file = ctx.dos.open_read(shell::full_name(start_dir, kSettingsFile)); });
   driver::arm_error_trap(ctx.trap, driver::TrapEntry::EndOfFile);
   if (file) {
-    FieldReader reader(*file);
+    // However large the file (or whatever it holds), a value stays bounded.
+    FieldReader reader(*file, FieldReader::kLongestValue);
     read_passes(ctx, reader, scanner_choice, scanner_path, drive_list);
     file.reset();
   }

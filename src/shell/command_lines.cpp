@@ -1,16 +1,55 @@
 #include "shell/command_lines.h"
 
+#include <algorithm>
+
+#include "dos/error.h"
+#include "dos/paths.h"
+
 namespace pk::shell {
+
+namespace {
+
+bool is_control(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 0x20 || code == 0x7F;
+}
+
+// A blank would split the word, and a redirection or pipe character would
+// change what the line does.
+bool needs_quotes(std::string_view path) { return path.find_first_of(" <>|") != std::string_view::npos; }
+
+std::string in_quotes(std::string_view path) { return "\"" + std::string(path) + "\""; }
+
+std::string quoted_if_needed(std::string_view path) {
+  return needs_quotes(path) ? in_quotes(path) : std::string(path);
+}
+
+// A program's name as the first word: it would end at a slash, so one with
+// a slash is quoted too, and a relative one starts with .\ so that its
+// first name cannot be read as an internal command (CD\NU\LD, @ECHO\LD).
+std::string program_word(std::string_view path) {
+  const bool rooted = !path.empty() && (path.front() == '\\' || dos::drive_named(path) != 0);
+  const std::string named = rooted ? std::string(path) : ".\\" + std::string(path);
+  const std::string word = quote_path(named);
+  if (word.front() == '"' || word.find('/') == std::string::npos) return word;
+  return in_quotes(word);
+}
+
+}  // namespace
 
 std::string_view scanner_file(Scanner scanner) {
   return scanner == Scanner::LD ? "LD.EXE" : "CHKDSK.EXE";
 }
 
+bool carries_whole(std::string_view path) {
+  return std::none_of(path.begin(), path.end(), [](char c) { return c == '"' || is_control(c); });
+}
+
 std::string quote_path(std::string_view path) {
-  // A blank would split the word, and a redirection or pipe character would
-  // change what the line does.
-  if (path.find_first_of(" <>|") == std::string_view::npos) return std::string(path);
-  return "\"" + std::string(path) + "\"";
+  if (!carries_whole(path)) {
+    throw dos::DosError(dos::err::kBadFileName, "forming a command line for", std::string(path));
+  }
+  return quoted_if_needed(path);
 }
 
 std::string full_name(std::string_view dir, std::string_view name) {
@@ -26,8 +65,9 @@ std::string settings_probe_line(std::string_view start_dir) {
   return "IF EXIST " + quote_path(full_name(start_dir, "PATHKITE.SET")) + " ECHO Y > --------.---";
 }
 
-std::string scanner_probe_line(std::string_view scanner_path, Scanner scanner,
-                               std::string_view target) {
+std::optional<std::string> scanner_probe_line(std::string_view scanner_path, Scanner scanner,
+                                              std::string_view target) {
+  if (!carries_whole(scanner_path) || !carries_whole(target)) return std::nullopt;
   return "IF EXIST " + quote_path(full_name(scanner_path, scanner_file(scanner))) + " ECHO Y > " +
          quote_path(target);
 }
@@ -40,7 +80,7 @@ std::string erase_listing_line(std::string_view start_dir) {
 std::string scanner_line(std::string_view scanner_path, Scanner scanner,
                          std::string_view start_dir) {
   const std::string program =
-      quote_path(full_name(scanner_path, scanner == Scanner::LD ? "LD" : "CHKDSK"));
+      program_word(full_name(scanner_path, scanner == Scanner::LD ? "LD" : "CHKDSK"));
   return program + (scanner == Scanner::LD ? " >> " : "/v >> ") +
          quote_path(full_name(start_dir, "temp.fil"));
 }
@@ -50,7 +90,7 @@ std::string drive_line(std::string_view drive_and_dir) {
 }
 
 std::string cd_line(std::string_view drive_and_dir) {
-  return "CD " + quote_path(drive_and_dir.size() > 2 ? drive_and_dir.substr(2) : "");
+  return "CD " + quoted_if_needed(drive_and_dir.size() > 2 ? drive_and_dir.substr(2) : "");
 }
 
 std::string cd_root_line() { return "CD \\"; }

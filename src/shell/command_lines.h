@@ -1,8 +1,13 @@
 #pragma once
 // Every command line that the program hands to the command interpreter is
-// built here. A path that holds a blank (or a character that would redirect
-// or pipe) is quoted, and only then.
+// built here, and this is the one place where a path becomes a word of one.
+// A path is carried whole as one word or not at all: it is quoted when it
+// holds a blank or a character that would redirect or pipe, and refused
+// when it holds a byte that no quoting can carry (a double quote, for which
+// DOS quoting has no escape, or a control character: a NUL would cut the
+// host path short, a line end the line, a Tab is no character of a DOS name).
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,23 +19,34 @@ enum class Scanner { LD, CHKDSK };
 // "LD.EXE" or "CHKDSK.EXE".
 std::string_view scanner_file(Scanner scanner);
 
+// True when the path can be carried as one word of a command line.
+bool carries_whole(std::string_view path);
+
 // A path as a command line word: in double quotes when it holds a blank,
-// <, > or |.
+// <, > or |. A path that cannot be carried throws DosError 64 ("Bad file
+// name"): no line is ever built from it.
 std::string quote_path(std::string_view path);
 
 // CD > $$$$$$$$.$$$
 std::string capture_dir_line();
 // IF EXIST <start>\PATHKITE.SET ECHO Y > --------.---
 std::string settings_probe_line(std::string_view start_dir);
-// IF EXIST <path>\LD.EXE ECHO Y > <target>
-std::string scanner_probe_line(std::string_view scanner_path, Scanner scanner,
-                               std::string_view target);
+// IF EXIST <path>\LD.EXE ECHO Y > <target>; nothing when either path cannot
+// be carried, for then no file of that name can be there.
+std::optional<std::string> scanner_probe_line(std::string_view scanner_path, Scanner scanner,
+                                              std::string_view target);
 // IF EXIST <start>\TEMP.FIL ERASE <start>\TEMP.FIL
 std::string erase_listing_line(std::string_view start_dir);
-// <path>\LD >> <start>\temp.fil, or <path>\CHKDSK/v >> <start>\temp.fil
+// <path>\LD >> <start>\temp.fil, or <path>\CHKDSK/v >> <start>\temp.fil. The
+// program's name is quoted also for a slash, which would end it, and a
+// relative one starts with .\ so that no internal command (CD\NU\LD,
+// ECHO\LD) and no echo prefix (@) can be read from it.
 std::string scanner_line(std::string_view scanner_path, Scanner scanner,
                          std::string_view start_dir);
 // The drive text alone ("C:"), and CD with the rest of a directory ("CD \WORK").
+// The directory is quoted as quote_path does but never refused: the
+// start-up directory was refused at start when it could not be carried, and
+// GO.BAT's directories are those that the scanners let through.
 std::string drive_line(std::string_view drive_and_dir);
 std::string cd_line(std::string_view drive_and_dir);
 // CD \ .

@@ -1,9 +1,13 @@
 #include "dos/dos.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 
 #include "dos/dos_fixture.h"
 #include "dos/error.h"
@@ -211,6 +215,110 @@ TEST_F(DosMachine, ProgramEnvironmentCarriesTheDrivesAndTheCurrentDirectory) {
   EXPECT_NE(std::find(env.begin(), env.end(), "DOSCD=D:\\Müller"), env.end());
   EXPECT_EQ(std::count_if(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("DOSCD="); }), 1);
   EXPECT_EQ(dos->current_host_directory(), host('D', "Müller").string());
+}
+
+}  // namespace
+}  // namespace pk::dos
+
+namespace pk::dos {
+namespace {
+
+class DosFiles : public ::testing::Test, public test::dosfix::DosDrives {
+ protected:
+  std::set<std::string> names_in_c() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(c_root.path()))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+// Opening what is not a regular file fails at once with 75 for reading,
+// writing and appending: a FIFO without a writer or a reader would hold the
+// open for ever, and /dev/zero would never end.
+TEST_F(DosFiles, OnlyARegularFileOpensAndNoOpenWaits) {
+  ASSERT_EQ(::mkfifo(host('C', "FIFO").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", host('C', "ZERO"));
+  std::filesystem::create_directory(host('C', "DIR"));
+  for (const char* name : {"FIFO", "ZERO", "DIR"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(error_number([&] { dos->open_read(name); }), err::kPathFileAccessError);
+    const int writing = error_number([&] { dos->open_write(name); });
+    const int appending = error_number([&] { dos->open_append(name); });
+    // A FIFO that no one reads cannot even be opened for writing.
+    for (const int number : {writing, appending}) {
+      EXPECT_TRUE(number == err::kPathFileAccessError || number == err::kDeviceUnavailable) << number;
+    }
+  }
+  put('C', "PLAIN.TXT", "text");
+  std::filesystem::create_symlink("PLAIN.TXT", host('C', "LINK.TXT"));
+  char byte = 0;
+  EXPECT_EQ(dos->open_read("LINK.TXT")->read(&byte, 1), 1u);
+  EXPECT_EQ(byte, 't');
+}
+
+TEST_F(DosFiles, AFileExistsWhenItIsNoDirectoryAndALinkOnlyWhenItLeadsSomewhere) {
+  put('C', "LD.EXE", "x");
+  std::filesystem::create_directories(host('C', "NU/LD.EXE"));
+  std::filesystem::create_symlink(host('C', "GONE"), host('C', "DANGLING"));
+  std::filesystem::create_symlink(host('C', "LD.EXE"), host('C', "LINKED"));
+  EXPECT_TRUE(dos->file_exists("LD.EXE"));
+  EXPECT_TRUE(dos->file_exists("ld.exe"));
+  EXPECT_TRUE(dos->file_exists("LINKED"));
+  EXPECT_FALSE(dos->file_exists("NU\\LD.EXE"));
+  EXPECT_FALSE(dos->file_exists("DANGLING"));
+  EXPECT_FALSE(dos->file_exists("MISSING"));
+  EXPECT_FALSE(dos->file_exists("Q:\\LD.EXE"));
+  EXPECT_TRUE(dos->exists("DANGLING"));  // anything of that name: it can be deleted
+}
+
+TEST_F(DosFiles, EverySpellingOfANameIsRemovedAndADirectoryOfThatNameStays) {
+  put('C', "TEMP.FIL", "a");
+  put('C', "temp.fil", "b");
+  put('C', "Temp.Fil", "c");
+  std::filesystem::create_directory(host('C', "tEMP.FIL"));
+  put('C', "TEMP.FIL.KEEP", "d");
+  dos->remove_every_spelling("C:\\TEMP.FIL");
+  EXPECT_EQ(names_in_c(), (std::set<std::string>{"tEMP.FIL", "TEMP.FIL.KEEP"}));
+  dos->remove_every_spelling("C:\\TEMP.FIL");  // none left: nothing to do
+}
+
+// A killed run's partial file goes when the file is next replaced; a live
+// run's (locked) and every other program's file stay.
+TEST_F(DosFiles, ReplacingRemovesOnlyThePartialFilesThatKilledRunsLeft) {
+  put('C', "GO.BAT", "old\r\n");
+  put('C', ".GO.BAT.pathkite-partial-k1lLed", "left by a killed run");
+  put('C', ".GO.BAT.pathkite-partial-l1veXy", "a live run's");
+  put('C', ".GO.BAT.a1B2c3", "another program's");
+  put('C', ".GO.BAT.pathkite-partial-toolong", "not of our making");
+  put('C', ".PATHKITE.SET.pathkite-partial-k2lLed", "another target's");
+  std::filesystem::create_directory(host('C', ".GO.BAT.pathkite-partial-dir123"));
+  std::filesystem::create_symlink(host('C', "GO.BAT"), host('C', ".GO.BAT.pathkite-partial-link12"));
+  const int live = ::open(host('C', ".GO.BAT.pathkite-partial-l1veXy").c_str(), O_RDONLY);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  auto out = dos->open_replace("GO.BAT");
+  std::set<std::string> names = names_in_c();
+  EXPECT_EQ(names.count(".GO.BAT.pathkite-partial-k1lLed"), 0u);
+  for (const char* kept : {".GO.BAT.pathkite-partial-l1veXy", ".GO.BAT.a1B2c3", ".GO.BAT.pathkite-partial-toolong",
+                           ".PATHKITE.SET.pathkite-partial-k2lLed", ".GO.BAT.pathkite-partial-dir123",
+                           ".GO.BAT.pathkite-partial-link12"})
+    EXPECT_EQ(names.count(kept), 1u) << kept;
+  // This run's own partial file is named as ours, and held.
+  const auto ours = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+    return name.starts_with(".GO.BAT.pathkite-partial-") && name.size() == 31 &&
+           name != ".GO.BAT.pathkite-partial-l1veXy" && name != ".GO.BAT.pathkite-partial-dir123" &&
+           name != ".GO.BAT.pathkite-partial-link12";
+  });
+  ASSERT_NE(ours, names.end());
+  const int probe = ::open(host('C', *ours).c_str(), O_RDONLY);
+  EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+  ::close(probe);
+  out->write_line("new");
+  out->close();
+  ::close(live);
+  EXPECT_EQ(read('C', "GO.BAT"), "new\r\n");
 }
 
 }  // namespace

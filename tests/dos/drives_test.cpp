@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "dos/dos.h"
 #include "dos/dos_fixture.h"
+#include "scanners/run_program.h"
 #include "support/test_context.h"
 
 namespace pk::dos {
@@ -106,6 +108,64 @@ TEST(DriveTableEnvironment, TakesDosDrivesWhenSet) {
 TEST(DriveTableEnvironment, WithoutDosDrivesRootIsC) {
   const test::dosfix::ScopedEnv env("DOSDRIVES", nullptr);
   EXPECT_EQ(DriveTable::from_environment().root('C'), "/");
+}
+
+std::vector<std::string_view> views(const std::vector<std::string>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
+// With DOSDRIVES unset, mounts whose paths hold a ; or an = are drives, and
+// the table reaches a started scanner whole; a mount point that is no
+// absolute path is no drive.
+TEST(DriveTableHandover, MountsWithASemicolonOrAnEqualsSignReachTheScannerWhole) {
+  test::TempDir dir;
+  const std::string semicolon = dir.str() + "/a;b";
+  const std::string equals = dir.str() + "/c=d";
+  std::filesystem::create_directories(semicolon + "/INNER");
+  std::filesystem::create_directories(equals + "/DEEP");
+  const DriveTable table = DriveTable::from_mountinfo(
+      "32 2 254:0 / / rw - ext4 /dev/vda rw\n"
+      "50 32 8:1 / " + semicolon + " rw - ext4 /dev/sdb rw\n"
+      "51 32 8:2 / " + equals + " rw - ext4 /dev/sdc rw\n"
+      "52 32 8:3 / relative/x rw - ext4 /dev/sdd rw\n");
+  EXPECT_EQ(table.root('D'), semicolon);
+  EXPECT_EQ(table.root('E'), equals);
+  EXPECT_FALSE(table.has('F'));
+  EXPECT_FALSE(table.fits_spec());
+
+  for (const char drive : {'D', 'E'}) {
+    SCOPED_TRACE(drive);
+    Dos dos(table);
+    dos.change_drive(drive);
+    const std::vector<std::string> env = dos.program_environment();
+    EXPECT_EQ(std::count_if(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("DOSDRIVES="); }),
+              0);
+    const auto handed_over = DriveTable::from_handover(views(env));
+    ASSERT_TRUE(handed_over);
+    EXPECT_EQ(handed_over->root('D'), semicolon);
+    EXPECT_EQ(handed_over->root('E'), equals);
+
+    test::ProgramSpec spec;
+    spec.program = std::string(PK_BUILD_DIR) + "/LD.EXE";
+    spec.env = env;
+    spec.cwd = dos.current_host_directory();
+    const test::ProgramRun run = test::run_program(spec);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string(1, drive) + (drive == 'D' ? ":\\INNER" : ":\\DEEP")), std::string::npos)
+        << run.out << run.err;
+  }
+}
+
+TEST(DriveTableHandover, ReplacesWhatTheProgramInheritedAndKeepsDosDrivesWhenItFits) {
+  const test::dosfix::ScopedEnv stale("DOSDRIVE_Q", "/stale");
+  const DriveTable table = DriveTable::parse("C=/;D=/mnt/x=y");
+  EXPECT_TRUE(table.fits_spec());
+  const std::vector<std::string> env = Dos(table).program_environment();
+  EXPECT_EQ(std::count(env.begin(), env.end(), "DOSDRIVES=C=/;D=/mnt/x=y"), 1);
+  const auto handed_over = DriveTable::from_handover(views(env));
+  ASSERT_TRUE(handed_over);
+  EXPECT_EQ(handed_over->to_spec(), "C=/;D=/mnt/x=y");
+  EXPECT_EQ(DriveTable::from_handover({"PATH=/bin", "DOSDRIVES=C=/"}), std::nullopt);
 }
 
 }  // namespace

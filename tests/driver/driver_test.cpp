@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "support/test_context.h"
@@ -145,6 +151,133 @@ TEST(StartDirOnPath, GoWorksFromAnyDirectoryAtThePrompt) {
   t.dos->change_directory("C:\\DOCS");
   t.shell->run_command("GO REPORTS");
   EXPECT_EQ(t.dos->current_directory(), "C:\\DOCS\\REPORTS");
+}
+
+}  // namespace
+}  // namespace pk::driver
+
+namespace pk::driver {
+namespace {
+
+TEST(StartDirOnPath, ASemicolonInTheStartUpDirectoryDoesNotSplitIt) {
+  test::TestContext t;
+  fs::create_directories(t.host('C', "A;B"));
+  test::write_host_file(t.host('C', "A;B/GO.BAT"), "@ECHO OFF\r\nCD \\DOCS\r\n");
+  fs::create_directories(t.host('C', "DOCS"));
+  t.dos->set_search_path("C:\\BIN");
+  put_start_dir_on_path(*t.dos, "C:\\A;B");
+  EXPECT_EQ(t.dos->search_path(), (std::vector<std::string>{"C:\\BIN", "C:\\A;B"}));
+  t.shell->run_command("GO");
+  EXPECT_EQ(t.dos->current_directory(), "C:\\DOCS");
+}
+
+bool screen_holds(const screen::Screen& screen, std::string_view text) {
+  for (int row = 1; row <= 25; ++row) {
+    if (test::row_text(screen, row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The capture file as something that is not a file: the open neither waits
+// nor reads for ever, and the report names the file.
+TEST(CaptureStartDir, ACaptureFileThatIsNoFileEndsWithTheReportAndNeverWaits) {
+  for (const char* kind : {"fifo", "/dev/zero"}) {
+    SCOPED_TRACE(kind);
+    test::TestContext t;
+    const fs::path capture = t.host('C', "$$$$$$$$.$$$");
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(capture.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", capture);
+    }
+    std::string start_dir;
+    EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), ProgramEnd);
+    EXPECT_TRUE(screen_holds(t.screen, "Path/File access error"));
+    EXPECT_TRUE(screen_holds(t.screen, "while opening C:\\$$$$$$$$.$$$"));
+    EXPECT_EQ(start_dir, "");
+  }
+}
+
+// Runs the capture in a read-only start-up directory and tells whether the
+// report named the cause; as root, in a child that has become "nobody", for
+// whom the directory is read-only too. Nothing when that child cannot reach
+// the directory at all (a temporary directory that others cannot enter).
+std::optional<bool> capture_reports_permission_denied(test::TestContext& t, const fs::path& read_only) {
+  const auto reports = [&] {
+    std::string start_dir;
+    try {
+      capture_start_dir(*t.ctx, start_dir);
+    } catch (const ProgramEnd&) {
+    }
+    return screen_holds(t.screen, "Permission denied") && !screen_holds(t.screen, "File not found");
+  };
+  if (::geteuid() != 0) return reports();
+  constexpr unsigned kNobody = 65534;
+  constexpr int kUnreachable = 3;
+  for (const fs::path& dir : {t.c_root.path(), read_only}) {
+    if (::chown(dir.c_str(), kNobody, kNobody) != 0) return std::nullopt;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(kUnreachable);
+    if (::access(read_only.c_str(), X_OK) != 0) ::_exit(kUnreachable);
+    ::_exit(reports() ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+  if (WEXITSTATUS(status) == kUnreachable) return std::nullopt;
+  return WEXITSTATUS(status) == 0;
+}
+
+TEST(CaptureStartDir, ADirectoryThatCannotBeWrittenIsReportedAsSuch) {
+  test::TestContext t;
+  const fs::path read_only = t.host('C', "RO");
+  fs::create_directories(read_only);
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
+  t.dos->change_directory("C:\\RO");
+  const std::optional<bool> reported = capture_reports_permission_denied(t, read_only);
+  fs::permissions(read_only, fs::perms::owner_all);
+  if (!reported) GTEST_SKIP() << "no unprivileged user can reach the temporary directory";
+  EXPECT_TRUE(*reported);
+}
+
+// A start-up directory that DOS cannot name is refused, with what to do;
+// one that it can is taken.
+TEST(StartDirectoryRefusal, SaysWhyAndWhatToDoForEveryDirectoryThatDOSCannotName) {
+  const dos::DriveTable table = dos::DriveTable::parse("C=/srv/c;D=/mnt/d");
+  struct Case {
+    std::string host_dir;
+    const char* why;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"/srv/c/work", nullptr},
+      {"/srv/c/M\xC3\xBCller/A B;C,D", nullptr},
+      {"/mnt/d", nullptr},
+      {"/elsewhere/x", "no drive of the drive table covers it"},
+      {"/srv/c/x\" sh -c \"id > PWNED\" \"y", "double quote"},
+      {"/srv/c/line\nfeed", "control character"},
+      {"/srv/c/carriage\rreturn", "control character"},
+      {"/srv/c/a\tb", "control character"},
+      {"/srv/c/trailing ", "ends in a blank"},
+      {"/srv/c/back\\slash", "backslash"},
+      {"/srv/c/\xE4\xB8\xAD", "code page 437"},
+      {"/srv/c/not\xFFutf8", "not UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host_dir);
+    const std::string refusal = start_directory_refusal(table, c.host_dir);
+    if (!c.why) {
+      EXPECT_EQ(refusal, "");
+      continue;
+    }
+    EXPECT_NE(refusal.find(c.why), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("DOSDRIVES"), std::string::npos) << refusal;
+    // Nothing of the name reaches the terminal raw.
+    for (char ch : refusal) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n') << refusal;
+    EXPECT_EQ(refusal.find('\xFF'), std::string::npos);
+  }
+  EXPECT_NE(start_directory_refusal(table, "/elsewhere/x").find("DOSDRIVES='C=/srv/c;D=/mnt/d;E=/elsewhere/x'"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -283,5 +283,49 @@ TEST(CreateGoBat, ListingGoesWhenTheWorkIsCutShortAndStaysWhenTheProgramEnds) {
   }
 }
 
+// Both spellings of an old listing on this host: neither survives the
+// erase, so the scanners append to none of them.
+TEST(CreateGoBat, NoSpellingOfAnOldListingSurvivesTheErase) {
+  Generating g("C");
+  g.install_fake_scanner(Scanner::LD);
+  test::write_host_file(g.start_file("TEMP.FIL"), kOldListing);
+  test::write_host_file(g.start_file("temp.fil"), "C:\\STALE\r\n");
+  test::write_host_file(g.start_file("Temp.Fil"), "C:\\STALER\r\n");
+  g.device.text("x");
+  g.create(Scanner::LD, "C");
+  EXPECT_EQ(g.go_bat(), go_bat_for("C"));
+  EXPECT_FALSE(g.has_file("TEMP.FIL"));
+}
+
+// Cut short before the old listing was erased, the listing there is an
+// earlier run's and stays; cut short by an error once this run's listing
+// is being made (a full disk while GO.BAT is written), it goes.
+TEST(CreateGoBat, OnlyAListingOfThisRunIsRemovedWhenTheWorkIsCutShort) {
+  {
+    Generating g("CD");
+    g.install_fake_scanner(Scanner::LD);
+    g.old_files();
+    g.device.on_present = [&](const screen::Grid& frame) {
+      if (frame_text(frame, 7, 28, 25) == "CREATE/UPDATE GO.BAT FILE") throw dos::Interrupted(15);
+    };
+    EXPECT_THROW(g.create(Scanner::LD, "CD"), dos::Interrupted);
+    EXPECT_TRUE(g.scanner_runs().empty());
+    EXPECT_EQ(test::read_host_file(g.start_file("TEMP.FIL")), kOldListing);
+  }
+  {
+    Generating g("CD");
+    g.install_fake_scanner(Scanner::LD);
+    g.old_files();
+    g.device.on_present = [&](const screen::Grid& frame) {
+      if (frame_text(frame, 14, 25, 29) == "Currently Writing GO.BAT File")
+        throw dos::DosError(dos::err::kDiskFull, "writing", "C:\\WORK\\GO.BAT");
+    };
+    EXPECT_THROW(g.create(Scanner::LD, "CD"), dos::DosError);
+    EXPECT_EQ(g.scanner_runs(), roots_of("CD"));
+    EXPECT_FALSE(g.has_file("TEMP.FIL"));
+    EXPECT_EQ(g.go_bat(), "OLD\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace pk::generate

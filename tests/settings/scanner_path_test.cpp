@@ -166,9 +166,18 @@ TEST(VerifyScannerPath, AMissingFileGivesTheErrorLinesAndTheBeep) {
   for (const Case& c : {Case{"no file", "", "C:\\NU", 1},
                         Case{"the other scanner's file", "NU/LD.EXE", "C:\\NU", 2},
                         Case{"a missing drive", "", "Q:\\NU", 1},
-                        Case{"stale probe file saying Y", "WORK/--------.---", "C:\\NU", 1}}) {
+                        Case{"stale probe file saying Y", "WORK/--------.---", "C:\\NU", 1},
+                        Case{"a directory named LD.EXE", "NU/LD.EXE/", "C:\\NU", 1},
+                        Case{"a dangling symbolic link", "NU/LD.EXE@", "C:\\NU", 1}}) {
     Verify v;
-    if (!c.host_file.empty()) pk::test::write_host_file(v.t.host('C', c.host_file), "Y \r\n");
+    if (c.host_file.ends_with('/')) {
+      std::filesystem::create_directories(v.t.host('C', c.host_file));
+    } else if (c.host_file.ends_with('@')) {
+      std::filesystem::create_directories(v.t.host('C', "NU"));
+      std::filesystem::create_symlink(v.t.host('C', "GONE"), v.t.host('C', c.host_file.substr(0, c.host_file.size() - 1)));
+    } else if (!c.host_file.empty()) {
+      pk::test::write_host_file(v.t.host('C', c.host_file), "Y \r\n");
+    }
     EXPECT_EQ(v.run(c.path, c.answer), 1) << c.what;
     EXPECT_EQ(pk::test::count_error_beeps(v.t.device.tones), 1);
     EXPECT_TRUE(has_text(v.t.screen, 15, 27, "ERROR: Path/File not found!", 10, 3)) << c.what;
@@ -178,6 +187,29 @@ TEST(VerifyScannerPath, AMissingFileGivesTheErrorLinesAndTheBeep) {
                          "to exit from the program and search your directories", 10, 3));
     EXPECT_TRUE(has_text(v.t.screen, 19, 14,
                          "before running the Setup / Configuration Program again.", 10, 3));
+  }
+}
+
+// A typed path that no command line can carry is not verified, whatever
+// is on the disk under the name that its other bytes spell, and no command
+// hidden in it runs.
+TEST(VerifyScannerPath, APathThatNoCommandLineCanCarryIsNotVerifiedAndRunsNothing) {
+  struct Case {
+    const char* what;
+    std::string path;
+  };
+  for (const Case& c : {Case{"a double quote", "C:\\NU\" ECHO Y > C:\\WORK\\--------.--- \""},
+                        Case{"a quote that ends the quoting", "C:\\MY TOOLS\" >C:\\PWNED \""},
+                        Case{"a Tab", "C:\\NU\tERASE"},
+                        // Cut at its NUL, the host path would name a file.
+                        Case{"a NUL from the Up arrow", std::string("C:\\NU\\LD.EXE\0H", 14)}}) {
+    SCOPED_TRACE(c.what);
+    Verify v;
+    pk::test::write_host_file(v.t.host('C', "NU/LD.EXE"), "program");
+    EXPECT_EQ(v.run(c.path, 1), 1);
+    EXPECT_FALSE(has_text(v.t.screen, 15, 33, "Path verified!", 10, 3));
+    EXPECT_TRUE(has_text(v.t.screen, 15, 27, "ERROR: Path/File not found!", 10, 3));
+    EXPECT_FALSE(std::filesystem::exists(v.t.host('C', "PWNED")));
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <optional>
 
+#include "settings/field_reader.h"
 #include "settings/setup_context.h"
 
 namespace pk::settings {
@@ -105,6 +107,55 @@ TEST(LoadSettingsValues, AStaleProbeFileDoesNotMakeAMissingFileLookPresent) {
   EXPECT_EQ(std::count(s.t.device.tones.begin(), s.t.device.tones.end(), kNoticeTone), 1);
   EXPECT_EQ(s.t.trap->armed(), driver::TrapEntry::None);
   EXPECT_TRUE(s.work_files().empty());
+}
+
+// What is no file is not a settings file: the notice, as for a missing one.
+TEST(LoadSettingsValues, ADirectoryOrADanglingLinkNamedPATHKITESETGivesTheNotice) {
+  for (const bool directory : {true, false}) {
+    SCOPED_TRACE(directory ? "a directory" : "a dangling link");
+    SetupContext s;
+    if (directory) {
+      std::filesystem::create_directories(s.work("PATHKITE.SET"));
+    } else {
+      std::filesystem::create_symlink(s.work("GONE"), s.work("PATHKITE.SET"));
+    }
+    s.t.device.text("x");
+    std::string choice, path, drives;
+    load_settings(*s.t.ctx, s.start_dir, choice, path, drives);
+    EXPECT_TRUE(has_text(s.t.screen, 8, 32, "IMPORTANT NOTICE", 14, 1));
+    EXPECT_EQ(s.t.trap->armed(), driver::TrapEntry::None);
+    EXPECT_EQ(s.work_files(), std::set<std::string>{"PATHKITE.SET"});
+  }
+}
+
+// A FIFO or a device in the place of the file: the open neither waits nor
+// reads for ever; it fails, and with nothing armed the report ends it.
+TEST(LoadSettingsValues, AFifoOrADeviceNamedPATHKITESETEndsWithTheReportAndNeverWaits) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link to /dev/zero");
+    SetupContext s;
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(s.work("PATHKITE.SET").c_str(), 0600), 0);
+    } else {
+      std::filesystem::create_symlink("/dev/zero", s.work("PATHKITE.SET"));
+    }
+    std::string choice, path, drives;
+    EXPECT_THROW(load_settings(*s.t.ctx, s.start_dir, choice, path, drives), driver::ProgramEnd);
+    EXPECT_NE(pk::test::row_text(s.t.screen, s.t.screen.cursor_row() - 2).find("Path/File access error"),
+              std::string::npos);
+  }
+}
+
+// However long a line of the file, a value keeps a bounded part of it.
+TEST(LoadSettingsValues, AValueIsBoundedWhateverTheFileHolds) {
+  SetupContext s;
+  pk::test::write_host_file(s.work("PATHKITE.SET"), "LD\r\n" + std::string(4'000'000, 'A') + "\r\nC\r\n");
+  s.t.device.text("x");
+  std::string choice, path, drives;
+  load_settings(*s.t.ctx, s.start_dir, choice, path, drives);
+  EXPECT_EQ(choice, "LD");
+  EXPECT_EQ(path, std::string(FieldReader::kLongestValue, 'A'));
+  EXPECT_EQ(drives, "C");
 }
 
 TEST(ImportantNotice, DrawsTheBluePanelTheToneAndTheTextsThenTakesOneKey) {

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 struct ProbeFixture : ::testing::Test {
   test::TestContext t;
   std::string probe(const std::string& scanner_path) {
-    return t.shell->probe_exists(scanner_probe_line(scanner_path, Scanner::LD, "--------"),
+    return t.shell->probe_exists(scanner_probe_line(scanner_path, Scanner::LD, "--------").value(),
                                  "--------");
   }
 };
