@@ -3,7 +3,12 @@
 #include "dos/command_line.h"
 #include "dos/paths.h"
 
+#include <unistd.h>
+
 #include <functional>
+#include <system_error>
+
+#include "dos/label_search.h"
 
 namespace pk::dos {
 
@@ -80,7 +85,28 @@ bool BatchFile::go_to(std::string_view label) {
   return scan_for(label);
 }
 
+void BatchFile::resume_at(std::uint64_t offset) {
+  if (::lseek(file_->descriptor(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    throw std::system_error(errno, std::generic_category(), "seeking in a batch file");
+  }
+  buffer_.clear();
+  position_ = 0;
+  buffer_start_ = static_cast<std::size_t>(offset);
+  ended_ = false;
+}
+
+// Forward from the line after this one, then from the top. A file that
+// cannot be read at an offset (a pipe) is read on line by line.
 bool BatchFile::scan_for(std::string_view label) {
+  const std::uint64_t here = buffer_start_ + position_;
+  try {
+    auto found = find_label(file_->descriptor(), label, here);
+    if (!found && here > 0) found = find_label(file_->descriptor(), label, 0, here);
+    if (!found) return false;
+    resume_at(found->next);
+    return true;
+  } catch (const std::system_error&) {
+  }
   while (const auto line = next_line()) {
     if (const auto carried = label_of(*line); carried && dos_names_equal(*carried, label)) return true;
   }

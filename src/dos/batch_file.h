@@ -2,6 +2,7 @@
 // A batch file read line by line, streamed: never held in memory whole.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,8 +23,9 @@ class BatchFile {
   // Reads on from the line after the first label line (":NAME") that
   // carries the label, compared without regard to case; false when none does.
   // The labels of the lines read so far are remembered in a small filter:
-  // a label that none of them carries is looked for onward from here, so a
-  // jump to the end of a long file reads it only once; any other rewinds.
+  // a label that none of them carries is looked for onward from here, then
+  // from the top, so a jump to the end of a long file reads it only once;
+  // any other rewinds.
   bool go_to(std::string_view label);
 
   const std::string& dos_path() const { return dos_path_; }
@@ -44,6 +46,8 @@ class BatchFile {
   void rewind();
   bool fill();
   bool scan_for(std::string_view label);
+  // Reads on from a line start found by the label search.
+  void resume_at(std::uint64_t offset);
 
   const Dos& dos_;
   std::string dos_path_;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string>
 
+#include "dos/drive_record.h"
 #include "dos/error.h"
 #include "generate/generate.h"
 #include "screen/colours.h"
@@ -163,6 +164,9 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
   draw_generation_screen(ctx.screen, drive_list);
   try {
     scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok});
+    // Before GO.BAT, which is complete before its success screen waits for
+    // a key: the record must not lag behind a GO.BAT that a signal left.
+    dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
     write_go_bat(ctx, variant, start_dir);
   } catch (const driver::ProgramEnd&) {
     throw;
