@@ -1,0 +1,23 @@
+// Create/Update records the drive table it scanned with beside GO.BAT.
+
+#include <gtest/gtest.h>
+
+#include "dos/drive_record.h"
+#include "generate/generate_fixture.h"
+#include "support/temp_dir.h"
+
+namespace pk::generate {
+namespace {
+
+TEST(DriveRecordWritten, CreateUpdateRecordsTheDrivesItScanned) {
+  test::GenerateContext g("CD");
+  g.install_fake_scanner(shell::Scanner::LD);
+  g.device.text("x");
+  g.create(shell::Scanner::LD, "CD");
+  ASSERT_TRUE(g.has_file("GO.BAT"));
+  const auto recorded = dos::parse_drive_record(test::read_host_file(g.start_file("PATHKITE.DRV")));
+  EXPECT_TRUE(dos::same_drives(recorded, g.dos->drives()));
+}
+
+}  // namespace
+}  // namespace pk::generate
