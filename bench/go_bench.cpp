@@ -1,0 +1,143 @@
+// go NAME (pathkite --jump) and doscmd /C "GO NAME" on GO.BAT files of
+// 100,000 and 1,000,000 blocks, for the first, middle and last label and an
+// unknown one, against grep -m1 -n -x -F finding the same label line, in
+// the same run, turn about, median of several runs; then completion
+// (pathkite --complete) on the same files, first with the index to be
+// made, then with it made. Peak memory is each child's maximum resident set.
+//
+// Limits: the jump to the last label no slower than grep's median; the
+// first label under 5 ms; completion with its index under 50 ms.
+//
+//   go_bench [ROUNDS]    (default 9)
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  double ms = 0;
+  long peak_kib = 0;
+  int status = -1;
+};
+
+// Runs a program with an argument list in a directory, with DOSDRIVES set,
+// its output to /dev/null.
+Run run(const std::vector<std::string>& args, const fs::path& cwd, const std::string& dosdrives) {
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::setenv("DOSDRIVES", dosdrives.c_str(), 1);
+    std::FILE* null = std::fopen("/dev/null", "w");
+    ::dup2(::fileno(null), 1);
+    ::dup2(::fileno(null), 2);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Run r;
+  r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  r.peak_kib = usage.ru_maxrss;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string label(long i) { return "Dir" + std::to_string(1000000 + i).substr(1); }
+
+// GO.BAT of n blocks as Create/Update writes them, under C: at root; the
+// directories of the labels that the bench jumps to exist.
+void make_go_bat(const fs::path& root, long n, const std::vector<long>& reached) {
+  std::FILE* out = std::fopen((root / "PK/GO.BAT").c_str(), "wb");
+  std::fputs("@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n", out);
+  for (long i = 0; i < n; ++i) {
+    std::fprintf(out, ":%s\r\nC:\r\nCD \\home\\ann\\projects\\area%02ld\\%s\r\nGOTO END\r\n", label(i).c_str(), i % 97,
+                 label(i).c_str());
+  }
+  std::fputs(":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n", out);
+  std::fclose(out);
+  for (const long i : reached) {
+    char area[16];
+    std::snprintf(area, sizeof area, "area%02ld", i % 97);
+    fs::create_directories(root / "home/ann/projects" / area / label(i));
+  }
+}
+
+struct Stats {
+  double median = 0;
+  long peak_kib = 0;
+};
+
+Stats stats(std::vector<Run> runs) {
+  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
+  Stats s;
+  s.median = runs[runs.size() / 2].ms;
+  for (const Run& r : runs) s.peak_kib = std::max(s.peak_kib, r.peak_kib);
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  const std::string pathkite = std::string(PK_BUILD_DIR) + "/pathkite";
+  const std::string doscmd = std::string(PK_BUILD_DIR) + "/doscmd";
+  char pattern[] = "/tmp/go_bench.XXXXXX";
+  const fs::path root = ::mkdtemp(pattern);
+  fs::create_directories(root / "PK");
+  const std::string dosdrives = "C=" + root.string();
+  bool pass = true;
+
+  std::printf("| blocks | label | go (pathkite --jump) | doscmd /C \"GO NAME\" | grep -m1 -n -x -F | peak KiB go / doscmd / grep |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  for (const long n : {100000L, 1000000L}) {
+    const std::vector<std::pair<const char*, long>> targets = {{"first", 0}, {"middle", n / 2}, {"last", n - 1}, {"unknown", -1}};
+    make_go_bat(root, n, {0, n / 2, n - 1});
+    for (const auto& [what, i] : targets) {
+      const std::string name = i < 0 ? "NoSuchDir" : label(i);
+      std::vector<Run> go, dos, grep;
+      for (int r = 0; r < rounds; ++r) {
+        go.push_back(run({pathkite, "--jump", (root / "PK").string(), "--", name}, "/", dosdrives));
+        dos.push_back(run({doscmd, "/C", "GO " + name}, root / "PK", dosdrives));
+        grep.push_back(run({"grep", "-m1", "-n", "-x", "-F", ":" + name + "\r", "GO.BAT"}, root / "PK", dosdrives));
+      }
+      const Stats g = stats(go), d = stats(dos), p = stats(grep);
+      std::printf("| %ld | %s | %.1f ms | %.1f ms | %.1f ms | %ld / %ld / %ld |\n", n, what, g.median, d.median, p.median,
+                  g.peak_kib, d.peak_kib, p.peak_kib);
+      if (std::string(what) == "last" && (g.median > p.median || d.median > p.median)) pass = false;
+      if (std::string(what) == "first" && g.median > 5.0) pass = false;
+    }
+    fs::remove(root / "PK/PATHKITE.IDX");
+    const Run made = run({pathkite, "--complete", (root / "PK").string(), "--", "dir09"}, "/", dosdrives);
+    std::vector<Run> warm, all;
+    for (int r = 0; r < rounds; ++r) {
+      warm.push_back(run({pathkite, "--complete", (root / "PK").string(), "--", "dir0999"}, "/", dosdrives));
+      all.push_back(run({pathkite, "--complete", (root / "PK").string(), "--", ""}, "/", dosdrives));
+    }
+    const Stats w = stats(warm), a = stats(all);
+    std::printf("| %ld | completion | first Tab (index made): %.1f ms, %ld KiB; then \"dir0999\": %.1f ms, empty word "
+                "(1000 names): %.1f ms, %ld KiB | | | |\n",
+                n, made.ms, made.peak_kib, w.median, a.median, std::max(w.peak_kib, a.peak_kib));
+    if (w.median > 50.0 || a.median > 50.0) pass = false;
+  }
+  fs::remove_all(root);
+  std::printf("%s\n", pass ? "PASS" : "FAIL");
+  return pass ? 0 : 1;
+}
