@@ -5,8 +5,12 @@
 // (pathkite --complete) on the same files, first with the index to be
 // made, then with it made. Peak memory is each child's maximum resident set.
 //
-// Limits: the jump to the last label no slower than grep's median; the
-// first label under 5 ms; completion with its index under 50 ms.
+// Each label is looked for twice: with no index beside GO.BAT (the file is
+// searched), and with the index that Create/Update or the first Tab makes.
+// Limits: on 1,000,000 blocks without the index, the last label and an
+// unknown one no slower than grep's median; the first label's jump under
+// 5 ms; with the index, every jump and GO NAME under 5 ms; completion with
+// its index under 50 ms.
 //
 //   go_bench [ROUNDS]    (default 9)
 
@@ -105,38 +109,52 @@ int main(int argc, char** argv) {
   const std::string dosdrives = "C=" + root.string();
   bool pass = true;
 
-  std::printf("| blocks | label | go (pathkite --jump) | doscmd /C \"GO NAME\" | grep -m1 -n -x -F | peak KiB go / doscmd / grep |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+  std::printf("| blocks | index | label | go (pathkite --jump) | doscmd /C \"GO NAME\" | grep -m1 -n -x -F | "
+              "peak KiB go / doscmd / grep |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  std::vector<std::string> completion_rows;
   for (const long n : {100000L, 1000000L}) {
     const std::vector<std::pair<const char*, long>> targets = {{"first", 0}, {"middle", n / 2}, {"last", n - 1}, {"unknown", -1}};
     make_go_bat(root, n, {0, n / 2, n - 1});
-    for (const auto& [what, i] : targets) {
-      const std::string name = i < 0 ? "NoSuchDir" : label(i);
-      std::vector<Run> go, dos, grep;
-      for (int r = 0; r < rounds; ++r) {
-        go.push_back(run({pathkite, "--jump", (root / "PK").string(), "--", name}, "/", dosdrives));
-        dos.push_back(run({doscmd, "/C", "GO " + name}, root / "PK", dosdrives));
-        grep.push_back(run({"grep", "-m1", "-n", "-x", "-F", ":" + name + "\r", "GO.BAT"}, root / "PK", dosdrives));
+    fs::remove(root / "PK/GO.IDX");
+    for (const bool indexed : {false, true}) {
+      if (indexed) {
+        // The first Tab makes the index, as Create/Update does.
+        const Run made = run({pathkite, "--complete", (root / "PK").string(), "--", "dir09"}, "/", dosdrives);
+        std::vector<Run> warm, all;
+        for (int r = 0; r < rounds; ++r) {
+          warm.push_back(run({pathkite, "--complete", (root / "PK").string(), "--", "dir0999"}, "/", dosdrives));
+          all.push_back(run({pathkite, "--complete", (root / "PK").string(), "--", ""}, "/", dosdrives));
+        }
+        const Stats w = stats(warm), a = stats(all);
+        char row[512];
+        std::snprintf(row, sizeof row, "| %ld | %.1f ms, %ld KiB | %.1f ms | %.1f ms | %ld KiB |", n, made.ms,
+                      made.peak_kib, w.median, a.median, std::max(w.peak_kib, a.peak_kib));
+        completion_rows.push_back(row);
+        if (w.median > 50.0 || a.median > 50.0) pass = false;
       }
-      const Stats g = stats(go), d = stats(dos), p = stats(grep);
-      std::printf("| %ld | %s | %.1f ms | %.1f ms | %.1f ms | %ld / %ld / %ld |\n", n, what, g.median, d.median, p.median,
-                  g.peak_kib, d.peak_kib, p.peak_kib);
-      if (std::string(what) == "last" && (g.median > p.median || d.median > p.median)) pass = false;
-      if (std::string(what) == "first" && g.median > 5.0) pass = false;
+      for (const auto& [what, i] : targets) {
+        const std::string name = i < 0 ? "NoSuchDir" : label(i);
+        std::vector<Run> go, dos, grep;
+        for (int r = 0; r < rounds; ++r) {
+          go.push_back(run({pathkite, "--jump", (root / "PK").string(), "--", name}, "/", dosdrives));
+          dos.push_back(run({doscmd, "/C", "GO " + name}, root / "PK", dosdrives));
+          grep.push_back(run({"grep", "-m1", "-n", "-x", "-F", ":" + name + "\r", "GO.BAT"}, root / "PK", dosdrives));
+        }
+        const Stats g = stats(go), d = stats(dos), p = stats(grep);
+        std::printf("| %ld | %s | %s | %.1f ms | %.1f ms | %.1f ms | %ld / %ld / %ld |\n", n, indexed ? "GO.IDX" : "none",
+                    what, g.median, d.median, p.median, g.peak_kib, d.peak_kib, p.peak_kib);
+        const std::string target(what);
+        const bool large = n == 1000000L;
+        if (large && (target == "last" || target == "unknown") && (g.median > p.median || d.median > p.median)) pass = false;
+        if (target == "first" && g.median > 5.0) pass = false;
+        if (indexed && (g.median > 5.0 || d.median > 5.0)) pass = false;
+      }
     }
-    fs::remove(root / "PK/PATHKITE.IDX");
-    const Run made = run({pathkite, "--complete", (root / "PK").string(), "--", "dir09"}, "/", dosdrives);
-    std::vector<Run> warm, all;
-    for (int r = 0; r < rounds; ++r) {
-      warm.push_back(run({pathkite, "--complete", (root / "PK").string(), "--", "dir0999"}, "/", dosdrives));
-      all.push_back(run({pathkite, "--complete", (root / "PK").string(), "--", ""}, "/", dosdrives));
-    }
-    const Stats w = stats(warm), a = stats(all);
-    std::printf("| %ld | completion | first Tab (index made): %.1f ms, %ld KiB; then \"dir0999\": %.1f ms, empty word "
-                "(1000 names): %.1f ms, %ld KiB | | | |\n",
-                n, made.ms, made.peak_kib, w.median, a.median, std::max(w.peak_kib, a.peak_kib));
-    if (w.median > 50.0 || a.median > 50.0) pass = false;
   }
+  std::printf("\n| blocks | first Tab (index made) | Tab \"dir0999\" | Tab on an empty word (1000 names) | peak |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const std::string& row : completion_rows) std::printf("%s\n", row.c_str());
   fs::remove_all(root);
   std::printf("%s\n", pass ? "PASS" : "FAIL");
   return pass ? 0 : 1;

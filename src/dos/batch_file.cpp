@@ -8,7 +8,7 @@
 #include <functional>
 #include <system_error>
 
-#include "dos/label_search.h"
+#include "dos/label_index.h"
 
 namespace pk::dos {
 
@@ -28,6 +28,8 @@ std::optional<std::string_view> label_of(std::string_view line) {
 
 BatchFile::BatchFile(const Dos& dos, std::string dos_path)
     : dos_(dos), dos_path_(std::move(dos_path)), file_(dos_.open_read(dos_path_)) {}
+
+BatchFile::~BatchFile() = default;
 
 bool BatchFile::fill() {
   if (ended_) return false;
@@ -74,6 +76,7 @@ std::optional<std::string> BatchFile::next_line() {
 
 void BatchFile::rewind() {
   file_ = dos_.open_read(dos_path_);
+  index_looked_for_ = false;
   buffer_.clear();
   position_ = 0;
   buffer_start_ = 0;
@@ -100,8 +103,11 @@ void BatchFile::resume_at(std::uint64_t offset) {
 bool BatchFile::scan_for(std::string_view label) {
   const std::uint64_t here = buffer_start_ + position_;
   try {
-    auto found = find_label(file_->descriptor(), label, here);
-    if (!found && here > 0) found = find_label(file_->descriptor(), label, 0, here);
+    if (!index_looked_for_) {
+      index_ = LabelIndex::open(dos_, dos_path_, file_->descriptor());
+      index_looked_for_ = true;
+    }
+    const auto found = goto_search(index_.get(), file_->descriptor(), label, here);
     if (!found) return false;
     resume_at(found->next);
     return true;

@@ -13,9 +13,12 @@
 
 namespace pk::dos {
 
+class LabelIndex;
+
 class BatchFile {
  public:
   BatchFile(const Dos& dos, std::string dos_path);
+  ~BatchFile();
 
   // The next line without its CR LF; nothing at the end of the file (or at
   // a Ctrl-Z).
@@ -58,6 +61,10 @@ class BatchFile {
   std::size_t frontier_ = 0;      // file offset up to which labels are in seen_
   LabelFilter seen_;
   bool ended_ = false;
+  // The label index beside the file, looked for at the first GOTO after
+  // each opening.
+  std::unique_ptr<LabelIndex> index_;
+  bool index_looked_for_ = false;
 };
 
 // The label a line carries (":END" carries END), or nothing when it is no

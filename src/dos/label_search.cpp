@@ -22,6 +22,8 @@ constexpr std::size_t kBlock = 256 * 1024;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // A colon is the start of a label line when only blanks stand between it
 // and the start of its line.
 bool starts_label_line(const char* begin, const char* colon) {
@@ -115,17 +117,17 @@ class BlockReader {
 };
 
 // Calls visit(line, start, next) for every label line of a block of whole
-// lines (line without its line feed; offsets within the block) until it
-// returns true; true when one did.
-template <typename Visit>
-bool each_label_line(std::string_view block, Visit visit) {
+// lines (line without its line feed; offsets within the block) that
+// may_be(colon, end) lets through, until it returns true; true when one did.
+template <typename MayBe, typename Visit>
+bool each_label_line(std::string_view block, MayBe may_be, Visit visit) {
   const char* const begin = block.data();
   const char* const end = begin + block.size();
   const char* p = begin;
   while (p < end) {
     const auto* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(end - p)));
     if (!colon) return false;
-    if (!starts_label_line(begin, colon)) {
+    if (!starts_label_line(begin, colon) || !may_be(colon, end)) {
       p = colon + 1;
       continue;
     }
@@ -140,6 +142,20 @@ bool each_label_line(std::string_view block, Visit visit) {
     }
   }
   return false;
+}
+
+// False when the text after a label line's colon cannot carry the label:
+// after the blanks, its first bytes differ from the label's. Only a line
+// that passes is taken apart in full.
+bool may_carry(const char* colon, const char* end, std::string_view label) {
+  if (label.empty()) return true;
+  const char* p = colon + 1;
+  while (p < end && is_blank(*p)) ++p;
+  for (const char c : label) {
+    if (p == end || upper_ascii(*p) != upper_ascii(c)) return false;
+    ++p;
+  }
+  return true;
 }
 
 }  // namespace
@@ -158,7 +174,8 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
   BlockReader reader(fd, from, until);
   std::optional<LabelLine> found;
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
-    const bool hit = each_label_line(block, [&](std::string_view line, std::size_t start, std::size_t next) {
+    const auto may_be = [&](const char* colon, const char* end) { return may_carry(colon, end, label); };
+    const bool hit = each_label_line(block, may_be, [&](std::string_view line, std::size_t start, std::size_t next) {
       if (!carries_label(line, label)) return false;
       found = LabelLine{reader.offset() + start, reader.offset() + next};
       return true;
@@ -168,11 +185,12 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
   return std::nullopt;
 }
 
-void for_each_label(int fd, const std::function<void(std::string_view label, std::uint64_t start)>& visit) {
+void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit) {
   BlockReader reader(fd, 0, UINT64_MAX);
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
-    each_label_line(block, [&](std::string_view line, std::size_t start, std::size_t) {
-      if (const auto label = label_of_line(line)) visit(*label, reader.offset() + start);
+    each_label_line(block, [](const char*, const char*) { return true; },
+                    [&](std::string_view line, std::size_t start, std::size_t next) {
+      if (const auto label = label_of_line(line)) visit(*label, {reader.offset() + start, reader.offset() + next});
       return false;
     });
   }

@@ -36,8 +36,8 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
                                     std::uint64_t until = UINT64_MAX);
 
 // Every label line of the file open on fd, in order, up to its first
-// Ctrl-Z: the label and the offset where its line begins. Throws as
+// Ctrl-Z: the label and where its line and the next begin. Throws as
 // find_label does.
-void for_each_label(int fd, const std::function<void(std::string_view label, std::uint64_t start)>& visit);
+void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit);
 
 }  // namespace pk::dos

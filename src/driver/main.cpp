@@ -14,7 +14,7 @@
 #include "driver/command_options.h"
 #include "driver/driver.h"
 #include "jump/go_command.h"
-#include "jump/label_index.h"
+#include "jump/completion.h"
 #include "jump/shell_code.h"
 #include "screen/terminal.h"
 #include "settings/settings.h"

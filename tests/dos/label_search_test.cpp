@@ -87,7 +87,7 @@ TEST_F(LabelSearch, AgreesWithTheLineReaderOnATable) {
 
 TEST_F(LabelSearch, AgreesWithTheLineReaderOnGeneratedFiles) {
   const std::vector<std::string> shapes = {":a", ":A", " :a ", "\t:b\r", ":b\r\r", "x:a", "C:", "CD \\a",
-                                           ":", "::a", ":c", ":a b", "GOTO END"};
+                                           ":", "::a", ":c", ":a b", "GOTO END", ": a", ":\t B", ":ab", ":A\t"};
   std::mt19937 random(14);
   for (int file = 0; file < 60; ++file) {
     std::string text;
@@ -117,7 +117,7 @@ TEST_F(LabelSearch, SearchesOnlyTheRangeItIsGiven) {
   EXPECT_FALSE(find_label(fd, "A", 4, 7));
   EXPECT_EQ(find_label(fd, "A", 0, 4)->next, 4u);
   std::vector<std::string> labels;
-  for_each_label(fd, [&](std::string_view label, std::uint64_t) { labels.emplace_back(label); });
+  for_each_label(fd, [&](std::string_view label, const LabelLine&) { labels.emplace_back(label); });
   EXPECT_EQ(labels, (std::vector<std::string>{"A", "A"}));
   ::close(fd);
 }

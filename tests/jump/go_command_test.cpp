@@ -12,7 +12,7 @@
 #include "dos/drive_record.h"
 #include "dos/dos_fixture.h"
 #include "jump/go_command.h"
-#include "jump/label_index.h"
+#include "jump/completion.h"
 
 namespace pk::jump {
 namespace {

@@ -1,8 +1,6 @@
 #pragma once
-// The labels of GO.BAT for completion, from an index kept beside it: the
-// labels, each once, sorted as DOS compares names. The index carries the
-// size, times and inode of the GO.BAT it was made from and is made anew
-// whenever they differ, so it never answers for another GO.BAT.
+// The labels of GO.BAT that complete a name after the go command, from the
+// label index beside GO.BAT (made anew when it is not GO.BAT's own).
 
 #include <cstddef>
 #include <iosfwd>
@@ -11,8 +9,6 @@
 #include <vector>
 
 namespace pk::jump {
-
-inline constexpr std::string_view kIndexName = "PATHKITE.IDX";
 
 // The labels of GO.BAT in home_dir that begin with the prefix (CP437,
 // compared without regard to case), each once as spelt where it first
