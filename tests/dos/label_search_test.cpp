@@ -13,6 +13,7 @@
 
 #include "dos/batch_file.h"
 #include "dos/dos_fixture.h"
+#include "dos/label_index.h"
 #include "dos/label_search.h"
 
 namespace pk::dos {
@@ -139,16 +140,32 @@ TEST_F(GotoSearch, FindsALabelFarAheadAndOneBehind) {
   EXPECT_EQ(run("FAR"), "far\r\nback\r\n");
 }
 
-TEST_F(GotoSearch, LooksForwardFirstThenFromTheTop) {
+class GotoOrder : public GotoSearch, public ::testing::WithParamInterface<bool> {
+ protected:
+  // With the parameter set, each batch file gets its label index.
+  void batch(const std::string& name, const std::string& text) {
+    put('C', name, text);
+    if (!GetParam()) return;
+    const auto file = dos->open_read("C:\\" + name);
+    LabelIndex::make(*dos, "C:\\" + name, file->descriptor());
+  }
+};
+
+TEST_P(GotoOrder, LooksForwardFirstThenFromTheTop) {
   // LOOP stands behind the GOTO (jumped over, never read) and after it:
   // the one after it comes first.
-  put('C', "TWICE.BAT",
-      "@ECHO OFF\r\nGOTO START\r\n:LOOP\r\nECHO top\r\nGOTO END\r\n:START\r\nGOTO LOOP\r\n:LOOP\r\nECHO "
-      "below\r\nGOTO ONLYTOP\r\n:END\r\n");
+  batch("TWICE.BAT",
+        "@ECHO OFF\r\nGOTO START\r\n:LOOP\r\nECHO top\r\nGOTO END\r\n:START\r\nGOTO LOOP\r\n:LOOP\r\nECHO "
+        "below\r\nGOTO ONLYTOP\r\n:END\r\n");
   EXPECT_EQ(run("TWICE"), "below\r\nLabel not found\r\n");
-  put('C', "BEHIND.BAT", "@ECHO OFF\r\nGOTO START\r\n:LOOP\r\nECHO top\r\nGOTO END\r\n:START\r\nGOTO LOOP\r\n:END\r\n");
+  batch("BEHIND.BAT", "@ECHO OFF\r\nGOTO START\r\n:LOOP\r\nECHO top\r\nGOTO END\r\n:START\r\nGOTO LOOP\r\n:END\r\n");
   EXPECT_EQ(run("BEHIND"), "top\r\n");
+  // A label read on the way is looked for from the top.
+  batch("READ.BAT", "@ECHO OFF\r\n:A\r\nIF EXIST C:\\ONCE GOTO END\r\nECHO once> C:\\ONCE\r\nECHO first\r\nGOTO a\r\n:A\r\nECHO second\r\n:END\r\n");
+  EXPECT_EQ(run("READ"), "first\r\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutIndex, GotoOrder, ::testing::Bool());
 
 }  // namespace
 }  // namespace pk::dos

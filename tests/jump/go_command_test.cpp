@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/drive_record.h"
+#include "dos/label_index.h"
 #include "dos/dos_fixture.h"
 #include "jump/go_command.h"
 #include "jump/completion.h"
@@ -58,6 +59,11 @@ class GoCommand : public ::testing::Test, public DosDrives {
     return fs::path(dos->current_host_directory()).lexically_normal().string();
   }
 
+  void make_index() const {
+    const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
+    dos::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor());
+  }
+
   std::optional<std::string> jump_answer(std::string_view name) {
     const Jump jump = find_jump(home(), name, dos->drives());
     if (jump.outcome == Outcome::LabelNotFound) return std::nullopt;
@@ -96,10 +102,34 @@ TEST_F(GoCommand, LeadsWhereTheInterpreterLeadsOnATableOfGoBatFiles) {
   };
   for (const auto& c : cases) {
     go_bat(c.text);
+    fs::remove(host('C', "PK/GO.IDX"));
+    std::vector<std::optional<std::string>> read_through;
     for (const std::string& name : c.names) {
-      EXPECT_EQ(jump_answer(name), interpreter_answer(name)) << c.what << ": " << name;
+      read_through.push_back(interpreter_answer(name));
+      EXPECT_EQ(jump_answer(name), read_through.back()) << c.what << ": " << name;
+    }
+    // With GO.BAT's own index beside it, both answer as before.
+    make_index();
+    ASSERT_TRUE(fs::exists(host('C', "PK/GO.IDX")));
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(interpreter_answer(c.names[i]), read_through[i]) << c.what << ", indexed: " << c.names[i];
+      EXPECT_EQ(jump_answer(c.names[i]), read_through[i]) << c.what << ", indexed: " << c.names[i];
     }
   }
+}
+
+TEST_F(GoCommand, AnIndexOfAnEarlierGoBatIsNotUsed) {
+  // The same size and the same modification time: only the inode and the
+  // change time tell the files apart.
+  go_bat(std::string(kHead) + block("AAA", 'C', "\\DOS") + block("BBB", 'C', "\\LAST") + std::string(kTrailer));
+  make_index();
+  const auto made = fs::last_write_time(host('C', "PK/GO.BAT"));
+  go_bat(std::string(kHead) + block("BBB", 'C', "\\DOS") + block("AAA", 'C', "\\LAST") + std::string(kTrailer));
+  fs::last_write_time(host('C', "PK/GO.BAT"), made);
+  EXPECT_EQ(interpreter_answer("AAA"), host('C', "LAST").string());
+  EXPECT_EQ(jump_answer("AAA"), host('C', "LAST").string());
+  EXPECT_EQ(interpreter_answer("bbb"), host('C', "DOS").string());
+  EXPECT_EQ(jump_answer("bbb"), host('C', "DOS").string());
 }
 
 TEST_F(GoCommand, AGoBatChangedAfterItsIndexWasMadeAnswersAsTheNewFile) {
