@@ -21,12 +21,13 @@ constexpr std::string_view kBash = R"code(@CMD@() {
 __pathkite_complete_@CMD@() {
   COMPREPLY=()
   [ "$COMP_CWORD" -eq 1 ] || return 0
-  local __pathkite_word="${COMP_WORDS[COMP_CWORD]}" __pathkite_label
+  local __pathkite_word="${COMP_WORDS[COMP_CWORD]}" __pathkite_label __pathkite_quoted
   __pathkite_word="${__pathkite_word//\\/}"
   __pathkite_word="${__pathkite_word//\"/}"
   __pathkite_word="${__pathkite_word//\'/}"
   while IFS= read -r __pathkite_label; do
-    COMPREPLY+=("$(printf '%q' "$__pathkite_label")")
+    printf -v __pathkite_quoted '%q' "$__pathkite_label"
+    COMPREPLY+=("$__pathkite_quoted")
   done < <(command @PK@ --complete @DIR@ -- "$__pathkite_word")
 }
 complete -F __pathkite_complete_@CMD@ @CMD@
