@@ -1,6 +1,7 @@
 #include "dos/drive_record.h"
 
 #include "dos/error.h"
+#include "dos/label_index.h"
 
 namespace pk::dos {
 
@@ -90,6 +91,7 @@ void write_drive_record(const Dos& dos, std::string_view dos_path) {
 
 std::optional<DriveTable> read_drive_record(const Dos& dos, std::string_view dos_path) {
   if (!dos.exists(dos_path)) return std::nullopt;
+  if (!is_plain_file(dos, dos_path)) throw DriveTableError("the drive record is no plain file");
   const auto file = dos.open_read(dos_path);
   std::string text;
   char chunk[4096];

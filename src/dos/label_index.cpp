@@ -93,6 +93,11 @@ bool line_carries(int fd, const LabelLine& line, std::string_view label) {
 
 }  // namespace
 
+bool is_plain_file(const Dos& dos, std::string_view dos_path) {
+  struct stat info {};
+  return dos.exists(dos_path) && ::stat(dos.host_path(dos_path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 std::string index_path_for(std::string_view batch_dos_path) {
   std::string path(batch_dos_path);
   const auto dot = path.rfind('.');
@@ -108,7 +113,7 @@ LabelIndex::~LabelIndex() {
 std::unique_ptr<LabelIndex> LabelIndex::open(const Dos& dos, std::string_view batch_dos_path, int fd) {
   const std::string path = index_path_for(batch_dos_path);
   try {
-    if (!dos.exists(path)) return nullptr;
+    if (!is_plain_file(dos, path)) return nullptr;
     const auto file = dos.open_read(path);
     struct stat info {};
     if (::fstat(file->descriptor(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return nullptr;

@@ -18,6 +18,10 @@
 
 namespace pk::dos {
 
+// True when the path names a plain file: no directory, no FIFO that an
+// opening would wait on.
+bool is_plain_file(const Dos& dos, std::string_view dos_path);
+
 // GO.BAT's index is GO.IDX: the name with the extension IDX.
 std::string index_path_for(std::string_view batch_dos_path);
 

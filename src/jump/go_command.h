@@ -1,8 +1,8 @@
 #pragma once
-// The go command's host side: where GO NAME leads, GO.BAT's syntax
-// reminder, and the labels that complete a name. The shell function that
-// the user's start-up file defines calls these through pathkite's hidden
-// modes and changes the shell's directory itself.
+// The go command's host side: where GO NAME leads, and GO.BAT's syntax
+// reminder. The shell function that the user's start-up file defines calls
+// these through pathkite's hidden modes and changes the shell's directory
+// itself.
 
 #include <optional>
 #include <ostream>
@@ -14,8 +14,8 @@
 
 namespace pk::jump {
 
-// The files of the directory where PATHKITE keeps its files, seen as DOS
-// sees them (names found without regard to case).
+// The batch file that the go command reads, in the directory where
+// PATHKITE keeps its files.
 inline constexpr std::string_view kGoBat = "GO.BAT";
 
 enum class Outcome {

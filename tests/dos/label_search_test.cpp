@@ -3,6 +3,7 @@
 // blocks; and GOTO through the interpreter, which uses it.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -138,6 +139,12 @@ TEST_F(GotoSearch, FindsALabelFarAheadAndOneBehind) {
   put('C', "FAR.BAT",
       "@ECHO OFF\r\nGOTO far\r\n:BACK\r\nECHO back\r\nGOTO END\r\n" + filler + ":FAR\r\nECHO far\r\nGOTO back\r\n:END\r\n");
   EXPECT_EQ(run("FAR"), "far\r\nback\r\n");
+}
+
+TEST_F(GotoSearch, AFifoInPlaceOfTheIndexIsPassedOver) {
+  put('C', "PIPE.BAT", "@ECHO OFF\r\nGOTO B\r\nECHO skipped\r\n:B\r\nECHO at b\r\n");
+  ASSERT_EQ(::mkfifo(host('C', "PIPE.IDX").c_str(), 0600), 0);
+  EXPECT_EQ(run("PIPE"), "at b\r\n");
 }
 
 class GotoOrder : public GotoSearch, public ::testing::WithParamInterface<bool> {
