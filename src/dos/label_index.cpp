@@ -206,6 +206,14 @@ std::vector<std::string> LabelIndex::complete(std::string_view prefix, std::size
   return found;
 }
 
+void index_batch_file(const Dos& dos, std::string_view batch_dos_path) {
+  try {
+    LabelIndex::make(dos, batch_dos_path, dos.open_read(batch_dos_path)->descriptor());
+  } catch (const DosError&) {
+  } catch (const std::system_error&) {
+  }
+}
+
 std::optional<LabelLine> goto_search(const LabelIndex* index, int fd, std::string_view label, std::uint64_t from) {
   if (index) {
     const auto found = index->find(label, from);

@@ -59,6 +59,11 @@ class LabelIndex {
   std::string_view text_;       // the stamp line, then one line per label line
 };
 
+// Makes the index of the batch file at the DOS path and keeps it beside
+// it, so that GOTO finds any label at once. Without it GOTO reads the file
+// itself: nothing is lost when it cannot be made, and nothing is said.
+void index_batch_file(const Dos& dos, std::string_view batch_dos_path);
+
 // GOTO's search in a batch file open on fd: forward from `from` (a line
 // start), then from the top; through the file's own index when there is
 // one (each line it names is read back first), else through the file.

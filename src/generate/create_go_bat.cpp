@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
-#include <system_error>
 
 #include "dos/drive_record.h"
 #include "dos/error.h"
@@ -154,18 +153,6 @@ void remove_listing(dos::Dos& dos, const std::string& start_dir) {
   }
 }
 
-// The label index beside GO.BAT, so that GO NAME and the go command find
-// any label at once. Without it they read GO.BAT itself: nothing is lost
-// when it cannot be made.
-void index_go_bat(dos::Dos& dos, const std::string& start_dir) {
-  const std::string go_bat = shell::full_name(start_dir, "GO.BAT");
-  try {
-    dos::LabelIndex::make(dos, go_bat, dos.open_read(go_bat)->descriptor());
-  } catch (const dos::DosError&) {
-  } catch (const std::system_error&) {
-  }
-}
-
 }  // namespace
 
 void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
@@ -182,7 +169,7 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
     // a key: the record must not lag behind a GO.BAT that a signal left.
     dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
     write_go_bat(ctx, variant, start_dir);
-    index_go_bat(ctx.dos, start_dir);
+    dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT"));
   } catch (const driver::ProgramEnd&) {
     throw;
   } catch (...) {
