@@ -1,12 +1,15 @@
 #include "dos/batch_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 
 #include "dos/command_line.h"
 #include "dos/paths.h"
+#include "dos/label_index.h"
 #include "dos/signals.h"
 
 namespace pk::dos {
@@ -40,6 +43,8 @@ std::optional<std::string_view> label_of(std::string_view line) {
 
 BatchFile::BatchFile(const Dos& dos, std::string dos_path)
     : dos_(dos), dos_path_(std::move(dos_path)), file_(dos_.open_read(dos_path_)), seen_(size_of(*file_)) {}
+
+BatchFile::~BatchFile() = default;
 
 bool BatchFile::fill() {
   if (ended_) return false;
@@ -94,6 +99,7 @@ std::optional<std::string> BatchFile::next_line() {
 
 void BatchFile::rewind() {
   file_ = dos_.open_read(dos_path_);
+  index_looked_for_ = false;
   buffer_.clear();
   position_ = 0;
   buffer_start_ = 0;
@@ -105,7 +111,31 @@ bool BatchFile::go_to(std::string_view label) {
   return scan_for(label);
 }
 
+void BatchFile::resume_at(std::uint64_t offset) {
+  if (::lseek(file_->descriptor(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    throw std::system_error(errno, std::generic_category(), "seeking in a batch file");
+  }
+  buffer_.clear();
+  position_ = 0;
+  buffer_start_ = static_cast<std::size_t>(offset);
+  ended_ = false;
+}
+
+// Forward from the line after this one, then from the top. A file that
+// cannot be read at an offset (a pipe) is read on line by line.
 bool BatchFile::scan_for(std::string_view label) {
+  const std::uint64_t here = buffer_start_ + position_;
+  try {
+    if (!index_looked_for_) {
+      index_ = LabelIndex::open(dos_, dos_path_, file_->descriptor());
+      index_looked_for_ = true;
+    }
+    const auto found = goto_search(index_.get(), file_->descriptor(), label, here);
+    if (!found) return false;
+    resume_at(found->next);
+    return true;
+  } catch (const std::system_error&) {
+  }
   while (const auto line = next_line()) {
     if (const auto carried = label_of(*line); carried && dos_names_equal(*carried, label)) return true;
   }

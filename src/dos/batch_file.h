@@ -13,9 +13,12 @@
 
 namespace pk::dos {
 
+class LabelIndex;
+
 class BatchFile {
  public:
   BatchFile(const Dos& dos, std::string dos_path);
+  ~BatchFile();
 
   // The next line without its CR LF; nothing at the end of the file (or at
   // a Ctrl-Z). A line longer than kLongestLine comes back cut to
@@ -25,8 +28,9 @@ class BatchFile {
   // Reads on from the line after the first label line (":NAME") that
   // carries the label, compared without regard to case; false when none does.
   // The labels of the lines read so far are remembered in a small filter:
-  // a label that none of them carries is looked for onward from here, so a
-  // jump to the end of a long file reads it only once; any other rewinds.
+  // a label that none of them carries is looked for onward from here, then
+  // from the top, so a jump to the end of a long file reads it only once;
+  // any other rewinds.
   bool go_to(std::string_view label);
 
   const std::string& dos_path() const { return dos_path_; }
@@ -54,6 +58,8 @@ class BatchFile {
   // kLongestLine + 1 bytes; false when no line is left.
   bool take_line(std::string& line);
   bool scan_for(std::string_view label);
+  // Reads on from a line start found by the label search.
+  void resume_at(std::uint64_t offset);
 
   const Dos& dos_;
   std::string dos_path_;
@@ -64,6 +70,10 @@ class BatchFile {
   std::size_t frontier_ = 0;      // file offset up to which labels are in seen_
   LabelFilter seen_;
   bool ended_ = false;
+  // The label index beside the file, looked for at the first GOTO after
+  // each opening.
+  std::unique_ptr<LabelIndex> index_;
+  bool index_looked_for_ = false;
 };
 
 // The label a line carries (":END" carries END), or nothing when it is no

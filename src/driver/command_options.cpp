@@ -25,6 +25,20 @@ bool is_shell_function_name(const std::string& name) {
   });
 }
 
+// "--jump DIR [-- WORD...]" and "--complete DIR [-- WORD]": what the go
+// function passes, the user's words only after "--".
+CommandOptions parse_go_function_call(const std::vector<std::string>& args) {
+  CommandOptions options;
+  options.mode = args[0] == "--jump" ? Mode::Jump : Mode::Complete;
+  if (args.size() < 2 || args[1].empty()) return usage_error(args[0] + " needs a directory");
+  options.dir = args[1];
+  if (args.size() == 2) return options;
+  if (args[2] != "--") return usage_error("unexpected argument '" + args[2] + "'");
+  options.words.assign(args.begin() + 3, args.end());
+  if (options.mode == Mode::Complete && options.words.size() > 1) return usage_error("--complete takes one word");
+  return options;
+}
+
 }  // namespace
 
 CommandOptions parse_command_options(const std::vector<std::string>& args) {
@@ -45,6 +59,8 @@ CommandOptions parse_command_options(const std::vector<std::string>& args) {
     next = 2;
   } else if (first == "--update") {
     options.mode = Mode::Update;
+  } else if (first == "--jump" || first == "--complete") {
+    return parse_go_function_call(args);
   } else {
     return usage_error("unknown option '" + first + "'");
   }
@@ -56,6 +72,9 @@ CommandOptions parse_command_options(const std::vector<std::string>& args) {
         return usage_error("--cmd: '" + args[i + 1] + "' is not a name a shell function can have");
       options.command = args[++i];
       options.command_given = true;
+    } else if (options.mode == Mode::Init && arg == "--dir") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return usage_error("--dir needs a directory");
+      options.dir = args[++i];
     } else if (options.mode == Mode::Update && (arg == "--quiet" || arg == "-q")) {
       options.quiet = true;
     } else {
@@ -67,7 +86,7 @@ CommandOptions parse_command_options(const std::vector<std::string>& args) {
 
 const char* usage_text() {
   return "usage: pathkite                         the full-screen program\n"
-         "       pathkite --init bash|zsh|fish [--cmd NAME]\n"
+         "       pathkite --init bash|zsh|fish [--cmd NAME] [--dir DIR]\n"
          "                                       print the shell code of the go command\n"
          "       pathkite --update [--quiet]     rescan the drives and rewrite GO.BAT\n"
          "       pathkite --help | --version\n";

@@ -13,6 +13,8 @@ enum class Mode {
   Version,  // --version
   Init,     // --init SHELL [--cmd NAME]: shell code for the go command
   Update,   // --update [--quiet]: Create/Update without the screens
+  Jump,     // --jump DIR [-- NAME...]: where GO NAME leads (the go function's)
+  Complete, // --complete DIR [-- PREFIX]: labels for the go function's Tab
   Usage,    // anything else: usage on standard error, status 2
 };
 
@@ -22,6 +24,8 @@ struct CommandOptions {
   std::string command = "go";  // --cmd: the name of the shell function
   bool command_given = false;  // --cmd was on the command line
   bool quiet = false;          // --quiet: no progress on a terminal
+  std::string dir;             // --init --dir, --jump, --complete: PATHKITE's directory
+  std::vector<std::string> words;  // --jump, --complete: the words after "--"
   std::string error;           // Usage: what was wrong
 };
 

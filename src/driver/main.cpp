@@ -2,7 +2,11 @@
 // main loop until one of the ways out ends the program.
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "dos/dos.h"
@@ -10,6 +14,9 @@
 #include "dos/signals.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
+#include "jump/go_command.h"
+#include "jump/completion.h"
+#include "jump/shell_code.h"
 #include "screen/terminal.h"
 #include "settings/settings.h"
 
@@ -58,6 +65,32 @@ int run(pk::dos::DriveTable table) {
   return status;
 }
 
+// --init: the shell code on standard output; a word on standard error when
+// the function would hide a program of the same name.
+int run_init(const pk::driver::CommandOptions& options) {
+  namespace fs = std::filesystem;
+  std::error_code failure;
+  const fs::path program = fs::read_symlink("/proc/self/exe", failure);
+  if (failure) {
+    std::fprintf(stderr, "pathkite: cannot tell where pathkite itself lies: %s\n", failure.message().c_str());
+    return 2;
+  }
+  const fs::path home = fs::absolute(options.dir.empty() ? fs::current_path() : fs::path(options.dir)).lexically_normal();
+  if (!options.command_given) {
+    const char* path = std::getenv("PATH");
+    if (const auto shadowed = pk::jump::program_on_path(options.command, path ? path : "")) {
+      std::fprintf(stderr,
+                   "pathkite: the function %s hides the program %s (reach it as 'command %s'); "
+                   "--cmd NAME gives the function another name, e.g. --cmd pgo\n",
+                   options.command.c_str(), shadowed->c_str(), options.command.c_str());
+    }
+  }
+  std::string home_text = home.string();
+  if (home_text.size() > 1 && home_text.back() == '/') home_text.pop_back();
+  std::fputs(pk::jump::shell_code({options.shell, options.command, program.string(), home_text}).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +109,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(), pk::driver::usage_text());
       return 2;
     case Mode::Init:
+      return run_init(options);
+    case Mode::Jump:
+      return pk::jump::run_jump(options.dir, options.words, std::cout, std::cerr);
+    case Mode::Complete:
+      return pk::jump::run_complete(options.dir, options.words.empty() ? "" : options.words.front(), std::cout);
     case Mode::Update:
       std::fputs("pathkite: not built yet\n", stderr);
       return 2;

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <string>
 
+#include "dos/drive_record.h"
 #include "dos/error.h"
+#include "dos/label_index.h"
 #include "generate/generate.h"
 #include "screen/colours.h"
 
@@ -180,7 +182,11 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
     erase_old_listings(ctx, start_dir);
     listing_is_this_runs = true;
     scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok});
+    // Before GO.BAT, which is complete before its success screen waits for
+    // a key: the record must not lag behind a GO.BAT that a signal left.
+    dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
     write_go_bat(ctx, variant, start_dir);
+    dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT"));
   } catch (const driver::ProgramEnd&) {
     throw;
   } catch (...) {

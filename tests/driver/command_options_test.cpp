@@ -34,7 +34,15 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionsCase{{"--init", "bash", "--cmd", "-x"}, Mode::Usage},
                     OptionsCase{{"--init", "bash", "--quiet"}, Mode::Usage},
                     OptionsCase{{"--update", "--cmd", "j"}, Mode::Usage},
-                    OptionsCase{{"--help", "extra"}, Mode::Usage}));
+                    OptionsCase{{"--help", "extra"}, Mode::Usage},
+                    OptionsCase{{"--init", "bash", "--dir", "/x"}, Mode::Init},
+                    OptionsCase{{"--init", "bash", "--dir"}, Mode::Usage},
+                    OptionsCase{{"--jump", "/x"}, Mode::Jump},
+                    OptionsCase{{"--jump", "/x", "--", "-x", "y"}, Mode::Jump},
+                    OptionsCase{{"--jump", "/x", "NAME"}, Mode::Usage},
+                    OptionsCase{{"--jump"}, Mode::Usage},
+                    OptionsCase{{"--complete", "/x", "--", ""}, Mode::Complete},
+                    OptionsCase{{"--complete", "/x", "--", "a", "b"}, Mode::Usage}));
 
 TEST(CommandOptions, CarryTheirValues) {
   const CommandOptions init = parse_command_options({"--init", "fish", "--cmd", "j"});
@@ -46,6 +54,13 @@ TEST(CommandOptions, CarryTheirValues) {
   EXPECT_FALSE(plain.command_given);
   EXPECT_TRUE(parse_command_options({"--update", "--quiet"}).quiet);
   EXPECT_FALSE(parse_command_options({"--update"}).quiet);
+}
+
+TEST(CommandOptions, TheGoFunctionsWordsComeAfterTheDoubleDash) {
+  const CommandOptions jump = parse_command_options({"--jump", "/home/ann", "--", "--help", "My Docs"});
+  EXPECT_EQ(jump.dir, "/home/ann");
+  EXPECT_EQ(jump.words, (std::vector<std::string>{"--help", "My Docs"}));
+  EXPECT_EQ(parse_command_options({"--init", "zsh", "--dir", "/pk"}).dir, "/pk");
 }
 
 TEST(CommandOptions, AUsageErrorSaysWhatWasWrong) {

@@ -1,0 +1,112 @@
+#include "dos/drive_record.h"
+
+#include "dos/error.h"
+#include "dos/label_index.h"
+
+namespace pk::dos {
+
+namespace {
+
+constexpr std::string_view kComment = "; drives of the last Create/Update of GO.BAT";
+// Far more than 26 drives can take: a longer file is no record of ours.
+constexpr std::size_t kLargestRecord = 1024 * 1024;
+
+std::string escaped(std::string_view dir) {
+  std::string out;
+  for (const char c : dir) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string unescaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out.push_back(text[i]);
+      continue;
+    }
+    const char next = i + 1 < text.size() ? text[++i] : '\0';
+    if (next == '\\') {
+      out.push_back('\\');
+    } else if (next == 'r') {
+      out.push_back('\r');
+    } else if (next == 'n') {
+      out.push_back('\n');
+    } else {
+      throw DriveTableError("the drive record holds an unknown escape");
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string drive_record_text(const DriveTable& table) {
+  std::string text = std::string(kComment) + "\r\n";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!table.has(letter)) continue;
+    text += letter;
+    text += '=' + escaped(table.root(letter)) + "\r\n";
+  }
+  return text;
+}
+
+DriveTable parse_drive_record(std::string_view text) {
+  DriveTable table;
+  bool any = false;
+  while (!text.empty()) {
+    const auto feed = text.find('\n');
+    std::string_view line = text.substr(0, feed);
+    text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty() || line.front() == ';') continue;
+    const char letter = line.front();
+    if (line.size() < 3 || line[1] != '=' || !((letter >= 'A' && letter <= 'Z'))) {
+      throw DriveTableError("the drive record holds a line that is not LETTER=DIRECTORY");
+    }
+    const std::string dir = unescaped(line.substr(2));
+    if (dir.front() != '/') throw DriveTableError("the drive record holds a directory that is not absolute");
+    if (table.has(letter)) throw DriveTableError("the drive record gives a drive twice");
+    table.set(letter, dir);
+    any = true;
+  }
+  if (!any) throw DriveTableError("the drive record holds no drive");
+  return table;
+}
+
+void write_drive_record(const Dos& dos, std::string_view dos_path) {
+  const auto file = dos.open_replace(dos_path);
+  file->write(drive_record_text(dos.drives()));
+  file->close();
+}
+
+std::optional<DriveTable> read_drive_record(const Dos& dos, std::string_view dos_path) {
+  if (!dos.exists(dos_path)) return std::nullopt;
+  if (!is_plain_file(dos, dos_path)) throw DriveTableError("the drive record is no plain file");
+  const auto file = dos.open_read(dos_path);
+  std::string text;
+  char chunk[4096];
+  while (const std::size_t got = file->read(chunk, sizeof chunk)) {
+    text.append(chunk, got);
+    if (text.size() > kLargestRecord) throw DriveTableError("the drive record is too large");
+  }
+  return parse_drive_record(text);
+}
+
+bool same_drives(const DriveTable& a, const DriveTable& b) {
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (a.root(letter) != b.root(letter)) return false;
+  }
+  return true;
+}
+
+}  // namespace pk::dos

@@ -1,0 +1,34 @@
+#pragma once
+// The drive table that a Create/Update of GO.BAT used, kept in a file of
+// its own beside GO.BAT: the go command follows the drives that the scan
+// listed, whatever the table in force is when it runs.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/dos.h"
+#include "dos/drives.h"
+
+namespace pk::dos {
+
+inline constexpr std::string_view kDriveRecordName = "PATHKITE.DRV";
+
+// One line "LETTER=HOSTDIR" per drive, in letter order, after a comment
+// line; a backslash, a carriage return and a line feed in a host directory
+// are written \\, \r and \n.
+std::string drive_record_text(const DriveTable& table);
+// Reads that text back; throws DriveTableError when it is damaged.
+DriveTable parse_drive_record(std::string_view text);
+
+// Writes the record of the table in force to the DOS path, replacing any
+// earlier one whole.
+void write_drive_record(const Dos& dos, std::string_view dos_path);
+// The record at the DOS path, or nothing when there is none. Throws
+// DriveTableError when it is damaged, DosError when it cannot be read.
+std::optional<DriveTable> read_drive_record(const Dos& dos, std::string_view dos_path);
+
+// True when both tables give every letter the same host directory.
+bool same_drives(const DriveTable& a, const DriveTable& b);
+
+}  // namespace pk::dos

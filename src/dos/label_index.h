@@ -1,0 +1,73 @@
+#pragma once
+// An index of a batch file's label lines, kept beside it (GO.BAT's is
+// GO.IDX): every label line's label and offsets, sorted as DOS compares
+// names and then by place. It carries the identity of the file it was made
+// from (size, modification and change times, device and inode) and answers
+// only for that very file, so a stale index is never used; every line that
+// it names is read back before it counts.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/label_search.h"
+
+namespace pk::dos {
+
+// True when the path names a plain file: no directory, no FIFO that an
+// opening would wait on.
+bool is_plain_file(const Dos& dos, std::string_view dos_path);
+
+// GO.BAT's index is GO.IDX: the name with the extension IDX.
+std::string index_path_for(std::string_view batch_dos_path);
+
+class LabelIndex {
+ public:
+  // The index beside the batch file open on fd when it was made from that
+  // very file; nothing otherwise.
+  static std::unique_ptr<LabelIndex> open(const Dos& dos, std::string_view batch_dos_path, int fd);
+  // Makes the index of the file open on fd, and keeps it beside the batch
+  // file when the directory takes it.
+  static std::unique_ptr<LabelIndex> make(const Dos& dos, std::string_view batch_dos_path, int fd);
+  // The one beside the file when it is the file's own, else a new one.
+  static std::unique_ptr<LabelIndex> current(const Dos& dos, std::string_view batch_dos_path, int fd);
+
+  ~LabelIndex();
+  LabelIndex(const LabelIndex&) = delete;
+  LabelIndex& operator=(const LabelIndex&) = delete;
+
+  // The first line at or after `from` that carries the label, else the
+  // first one before it, as the index says.
+  std::optional<LabelLine> find(std::string_view label, std::uint64_t from) const;
+  // The labels that begin with the prefix, each once as spelt where it
+  // first appears, in the order of their upper-case forms; at most limit.
+  std::vector<std::string> complete(std::string_view prefix, std::size_t limit) const;
+
+ private:
+  LabelIndex() = default;
+  // The first line at or after position `from` of the index whose label
+  // and offset are not below the key's.
+  std::size_t lower_bound(std::string_view label, std::uint64_t start) const;
+
+  std::string owned_;           // a made index
+  const char* mapped_ = nullptr;  // or one mapped from its file
+  std::size_t mapped_size_ = 0;
+  std::string_view text_;       // the stamp line, then one line per label line
+};
+
+// Makes the index of the batch file at the DOS path and keeps it beside
+// it, so that GOTO finds any label at once. Without it GOTO reads the file
+// itself: nothing is lost when it cannot be made, and nothing is said.
+void index_batch_file(const Dos& dos, std::string_view batch_dos_path);
+
+// GOTO's search in a batch file open on fd: forward from `from` (a line
+// start), then from the top; through the file's own index when there is
+// one (each line it names is read back first), else through the file.
+// Throws std::system_error as find_label does.
+std::optional<LabelLine> goto_search(const LabelIndex* index, int fd, std::string_view label, std::uint64_t from);
+
+}  // namespace pk::dos

@@ -1,0 +1,51 @@
+#include "jump/completion.h"
+
+#include <memory>
+#include <ostream>
+
+#include "dos/cp437.h"
+#include "dos/error.h"
+#include "dos/label_index.h"
+#include "dos/paths.h"
+#include "jump/go_command.h"
+#include "jump/home.h"
+
+namespace pk::jump {
+
+namespace {
+
+// More than a shell can usefully show; a longer prefix narrows the list.
+constexpr std::size_t kMostCandidates = 1000;
+
+bool is_end_label(std::string_view label) { return label == "--------" || dos::dos_names_equal(label, "END"); }
+
+}  // namespace
+
+std::vector<std::string> complete_labels(const std::string& home_dir, std::string_view prefix, std::size_t limit) {
+  const Home home(home_dir);
+  std::unique_ptr<dos::InputFile> go_bat;
+  try {
+    go_bat = home.dos().open_read(home.file(kGoBat));
+  } catch (const dos::DosError&) {
+    return {};
+  }
+  const auto index = dos::LabelIndex::current(home.dos(), home.file(kGoBat), go_bat->descriptor());
+  std::vector<std::string> labels = index->complete(prefix, limit + 2);
+  std::erase_if(labels, is_end_label);
+  if (labels.size() > limit) labels.resize(limit);
+  return labels;
+}
+
+int run_complete(const std::string& home_dir, std::string_view prefix_utf8, std::ostream& out) {
+  try {
+    for (const std::string& label :
+         complete_labels(home_dir, dos::utf8_to_cp437_lenient(prefix_utf8), kMostCandidates)) {
+      out << dos::cp437_to_utf8(label) << '\n';
+    }
+  } catch (const std::exception&) {
+    return 1;  // completion offers nothing rather than an error in the line
+  }
+  return 0;
+}
+
+}  // namespace pk::jump

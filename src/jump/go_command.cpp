@@ -1,0 +1,202 @@
+#include "jump/go_command.h"
+
+#include <memory>
+
+#include "dos/batch_file.h"
+#include "dos/command_line.h"
+#include "dos/cp437.h"
+#include "dos/dos.h"
+#include "dos/drive_record.h"
+#include "dos/error.h"
+#include "dos/paths.h"
+#include "jump/home.h"
+
+namespace pk::jump {
+
+namespace {
+
+constexpr std::string_view kReminderLabel = "--------";
+
+// The two lines after a label in a block that Create/Update wrote: the
+// drive ("C:") and the change of directory ("CD \WP51\MEMOS").
+struct Block {
+  char drive = 0;
+  std::string directory;
+};
+
+std::optional<Block> read_block(dos::BatchFile& go_bat) {
+  const auto drive_line = go_bat.next_line();
+  const auto cd_line = go_bat.next_line();
+  if (!drive_line || !cd_line) return std::nullopt;
+  const std::string_view drive = dos::trim(*drive_line);
+  if (drive.size() != 2 || dos::drive_named(drive) == 0) return std::nullopt;
+  const dos::CommandName cd = dos::split_command(dos::trim(*cd_line));
+  if (!dos::dos_names_equal(cd.name, "CD") && !dos::dos_names_equal(cd.name, "CHDIR")) return std::nullopt;
+  std::string directory;
+  for (const char c : dos::trim(cd.tail)) {
+    if (c != '"') directory.push_back(c);
+  }
+  if (directory.empty()) return std::nullopt;
+  return Block{dos::drive_named(drive), directory};
+}
+
+// The label that GO NAME's "GOTO %1" looks for: double quotes only group,
+// and a colon in front is no part of the name.
+std::string goto_label(std::string_view name) {
+  std::string label;
+  for (const char c : name) {
+    if (c != '"') label.push_back(c);
+  }
+  if (!label.empty() && label.front() == ':') label.erase(0, 1);
+  return label;
+}
+
+// Changes to the block's drive and directory as the interpreter does;
+// what is missing makes the jump Gone.
+void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump) {
+  dos::Dos target(drives);
+  try {
+    target.change_drive(block.drive);
+    target.change_directory(block.directory);
+    jump.outcome = Outcome::Found;
+    jump.dos_dir = target.current_directory();
+    jump.host_dir = target.current_host_directory();
+  } catch (const dos::DosError&) {
+    jump.outcome = Outcome::Gone;
+    const std::string wanted = std::string(1, block.drive) + ":" + block.directory;
+    try {
+      jump.dos_dir = target.full_path(wanted);
+      jump.host_dir = target.host_path(jump.dos_dir);
+    } catch (const dos::DosError&) {
+      jump.dos_dir = wanted;
+      jump.host_dir.clear();  // the drive is not in the table at all
+    }
+  }
+}
+
+// The recorded drive table, else the one in force; Damaged when neither
+// can be had.
+std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::optional<dos::DriveTable>& in_force,
+                                               Jump& jump) {
+  std::optional<dos::DriveTable> recorded;
+  try {
+    recorded = dos::read_drive_record(home.dos(), home.file(dos::kDriveRecordName));
+  } catch (const dos::DriveTableError& error) {
+    jump.detail = std::string(dos::kDriveRecordName) + ": " + error.what();
+  } catch (const dos::DosError& error) {
+    jump.detail = std::string(dos::kDriveRecordName) + ": " + dos::error_message(error.number());
+  }
+  if (!jump.detail.empty()) {
+    jump.outcome = Outcome::Damaged;
+    return std::nullopt;
+  }
+  if (recorded) {
+    jump.drives_differ = in_force && !dos::same_drives(*recorded, *in_force);
+    return recorded;
+  }
+  if (!in_force) {
+    jump.outcome = Outcome::Damaged;
+    jump.detail = "DOSDRIVES is malformed, and GO.BAT has no drive record to follow";
+  }
+  return in_force;
+}
+
+}  // namespace
+
+Jump find_jump(const std::string& home_dir, std::string_view name, const std::optional<dos::DriveTable>& in_force) {
+  Jump jump;
+  const Home home(home_dir);
+  std::unique_ptr<dos::BatchFile> go_bat;
+  try {
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat));
+  } catch (const dos::DosError&) {
+    jump.outcome = Outcome::NoGoBat;
+    return jump;
+  }
+  const auto drives = drives_for_jump(home, in_force, jump);
+  if (!drives) return jump;
+  const std::string label = goto_label(name);
+  if (label.empty() || !go_bat->go_to(label)) {
+    jump.outcome = Outcome::LabelNotFound;
+    return jump;
+  }
+  const auto block = read_block(*go_bat);
+  if (!block) {
+    jump.outcome = Outcome::NotABlock;
+    return jump;
+  }
+  follow_block(*drives, *block, jump);
+  return jump;
+}
+
+std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_dir) {
+  const Home home(home_dir);
+  std::unique_ptr<dos::BatchFile> go_bat;
+  try {
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat));
+  } catch (const dos::DosError&) {
+    return std::nullopt;
+  }
+  if (!go_bat->go_to(kReminderLabel)) return std::nullopt;
+  // Only ECHO lines are shown, up to the next label: nothing of GO.BAT runs.
+  std::vector<std::string> lines;
+  while (const auto line = go_bat->next_line()) {
+    std::string_view text = dos::trim(*line);
+    while (!text.empty() && text.front() == '@') text = dos::trim(text.substr(1));
+    if (dos::dos_names_equal(text, "ECHO.")) {
+      lines.emplace_back();
+    } else if (text.size() > 5 && dos::dos_names_equal(text.substr(0, 5), "ECHO ")) {
+      lines.push_back(dos::cp437_to_utf8(text.substr(5)));
+    } else {
+      break;
+    }
+  }
+  return lines;
+}
+
+int run_jump(const std::string& home_dir, const std::vector<std::string>& names, std::ostream& out,
+             std::ostream& err) {
+  if (names.empty()) {
+    const auto reminder = syntax_reminder(home_dir);
+    if (!reminder) {
+      err << "There is no GO.BAT with a syntax reminder in " << home_dir << "; run Create/Update in PATHKITE\n";
+      return 1;
+    }
+    for (const std::string& line : *reminder) out << line << '\n';
+    return 0;
+  }
+  std::optional<dos::DriveTable> in_force;
+  try {
+    in_force = dos::DriveTable::from_environment();
+  } catch (const dos::DriveTableError&) {
+  }
+  const Jump jump = find_jump(home_dir, dos::utf8_to_cp437_lenient(names.front()), in_force);
+  if (jump.drives_differ) {
+    err << "The drives in force differ from those of GO.BAT's last Create/Update; following GO.BAT's\n";
+  }
+  switch (jump.outcome) {
+    case Outcome::Found:
+      out << jump.host_dir << (jump.host_dir.ends_with('/') ? "" : "/");
+      return 0;
+    case Outcome::LabelNotFound:
+      err << "Label not found\n";
+      return 1;
+    case Outcome::Gone:
+      err << dos::cp437_to_utf8(jump.dos_dir);
+      if (!jump.host_dir.empty()) err << " (" << jump.host_dir << ")";
+      err << " no longer exists; a new Create/Update brings GO.BAT up to date\n";
+      return 1;
+    case Outcome::NoGoBat:
+      err << "There is no GO.BAT in " << home_dir << "; run Create/Update in PATHKITE\n";
+      return 1;
+    case Outcome::NotABlock:
+      err << "GO.BAT's label " << names.front() << " leads to no drive and directory\n";
+      return 1;
+    case Outcome::Damaged:
+      err << jump.detail << "; a new Create/Update brings it up to date\n";
+      return 1;
+  }
+  return 1;
+}
+
+}  // namespace pk::jump

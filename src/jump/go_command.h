@@ -1,0 +1,58 @@
+#pragma once
+// The go command's host side: where GO NAME leads, and GO.BAT's syntax
+// reminder. The shell function that the user's start-up file defines calls
+// these through pathkite's hidden modes and changes the shell's directory
+// itself.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/drives.h"
+
+namespace pk::jump {
+
+// The batch file that the go command reads, in the directory where
+// PATHKITE keeps its files.
+inline constexpr std::string_view kGoBat = "GO.BAT";
+
+enum class Outcome {
+  Found,          // host_dir is where GO NAME leads
+  LabelNotFound,  // no block carries the name
+  Gone,           // the block's directory (dos_dir) no longer exists
+  NoGoBat,        // the directory holds no GO.BAT
+  NotABlock,      // the label is followed by no drive and CD lines
+  Damaged,        // the drive record cannot be read (detail says why)
+};
+
+struct Jump {
+  Outcome outcome = Outcome::LabelNotFound;
+  std::string host_dir;  // Found; Gone: the host directory that is missing
+  std::string dos_dir;   // Found, Gone: "C:\WP51\MEMOS"
+  std::string detail;    // Damaged: what is wrong
+  // Set when the drive table in force differs from the one that the last
+  // Create/Update recorded: the recorded one is followed.
+  bool drives_differ = false;
+};
+
+// Where GO NAME leads: the first block of GO.BAT in home_dir (a host
+// directory) that carries the label, as the interpreter finds it, through
+// the drive table that the last Create/Update recorded (else the one in
+// force). The name is CP437.
+Jump find_jump(const std::string& home_dir, std::string_view name, const std::optional<dos::DriveTable>& in_force);
+
+// GO.BAT's syntax reminder (the ECHO lines after its label --------) as
+// UTF-8 lines; nothing when GO.BAT or that label is missing.
+std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_dir);
+
+// The hidden mode "--jump DIR [-- NAME...]": prints the host directory
+// (with a slash at its end, so that no line feed of a name is lost to the
+// shell) on out and returns 0, or says what is wrong on err and returns 1.
+// Without a name it prints the syntax reminder. The name is the first word,
+// as GO takes %1; UTF-8 as typed.
+int run_jump(const std::string& home_dir, const std::vector<std::string>& names, std::ostream& out,
+             std::ostream& err);
+
+}  // namespace pk::jump

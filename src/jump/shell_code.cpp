@@ -1,0 +1,137 @@
+#include "jump/shell_code.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pk::jump {
+
+namespace {
+
+// The code of each shell, with @CMD@ (the function's name), @PK@ and @DIR@
+// (both already quoted) put in.
+constexpr std::string_view kBash = R"code(@CMD@() {
+  if [ "$#" -eq 0 ]; then
+    command @PK@ --jump @DIR@
+    return
+  fi
+  local __pathkite_dir
+  __pathkite_dir="$(command @PK@ --jump @DIR@ -- "$1")" || return
+  builtin cd -- "$__pathkite_dir"
+}
+__pathkite_complete_@CMD@() {
+  COMPREPLY=()
+  [ "$COMP_CWORD" -eq 1 ] || return 0
+  local __pathkite_word="${COMP_WORDS[COMP_CWORD]}" __pathkite_label __pathkite_quoted
+  __pathkite_word="${__pathkite_word//\\/}"
+  __pathkite_word="${__pathkite_word//\"/}"
+  __pathkite_word="${__pathkite_word//\'/}"
+  while IFS= read -r __pathkite_label; do
+    printf -v __pathkite_quoted '%q' "$__pathkite_label"
+    COMPREPLY+=("$__pathkite_quoted")
+  done < <(command @PK@ --complete @DIR@ -- "$__pathkite_word")
+}
+complete -F __pathkite_complete_@CMD@ @CMD@
+)code";
+
+constexpr std::string_view kZsh = R"code(@CMD@() {
+  if (( $# == 0 )); then
+    command @PK@ --jump @DIR@
+    return
+  fi
+  local __pathkite_dir
+  __pathkite_dir="$(command @PK@ --jump @DIR@ -- "$1")" || return
+  builtin cd -- "$__pathkite_dir"
+}
+__pathkite_complete_@CMD@() {
+  (( CURRENT == 2 )) || return 1
+  local -a __pathkite_labels
+  __pathkite_labels=("${(@f)$(command @PK@ --complete @DIR@ -- "${(Q)PREFIX}")}")
+  __pathkite_labels=("${(@)__pathkite_labels:#}")
+  (( ${#__pathkite_labels} )) || return 1
+  compadd -U -- "${__pathkite_labels[@]}"
+}
+if (( ${+functions[compdef]} )); then
+  compdef __pathkite_complete_@CMD@ @CMD@
+fi
+)code";
+
+constexpr std::string_view kFish = R"code(function @CMD@
+    if test (count $argv) -eq 0
+        command @PK@ --jump @DIR@
+        return
+    end
+    set -l __pathkite_dir (command @PK@ --jump @DIR@ -- $argv[1] | string collect)
+    or return 1
+    builtin cd -- $__pathkite_dir
+end
+function __pathkite_complete_@CMD@
+    command @PK@ --complete @DIR@ -- (commandline -ct | string unescape)
+end
+complete -c @CMD@ -e
+complete -c @CMD@ -f -n 'test (count (commandline -opc)) -eq 1' -a '(__pathkite_complete_@CMD@)'
+)code";
+
+std::string filled(std::string_view code, const ShellCodeFor& what) {
+  const std::string pk = quoted_for(what.shell, what.program);
+  const std::string dir = quoted_for(what.shell, what.home_dir);
+  std::string out;
+  while (!code.empty()) {
+    const auto at = code.find('@');
+    out += code.substr(0, at);
+    if (at == std::string_view::npos) break;
+    code.remove_prefix(at);
+    if (code.starts_with("@CMD@")) {
+      out += what.command;
+    } else if (code.starts_with("@PK@")) {
+      out += pk;
+    } else if (code.starts_with("@DIR@")) {
+      out += dir;
+    } else {
+      out += '@';
+      code.remove_prefix(1);
+      continue;
+    }
+    code.remove_prefix(code.find('@', 1) + 1);
+  }
+  return out;
+}
+
+bool is_executable_file(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string quoted_for(std::string_view shell, std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      out += shell == "fish" ? "\\'" : "'\\''";
+    } else if (c == '\\' && shell == "fish") {
+      out += "\\\\";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out + "'";
+}
+
+std::string shell_code(const ShellCodeFor& what) {
+  if (what.shell == "fish") return filled(kFish, what);
+  if (what.shell == "zsh") return filled(kZsh, what);
+  return filled(kBash, what);
+}
+
+std::optional<std::string> program_on_path(std::string_view name, std::string_view path_list) {
+  while (!path_list.empty()) {
+    const auto colon = path_list.find(':');
+    const std::string dir(path_list.substr(0, colon));
+    path_list.remove_prefix(colon == std::string_view::npos ? path_list.size() : colon + 1);
+    if (dir.empty()) continue;
+    if (std::string candidate = dir + "/" + std::string(name); is_executable_file(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace pk::jump

@@ -1,0 +1,159 @@
+// The go command in real bash, zsh and fish, each in a pseudo-terminal:
+// the one-line set-up, jumps and pwd, go alone, unknown and hostile names,
+// names with a blank and outside ASCII, completion by Tab, and the drive
+// table recorded at the scan against a changed one in force.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/pty_session.h"
+
+namespace pk::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
+constexpr std::string_view kTrailer = ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+
+std::string block(std::string_view label, char drive, std::string_view path) {
+  const std::string cd = path.find(' ') == std::string_view::npos ? std::string(path) : "\"" + std::string(path) + "\"";
+  return ":" + std::string(label) + "\r\n" + drive + ":\r\nCD " + cd + "\r\nGOTO END\r\n";
+}
+
+std::string pathkite() { return (fs::path(PK_BUILD_DIR) / "pathkite").string(); }
+
+class GoInShell : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    for (const char* dir : {"PK", "DOS", "WP51/MEMOS", "MY TOOLS", "M\xc3\xbcller"}) fs::create_directories(c() / dir);
+    fs::create_directories(d1() / "DATA");
+    fs::create_directories(d2() / "DATA");
+    fs::create_directories(home_.path() / ".config");
+    test::write_host_file(c() / "PK/GO.BAT", std::string(kHead) + block("DOS", 'C', "\\DOS") +
+                                                 block("MEMOS", 'C', "\\WP51\\MEMOS") + block("MY TOOLS", 'C', "\\MY TOOLS") +
+                                                 block("M\x81ller", 'C', "\\M\x81LLER") + block("DATA", 'D', "\\DATA") +
+                                                 std::string(kTrailer));
+    // The scan saw D: on d1; the table in force now puts it on d2.
+    test::write_host_file(c() / "PK/PATHKITE.DRV", "; drives\r\nC=" + c().string() + "\r\nD=" + d1().string() + "\r\n");
+
+    Launch launch;
+    launch.program = "/usr/bin/env";
+    launch.cwd = c() / "PK";
+    launch.rows = 60;
+    launch.cols = 250;
+    launch.dosdrives = "C=" + c().string() + ";D=" + d2().string();
+    launch.env = {{"HOME", home_.str()}, {"XDG_CONFIG_HOME", (home_.path() / ".config").string()},
+                  {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"PS1", "$ "}, {"fish_greeting", ""}};
+    if (shell() == "bash") launch.args = {"bash", "--norc", "--noprofile", "-i"};
+    if (shell() == "zsh") launch.args = {"zsh", "-f", "-i"};
+    if (shell() == "fish") launch.args = {"fish", "--no-config", "-i"};
+    session_ = std::make_unique<PtySession>(launch);
+  }
+
+  const std::string& shell() const { return GetParam(); }
+  fs::path c() const { return world_.path() / "c"; }
+  fs::path d1() const { return world_.path() / "d1"; }
+  fs::path d2() const { return world_.path() / "d2"; }
+  PtySession& s() { return *session_; }
+
+  ::testing::AssertionResult shows(std::string_view text) {
+    if (s().wait_until([&] { return s().screen_text().find(text) != std::string::npos; })) {
+      return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "no " << text << " on the screen:\n" << s().screen_text();
+  }
+
+  // Runs a line, then prints its step number, status and directory.
+  ::testing::AssertionResult run(std::string_view line, int step, int status, const fs::path& dir) {
+    const std::string code = shell() == "fish" ? "$status" : "$?";
+    s().send(std::string(line) + "; echo \"[" + std::to_string(step) + ":" + code + ":$PWD]\"\r");
+    return shows("[" + std::to_string(step) + ":" + std::to_string(status) + ":" + dir.string() + "]");
+  }
+
+  void set_up_line() {
+    if (shell() == "bash") s().send("eval \"$(" + pathkite() + " --init bash)\"\r");
+    if (shell() == "zsh") s().send("autoload -Uz compinit && compinit -u -D; eval \"$(" + pathkite() + " --init zsh)\"\r");
+    if (shell() == "fish") s().send(pathkite() + " --init fish | source\r");
+  }
+
+  TempDir world_;
+  TempDir home_;
+  std::unique_ptr<PtySession> session_;
+};
+
+TEST_P(GoInShell, JumpsAndSaysWhatIsWrong) {
+  set_up_line();
+  const fs::path pk = c() / "PK";
+  ASSERT_TRUE(run("cd /", 1, 0, "/"));
+  ASSERT_TRUE(run("go memos", 2, 0, c() / "WP51/MEMOS"));
+  ASSERT_TRUE(run("go \"MY TOOLS\"", 3, 0, c() / "MY TOOLS"));
+  ASSERT_TRUE(run("go m\xc3\xbcller", 4, 0, c() / "M\xc3\xbcller"));
+  ASSERT_TRUE(run("go nosuch", 5, 1, c() / "M\xc3\xbcller"));
+  EXPECT_TRUE(shows("Label not found"));
+  ASSERT_TRUE(run("cd " + pk.string(), 6, 0, pk));
+  // Hostile names are names that no block carries, nothing more.
+  ASSERT_TRUE(run("go '$(touch PWNED)'", 7, 1, pk));
+  ASSERT_TRUE(run("go '; touch PWNED'", 8, 1, pk));
+  ASSERT_TRUE(run("go '`touch PWNED`'", 9, 1, pk));
+  ASSERT_TRUE(run("go '*'", 10, 1, pk));
+  ASSERT_TRUE(run("go -x", 11, 1, pk));
+  EXPECT_FALSE(fs::exists(pk / "PWNED"));
+  ASSERT_TRUE(run("go", 12, 0, pk));
+  EXPECT_TRUE(shows("SYNTAX: GO directory"));
+  // The recorded D: is followed, and the difference is told.
+  ASSERT_TRUE(run("go data", 13, 0, d1() / "DATA"));
+  EXPECT_TRUE(shows("The drives in force differ"));
+  fs::remove_all(c() / "DOS");
+  ASSERT_TRUE(run("go dos", 14, 1, d1() / "DATA"));
+  EXPECT_TRUE(shows("C:\\DOS (" + (c() / "DOS").string() + ") no longer exists"));
+}
+
+TEST_P(GoInShell, TabCompletesFromTheLabelsOfGoBat) {
+  set_up_line();
+  ASSERT_TRUE(run("cd /", 1, 0, "/"));
+  s().send("go mem\t");
+  ASSERT_TRUE(shows("go MEMOS"));
+  s().send("\r");
+  ASSERT_TRUE(run("true", 2, 0, c() / "WP51/MEMOS"));
+  s().send("go my\t");
+  ASSERT_TRUE(shows("go MY\\ TOOLS"));
+  s().send("\r");
+  ASSERT_TRUE(run("true", 3, 0, c() / "MY TOOLS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, GoInShell, ::testing::Values("bash", "zsh", "fish"),
+                         [](const ::testing::TestParamInfo<std::string>& shell) { return shell.param; });
+
+// --init in a terminal of its own, with a PATH of the test's.
+Launch init_launch(const TempDir& bin, std::vector<std::string> args) {
+  Launch launch;
+  launch.args = std::move(args);
+  launch.rows = 60;
+  launch.cols = 250;
+  launch.env = {{"PATH", bin.str() + ":/usr/bin:/bin"}};
+  return launch;
+}
+
+TEST(GoInit, WarnsOfAProgramThatTheFunctionWouldHide) {
+  TempDir bin;
+  test::write_host_file(bin.path() / "go", "#!/bin/sh\n");
+  ::chmod((bin.path() / "go").c_str(), 0755);
+  {
+    PtySession s(init_launch(bin, {"--init", "bash"}));
+    ASSERT_TRUE(s.wait_exit());
+    const std::string text = s.screen_text();
+    EXPECT_NE(text.find("hides the program " + (bin.path() / "go").string()), std::string::npos) << text;
+    EXPECT_NE(text.find("--cmd"), std::string::npos) << text;
+  }
+  PtySession s(init_launch(bin, {"--init", "bash", "--cmd", "pgo"}));
+  ASSERT_TRUE(s.wait_exit());
+  EXPECT_EQ(s.screen_text().find("hides"), std::string::npos);
+  EXPECT_NE(s.screen_text().find("pgo() {"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pk::e2e

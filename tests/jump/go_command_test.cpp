@@ -1,0 +1,218 @@
+// The go command's answers: the same directory as GO NAME through the
+// interpreter on a table of GO.BAT files, the recorded drives, a directory
+// that is gone, the syntax reminder, and completion from the index.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/drive_record.h"
+#include "dos/label_index.h"
+#include "dos/dos_fixture.h"
+#include "jump/go_command.h"
+#include "jump/completion.h"
+
+namespace pk::jump {
+namespace {
+
+using test::dosfix::DosDrives;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
+constexpr std::string_view kTrailer = ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+
+// A block as Create/Update writes it; a path with a blank is quoted.
+std::string block(std::string_view label, char drive, std::string_view path) {
+  const std::string cd = path.find(' ') == std::string_view::npos ? std::string(path) : "\"" + std::string(path) + "\"";
+  return ":" + std::string(label) + "\r\n" + drive + ":\r\nCD " + cd + "\r\nGOTO END\r\n";
+}
+
+class GoCommand : public ::testing::Test, public DosDrives {
+ protected:
+  void SetUp() override {
+    for (const char* dir : {"PK", "DOS", "WP51/MEMOS", "Work", "WORK2", "MY TOOLS", "M\xc3\xbcller", "LAST"}) {
+      fs::create_directories(host('C', dir));
+    }
+    fs::create_directories(host('D', "WP51/MEMOS"));
+    fs::create_directories(host('D', "work"));
+  }
+
+  std::string home() const { return host('C', "PK").string(); }
+  // run_jump reads the drive table in force from DOSDRIVES.
+  test::dosfix::ScopedEnv drives_in_force() const {
+    return test::dosfix::ScopedEnv("DOSDRIVES", ("C=" + c_root.str() + ";D=" + d_root.str()).c_str());
+  }
+  void go_bat(const std::string& text) const { put('C', "PK/GO.BAT", text); }
+
+  // Where GO NAME leads through the interpreter: the host directory, or
+  // nothing when it said "Label not found".
+  std::optional<std::string> interpreter_answer(std::string_view name) {
+    run("C:");
+    run("CD \\PK");
+    const std::string quoted = name.find(' ') == std::string_view::npos ? std::string(name) : "\"" + std::string(name) + "\"";
+    const std::string said = run("GO " + quoted);
+    if (said.find("Label not found") != std::string::npos) return std::nullopt;
+    EXPECT_EQ(said, "") << name;
+    return fs::path(dos->current_host_directory()).lexically_normal().string();
+  }
+
+  void make_index() const {
+    const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
+    dos::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor());
+  }
+
+  std::optional<std::string> jump_answer(std::string_view name) {
+    const Jump jump = find_jump(home(), name, dos->drives());
+    if (jump.outcome == Outcome::LabelNotFound) return std::nullopt;
+    EXPECT_EQ(jump.outcome, Outcome::Found) << name;
+    return fs::path(jump.host_dir).lexically_normal().string();
+  }
+};
+
+struct GoBatCase {
+  std::string what;
+  std::string text;
+  std::vector<std::string> names;
+};
+
+TEST_F(GoCommand, LeadsWhereTheInterpreterLeadsOnATableOfGoBatFiles) {
+  const std::vector<GoBatCase> cases = {
+      {"duplicates: the first block wins",
+       std::string(kHead) + block("\\", 'C', "\\") + block("MEMOS", 'C', "\\WP51\\MEMOS") +
+           block("MEMOS", 'D', "\\WP51\\MEMOS") + block("DOS", 'C', "\\DOS") + std::string(kTrailer),
+       {"MEMOS", "memos", "\\", "DOS", "dos", "NOSUCH", "WP51", "--------x"}},
+      {"labels that differ in case only",
+       std::string(kHead) + block("work", 'D', "\\work") + block("Work", 'C', "\\Work") + block("WORK2", 'C', "\\WORK2") +
+           std::string(kTrailer),
+       {"Work", "WORK", "work", "work2", "wor"}},
+      {"blanks and a name outside ASCII",
+       std::string(kHead) + block("MY TOOLS", 'C', "\\MY TOOLS") + block("M\x81ller", 'C', "\\M\x81LLER") +
+           std::string(kTrailer),
+       {"MY TOOLS", "my tools", "MY", "m\x81ller", "M\x81LLER"}},
+      {"a label at the very end, the file without its last line end",
+       std::string(kHead) + block("DOS", 'C', "\\DOS") + block("LAST", 'C', "\\LAST") +
+           ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END",
+       {"LAST", "last", "DOS"}},
+      {"a Ctrl-Z ends the file",
+       std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer) + "\x1a" + block("LAST", 'C', "\\LAST"),
+       {"DOS", "LAST"}},
+  };
+  for (const auto& c : cases) {
+    go_bat(c.text);
+    fs::remove(host('C', "PK/GO.IDX"));
+    std::vector<std::optional<std::string>> read_through;
+    for (const std::string& name : c.names) {
+      read_through.push_back(interpreter_answer(name));
+      EXPECT_EQ(jump_answer(name), read_through.back()) << c.what << ": " << name;
+    }
+    // With GO.BAT's own index beside it, both answer as before.
+    make_index();
+    ASSERT_TRUE(fs::exists(host('C', "PK/GO.IDX")));
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(interpreter_answer(c.names[i]), read_through[i]) << c.what << ", indexed: " << c.names[i];
+      EXPECT_EQ(jump_answer(c.names[i]), read_through[i]) << c.what << ", indexed: " << c.names[i];
+    }
+  }
+}
+
+TEST_F(GoCommand, AnIndexOfAnEarlierGoBatIsNotUsed) {
+  // The same size and the same modification time: only the inode and the
+  // change time tell the files apart.
+  go_bat(std::string(kHead) + block("AAA", 'C', "\\DOS") + block("BBB", 'C', "\\LAST") + std::string(kTrailer));
+  make_index();
+  const auto made = fs::last_write_time(host('C', "PK/GO.BAT"));
+  go_bat(std::string(kHead) + block("BBB", 'C', "\\DOS") + block("AAA", 'C', "\\LAST") + std::string(kTrailer));
+  fs::last_write_time(host('C', "PK/GO.BAT"), made);
+  EXPECT_EQ(interpreter_answer("AAA"), host('C', "LAST").string());
+  EXPECT_EQ(jump_answer("AAA"), host('C', "LAST").string());
+  EXPECT_EQ(interpreter_answer("bbb"), host('C', "DOS").string());
+  EXPECT_EQ(jump_answer("bbb"), host('C', "DOS").string());
+}
+
+TEST_F(GoCommand, AGoBatChangedAfterItsIndexWasMadeAnswersAsTheNewFile) {
+  go_bat(std::string(kHead) + block("OLDNAME", 'C', "\\DOS") + std::string(kTrailer));
+  EXPECT_EQ(complete_labels(home(), "old", 10), std::vector<std::string>{"OLDNAME"});
+  const auto made = fs::last_write_time(host('C', "PK/GO.BAT"));
+  // The same size and the same modification time: only the inode and the
+  // change time tell the files apart.
+  go_bat(std::string(kHead) + block("NEWNAME", 'C', "\\LAST") + std::string(kTrailer));
+  fs::last_write_time(host('C', "PK/GO.BAT"), made);
+  EXPECT_EQ(complete_labels(home(), "old", 10), std::vector<std::string>{});
+  EXPECT_EQ(complete_labels(home(), "NEW", 10), std::vector<std::string>{"NEWNAME"});
+  EXPECT_EQ(jump_answer("NEWNAME"), interpreter_answer("NEWNAME"));
+  EXPECT_EQ(jump_answer("OLDNAME"), std::nullopt);
+}
+
+TEST_F(GoCommand, CompletionOffersEachLabelOnceWithoutRegardToCase) {
+  go_bat(std::string(kHead) + block("Memos", 'C', "\\WP51\\MEMOS") + block("MEMOS", 'D', "\\WP51\\MEMOS") +
+         block("memo2", 'C', "\\DOS") + block("DOS", 'C', "\\DOS") + block("MY TOOLS", 'C', "\\MY TOOLS") +
+         std::string(kTrailer));
+  EXPECT_EQ(complete_labels(home(), "mem", 10), (std::vector<std::string>{"memo2", "Memos"}));
+  EXPECT_EQ(complete_labels(home(), "", 10), (std::vector<std::string>{"DOS", "memo2", "Memos", "MY TOOLS"}));
+  EXPECT_EQ(complete_labels(home(), "", 2), (std::vector<std::string>{"DOS", "memo2"}));
+  EXPECT_EQ(complete_labels(home(), "my ", 10), std::vector<std::string>{"MY TOOLS"});
+  EXPECT_EQ(complete_labels(home(), "x", 10), std::vector<std::string>{});
+  std::ostringstream out;
+  EXPECT_EQ(run_complete(home(), "d", out), 0);
+  EXPECT_EQ(out.str(), "DOS\n");
+}
+
+TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysWhenTheTableInForceDiffers) {
+  go_bat(std::string(kHead) + block("MEMOS", 'D', "\\WP51\\MEMOS") + std::string(kTrailer));
+  dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
+  test::TempDir other;
+  fs::create_directories(other.path() / "WP51/MEMOS");
+  dos::DriveTable in_force = dos->drives();
+  in_force.set('D', other.str());
+  const Jump jump = find_jump(home(), "memos", in_force);
+  EXPECT_EQ(jump.outcome, Outcome::Found);
+  EXPECT_TRUE(jump.drives_differ);
+  EXPECT_EQ(fs::path(jump.host_dir), host('D', "WP51/MEMOS"));
+  EXPECT_FALSE(find_jump(home(), "memos", dos->drives()).drives_differ);
+}
+
+TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
+  go_bat(std::string(kHead) + block("OLD", 'C', "\\WP51\\OLD") + block("FLOPPY", 'E', "\\") + std::string(kTrailer));
+  const Jump gone = find_jump(home(), "old", dos->drives());
+  EXPECT_EQ(gone.outcome, Outcome::Gone);
+  EXPECT_EQ(gone.dos_dir, "C:\\WP51\\OLD");
+  EXPECT_EQ(fs::path(gone.host_dir), host('C', "WP51/OLD"));
+  EXPECT_EQ(find_jump(home(), "floppy", dos->drives()).outcome, Outcome::Gone);
+  const auto env = drives_in_force();
+  std::ostringstream out, err;
+  EXPECT_EQ(run_jump(home(), {"old"}, out, err), 1);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("C:\\WP51\\OLD"), std::string::npos);
+  EXPECT_NE(err.str().find("Create/Update"), std::string::npos);
+}
+
+TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
+  go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
+  const auto env = drives_in_force();
+  std::ostringstream out, err;
+  EXPECT_EQ(run_jump(home(), {"dos", "ignored"}, out, err), 0);
+  EXPECT_EQ(out.str(), host('C', "DOS").string() + "/");
+  EXPECT_EQ(err.str(), "");
+  std::ostringstream out2, err2;
+  for (const std::string hostile : {"$(touch x)", "; ls", "*", "-x", "", "END"}) {
+    EXPECT_EQ(run_jump(home(), {hostile}, out2, err2), 1) << hostile;
+  }
+  EXPECT_EQ(out2.str(), "");
+  EXPECT_NE(err2.str().find("Label not found\n"), std::string::npos);
+}
+
+TEST_F(GoCommand, AloneItPrintsTheSyntaxReminderOfGoBat) {
+  go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
+  std::ostringstream out, err;
+  EXPECT_EQ(run_jump(home(), {}, out, err), 0);
+  EXPECT_EQ(out.str(), "\nSYNTAX: GO directory\n\n");
+  fs::remove(host('C', "PK/GO.BAT"));
+  EXPECT_EQ(run_jump(home(), {}, out, err), 1);
+  EXPECT_EQ(find_jump(home(), "DOS", dos->drives()).outcome, Outcome::NoGoBat);
+}
+
+}  // namespace
+}  // namespace pk::jump
