@@ -9,6 +9,7 @@
 #include "dos/signals.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
+#include "driver/update.h"
 #include "screen/terminal.h"
 #include "settings/settings.h"
 
@@ -64,9 +65,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(), pk::driver::usage_text());
       return 2;
     case Mode::Init:
-    case Mode::Update:
       std::fputs("pathkite: not built yet\n", stderr);
       return 2;
+    case Mode::Update:
     case Mode::Screens:
       break;
   }
@@ -75,7 +76,9 @@ int main(int argc, char** argv) {
     table = pk::dos::DriveTable::from_environment();
   } catch (const pk::dos::DriveTableError& error) {
     std::fprintf(stderr, "pathkite: DOSDRIVES: %s\n", error.what());
-    return 2;
+    // An update fails as any of its failures does.
+    return options.mode == Mode::Update ? 1 : 2;
   }
+  if (options.mode == Mode::Update) return pk::driver::run_update(std::move(table), options.quiet);
   return run(std::move(table));
 }
