@@ -58,6 +58,10 @@ std::string grouped(long n) {
   return digits;
 }
 
+std::string directories_text(long n) {
+  return grouped(n) + (n == 1 ? " directory" : " directories");
+}
+
 std::string seconds_since(Clock::time_point start) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::array<char, 32> text{};
@@ -233,8 +237,8 @@ class ScanProgress {
       const std::string host = listing_host_;
       lock.unlock();
       counter_.follow(host);
-      out_.progress("pathkite: scanning drive " + drive + "  " + grouped(counter_.count()) +
-                    " directories");
+      out_.progress("pathkite: scanning drive " + drive + "  " +
+                    directories_text(counter_.count()));
       lock.lock();
     }
   }
@@ -413,7 +417,7 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
   }
   if (show_progress)
     out.last_progress("pathkite: GO.BAT written: " +
-                      grouped(directories_in_go_bat(h.dos, h.v.start_dir)) + " directories in " +
+                      directories_text(directories_in_go_bat(h.dos, h.v.start_dir)) + " in " +
                       seconds_since(start));
 }
 
