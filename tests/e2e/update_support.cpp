@@ -127,10 +127,6 @@ UpdateResult run_update(const World& world, const std::string& dosdrives,
   return {status.value_or(ExitStatus{}), run.out(), run.err()};
 }
 
-const std::string GatedScanner::kBlocks =
-    ":PARTIAL\r\nD:\r\nCD \\PARTIAL\r\nGOTO END\r\n"
-    ":OPENED\r\nD:\r\nCD \\OPENED\r\nGOTO END\r\n";
-
 GatedScanner::GatedScanner(const World& world) {
   world.fake_scanner("GATE", "printf '%s\\r\\n' 'D:\\PARTIAL'\necho $$ > '" + pid_file_.string() +
                                  "'\ni=0\nwhile [ ! -e '" + gate_.string() +

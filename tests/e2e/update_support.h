@@ -59,7 +59,9 @@ class GatedScanner {
   explicit GatedScanner(const World& world);
   static constexpr const char* kSettings = "LD\r\nT:\\GATE\r\nD\r\n";
   // The blocks that a run through the open gate writes.
-  static const std::string kBlocks;
+  static constexpr const char* kBlocks =
+      ":PARTIAL\r\nD:\r\nCD \\PARTIAL\r\nGOTO END\r\n"
+      ":OPENED\r\nD:\r\nCD \\OPENED\r\nGOTO END\r\n";
 
   // The scanner has written its first line and waits.
   bool waiting(const World& world) const;

@@ -206,7 +206,7 @@ TEST_F(Progress, OnATerminalShowsTheDriveTheCountAndTheTotal) {
   EXPECT_TRUE(last.starts_with("pathkite: GO.BAT written: 2 directories in ")) << last;
   EXPECT_NE(last.find(" s"), std::string::npos) << last;
   EXPECT_EQ(s.row_text(2), std::string(80, ' '));
-  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), kHead + GatedScanner::kBlocks + kTrailer);
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), std::string(kHead) + GatedScanner::kBlocks + kTrailer);
 }
 
 TEST_F(Progress, QuietOnATerminalShowsNothing) {
@@ -218,7 +218,7 @@ TEST_F(Progress, QuietOnATerminalShowsNothing) {
   ASSERT_TRUE(status);
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(s.bytes_read(), 0u) << s.screen_text();
-  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), kHead + GatedScanner::kBlocks + kTrailer);
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), std::string(kHead) + GatedScanner::kBlocks + kTrailer);
 }
 
 TEST_F(Progress, OnAPipeNothingButErrors) {
