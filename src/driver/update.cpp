@@ -1,6 +1,7 @@
 #include "driver/update.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dos/cp437.h"
 #include "dos/error.h"
@@ -120,7 +122,9 @@ class ErrorOutput {
 // last look.
 class ListingCounter {
  public:
-  explicit ListingCounter(shell::Scanner variant) : variant_(variant) {}
+  // Its buffers are made here, once: the thread that follows the listing
+  // allocates nothing while the main thread writes.
+  explicit ListingCounter(shell::Scanner variant) : variant_(variant) { partial_.reserve(kLongestLine); }
   ~ListingCounter() { close_file(); }
   ListingCounter(const ListingCounter&) = delete;
   ListingCounter& operator=(const ListingCounter&) = delete;
@@ -138,12 +142,11 @@ class ListingCounter {
       partial_.clear();
       count_ = 0;
     }
-    std::array<char, 64 * 1024> chunk{};
     for (;;) {
-      const ssize_t got = ::read(fd_, chunk.data(), chunk.size());
+      const ssize_t got = ::read(fd_, chunk_.data(), chunk_.size());
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) return;
-      take(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+      take(std::string_view(chunk_.data(), static_cast<std::size_t>(got)));
     }
   }
   long count() const { return count_; }
@@ -181,6 +184,7 @@ class ListingCounter {
   ino_t inode_ = 0;
   dev_t device_ = 0;
   std::string partial_;
+  std::vector<char> chunk_ = std::vector<char>(16 * 1024);
   long count_ = 0;
 };
 
@@ -208,6 +212,10 @@ class TerminationSignalsBlocked {
 class ScanProgress {
  public:
   ScanProgress(ErrorOutput& out, shell::Scanner variant) : out_(out), counter_(variant) {
+    // The few texts of the progress line need no heap of their own for the
+    // thread: one is shared, and the update needs no more memory than the
+    // menu's run.
+    ::mallopt(M_ARENA_MAX, 1);
     const TerminationSignalsBlocked blocked;
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
   }
@@ -382,7 +390,7 @@ void generate_go_bat(Headless& h) {
 
 long directories_in_go_bat(const dos::Dos& dos, const std::string& start_dir) {
   auto file = dos.open_read(shell::full_name(start_dir, kGoBat));
-  std::array<char, 64 * 1024> chunk{};
+  std::vector<char> chunk(16 * 1024);
   long lines = 0;
   while (const std::size_t got = file->read(chunk.data(), chunk.size()))
     lines += std::count(chunk.data(), chunk.data() + got, '\n');
