@@ -72,8 +72,8 @@ long rss_anon_kib(pid_t pid) { return status_kib(pid, "RssAnon:"); }
 struct Cost {
   Seconds wall{1e9};
   Seconds cpu{1e9};
-  long peak_kib = 1L << 40;       // VmHWM
-  long private_kib = 1L << 40;    // the largest RssAnon seen, sampled every millisecond
+  long peak_kib = 1L << 40;     // VmHWM
+  long private_kib = 1L << 40;  // the largest RssAnon seen, sampled every millisecond
   void keep_best(const Cost& run) {
     wall = std::min(wall, run.wall);
     cpu = std::min(cpu, run.cpu);
@@ -99,10 +99,10 @@ void make_tree(const fs::path& root, long directories) {
   for (long a = 0; a < areas; ++a) {
     const fs::path area = root / ("AREA" + std::to_string(a));
     fs::create_directories(area);
-    for (long p = 0; p < per_area; ++p) fs::create_directory(area / ("PROJECT" + std::to_string(p)));
+    for (long p = 0; p < per_area; ++p)
+      fs::create_directory(area / ("PROJECT" + std::to_string(p)));
   }
 }
-
 
 // User and system time of a live process and of the children it has waited for.
 Seconds processor_time_with_children(pid_t pid) {
@@ -121,7 +121,9 @@ Seconds processor_time_with_children(pid_t pid) {
 Seconds children_time() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return Seconds(seconds(usage.ru_utime) + seconds(usage.ru_stime));
 }
 
@@ -202,13 +204,15 @@ Cost piped_update(const std::string& pathkite, const fs::path& work, const std::
   close(err_pipe[0]);
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got > 0)
-    fail("pathkite --update failed: " + std::string(err, got > 0 ? static_cast<std::size_t>(got) : 0));
+    fail("pathkite --update failed: " +
+         std::string(err, got > 0 ? static_cast<std::size_t>(got) : 0));
   return cost;
 }
 
 // pathkite --update in a pseudo-terminal of its own, drawing its progress;
 // what it draws is read as it comes and looked at after the end.
-Cost terminal_update(const std::string& pathkite, const fs::path& work, const std::string& dosdrives) {
+Cost terminal_update(const std::string& pathkite, const fs::path& work,
+                     const std::string& dosdrives) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (!std::string_view(*e).starts_with("DOSDRIVES=")) env.emplace_back(*e);
@@ -242,15 +246,18 @@ Cost terminal_update(const std::string& pathkite, const fs::path& work, const st
   int status = 0;
   for (;;) {
     cost.sample(pid);
-    for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;) shown.append(chunk, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;)
+      shown.append(chunk, static_cast<std::size_t>(got));
     if (waitpid(pid, &status, WNOHANG) == pid) break;
     std::this_thread::sleep_for(1ms);
   }
   cost.wall = Clock::now() - start;
   cost.cpu = children_time() - cpu_before;
-  for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;) shown.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;)
+    shown.append(chunk, static_cast<std::size_t>(got));
   close(master);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("pathkite --update in a terminal failed:\n" + shown);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail("pathkite --update in a terminal failed:\n" + shown);
   if (shown.find("GO.BAT written: ") == std::string::npos) fail("no last line:\n" + shown);
   return cost;
 }
@@ -305,7 +312,8 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const long blocks = static_cast<long>(std::count(update_go_bat.begin(), update_go_bat.end(), '\n') - 8) / 4;
+  const long blocks =
+      static_cast<long>(std::count(update_go_bat.begin(), update_go_bat.end(), '\n') - 8) / 4;
   std::printf("tree: %ld directories on D:, scanned by LD.EXE; best of %d\n", blocks, kRounds);
   print("menu's Create/Update (terminal)", menu);
   print("pathkite --update (pipe)", piped);

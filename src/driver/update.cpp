@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kSettingsFile = "PATHKITE.SET";
 constexpr const char* kListing = "temp.fil";  // as the scanner command names it
 constexpr const char* kGoBat = "GO.BAT";
-constexpr const char* kRunSetup = "run pathkite there and choose Setup/Configuration";
+constexpr const char* kRunSetup = "run pathkite in this directory and choose Setup/Configuration";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 // GO.BAT: three head lines and five trailer lines around blocks of four.
 constexpr long kFixedLines = 8;
@@ -124,7 +124,9 @@ class ListingCounter {
  public:
   // Its buffers are made here, once: the thread that follows the listing
   // allocates nothing while the main thread writes.
-  explicit ListingCounter(shell::Scanner variant) : variant_(variant) { partial_.reserve(kLongestLine); }
+  explicit ListingCounter(shell::Scanner variant) : variant_(variant) {
+    partial_.reserve(kLongestLine);
+  }
   ~ListingCounter() { close_file(); }
   ListingCounter(const ListingCounter&) = delete;
   ListingCounter& operator=(const ListingCounter&) = delete;
@@ -159,7 +161,8 @@ class ListingCounter {
     while (!bytes.empty()) {
       const auto end = bytes.find('\n');
       const std::string_view piece = bytes.substr(0, end);
-      if (partial_.size() < kLongestLine) partial_.append(piece.substr(0, kLongestLine - partial_.size()));
+      if (partial_.size() < kLongestLine)
+        partial_.append(piece.substr(0, kLongestLine - partial_.size()));
       if (end == std::string_view::npos) return;
       take_line(partial_);
       partial_.clear();
@@ -388,19 +391,32 @@ void generate_go_bat(Headless& h) {
                         kRunSetup};
 }
 
-long directories_in_go_bat(const dos::Dos& dos, const std::string& start_dir) {
-  auto file = dos.open_read(shell::full_name(start_dir, kGoBat));
-  std::vector<char> chunk(16 * 1024);
-  long lines = 0;
-  while (const std::size_t got = file->read(chunk.data(), chunk.size()))
-    lines += std::count(chunk.data(), chunk.data() + got, '\n');
-  return (lines - kFixedLines) / kBlockLines;
+// The directories of the GO.BAT just written, from its lines; nothing when
+// it cannot be read back (it was written all the same).
+std::optional<long> directories_in_go_bat(const dos::Dos& dos, const std::string& start_dir) {
+  try {
+    auto file = dos.open_read(shell::full_name(start_dir, kGoBat));
+    std::vector<char> chunk(16 * 1024);
+    long lines = 0;
+    while (const std::size_t got = file->read(chunk.data(), chunk.size()))
+      lines += std::count(chunk.data(), chunk.data() + got, '\n');
+    return (lines - kFixedLines) / kBlockLines;
+  } catch (const dos::DosError&) {
+    return std::nullopt;
+  }
+}
+
+std::string written_line(const std::optional<long>& directories, Clock::time_point start) {
+  std::string line = "pathkite: GO.BAT written";
+  if (directories) line += ": " + directories_text(*directories);
+  return line + " in " + seconds_since(start);
 }
 
 void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point start) {
   if (!dos::working_directory_on_drives(h.dos))
-    throw UpdateFailure{"the current directory is on none of the drives of DOSDRIVES: run "
-                        "pathkite --update in the directory of PATHKITE.SET"};
+    throw UpdateFailure{
+        "the current directory is on none of the drives of DOSDRIVES: run "
+        "pathkite --update in the directory of PATHKITE.SET"};
   // Taken first: the scratch files of the start-up capture and the
   // settings probe are shared by every run in this directory.
   const std::string here = h.dos.current_directory();
@@ -416,17 +432,19 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
     ScanProgress progress(out, scanner_of(h.v));
     const PresentHook hook(h.device, [&] {
       if (h.v.current_drive.empty()) return;
-      progress.note(utf8(h.v.current_drive),
-                    h.dos.host_path(shell::full_name(h.v.start_dir, kListing)));
+      // The progress never fails the work: a listing it cannot name is not followed.
+      try {
+        progress.note(utf8(h.v.current_drive),
+                      h.dos.host_path(shell::full_name(h.v.start_dir, kListing)));
+      } catch (const dos::DosError&) {
+      }
     });
     generate_go_bat(h);
   } else {
     generate_go_bat(h);
   }
   if (show_progress)
-    out.last_progress("pathkite: GO.BAT written: " +
-                      directories_text(directories_in_go_bat(h.dos, h.v.start_dir)) + " in " +
-                      seconds_since(start));
+    out.last_progress(written_line(directories_in_go_bat(h.dos, h.v.start_dir), start));
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 // signal has arrived: the target stays whole and the new file goes. The
 // handlers change the whole process, so the case runs in a child.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>

@@ -43,8 +43,10 @@ TEST_F(BusyFixture, WhileTheLockIsHeldNothingRunsAndTheScreenSaysSo) {
   EXPECT_TRUE(t.device.script_done());
   EXPECT_EQ(test::count_error_beeps(t.device.tones), 1);
   EXPECT_TRUE(has_text(t.screen, 8, 37, "ERROR!", 30, 4));
-  EXPECT_TRUE(has_text(t.screen, 12, 16, "GO.BAT is being created or updated at this moment", 15, 4));
-  EXPECT_TRUE(has_text(t.screen, 13, 17, "by another run of the program in this directory.", 15, 4));
+  EXPECT_TRUE(
+      has_text(t.screen, 12, 16, "GO.BAT is being created or updated at this moment", 15, 4));
+  EXPECT_TRUE(
+      has_text(t.screen, 13, 17, "by another run of the program in this directory.", 15, 4));
   EXPECT_TRUE(has_text(t.screen, 15, 22, "Please try again when it has finished.", 15, 4));
   EXPECT_TRUE(has_text(t.screen, 18, 20, "Press any key to return to the Main Menu", 10, 4));
   EXPECT_TRUE(has_text(t.screen, 6, 11, std::string(60, '\xdb'), 4, 1)) << "on the red panel";

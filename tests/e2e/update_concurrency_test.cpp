@@ -51,7 +51,9 @@ TEST_P(UpdateSignal, MidScanEndsWithTheSignalsStatusTheOldGoBatAndNoScratchFile)
   EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());
 }
 
-std::string signal_name(const ::testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
+std::string signal_name(const ::testing::TestParamInfo<int>& info) {
+  return sigabbrev_np(info.param);
+}
 
 INSTANTIATE_TEST_SUITE_P(Signals, UpdateSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          signal_name);

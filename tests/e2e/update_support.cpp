@@ -45,7 +45,8 @@ PipedRun::PipedRun(const fs::path& program, const std::vector<std::string>& args
   std::vector<std::string> env_texts;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
-    if (!entry.starts_with("DOSDRIVES=") && !entry.starts_with("DOSPATH=")) env_texts.emplace_back(entry);
+    if (!entry.starts_with("DOSDRIVES=") && !entry.starts_with("DOSPATH="))
+      env_texts.emplace_back(entry);
   }
   env_texts.push_back("DOSDRIVES=" + dosdrives);
   std::vector<char*> argv = pointers_to(argv_texts);
@@ -137,7 +138,8 @@ GatedScanner::GatedScanner(const World& world) {
 bool GatedScanner::waiting(const World& world) const {
   const auto end = std::chrono::steady_clock::now() + kDeadline;
   while (std::chrono::steady_clock::now() < end) {
-    if (!file_bytes(pid_file_).empty() && file_bytes(world.work() / "temp.fil") == "D:\\PARTIAL\r\n")
+    if (!file_bytes(pid_file_).empty() &&
+        file_bytes(world.work() / "temp.fil") == "D:\\PARTIAL\r\n")
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

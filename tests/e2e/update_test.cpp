@@ -37,8 +37,10 @@ struct SameCase {
 
 void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr const char* kQMissing = "pathkite: drive Q: could not be reached (Path not found): passed over\n";
-constexpr const char* kEMissing = "pathkite: drive E: could not be reached (Disk not ready): passed over\n";
+constexpr const char* kQMissing =
+    "pathkite: drive Q: could not be reached (Path not found): passed over\n";
+constexpr const char* kEMissing =
+    "pathkite: drive E: could not be reached (Disk not ready): passed over\n";
 
 constexpr const char* kQAndEMissing =
     "pathkite: drive Q: could not be reached (Path not found): passed over\n"
@@ -100,16 +102,19 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 const FailureCase kFailures[] = {
     {"NoSettingsFile", nullptr,
-     "pathkite: no PATHKITE.SET in C:\\WORK: run pathkite there and choose Setup/Configuration\n"},
+     "pathkite: no PATHKITE.SET in C:\\WORK: run pathkite in this directory and choose "
+     "Setup/Configuration\n"},
     {"ScannerChoiceInLowerCase", "ld\r\nT:\\BIN\r\nD\r\n",
-     "pathkite: PATHKITE.SET in C:\\WORK is damaged or incomplete: run pathkite there and choose "
+     "pathkite: PATHKITE.SET in C:\\WORK is damaged or incomplete: run pathkite in this directory "
+     "and choose "
      "Setup/Configuration\n"},
     {"NoDriveLine", "LD\r\nT:\\BIN\r\n",
-     "pathkite: PATHKITE.SET in C:\\WORK is damaged or incomplete: run pathkite there and choose "
+     "pathkite: PATHKITE.SET in C:\\WORK is damaged or incomplete: run pathkite in this directory "
+     "and choose "
      "Setup/Configuration\n"},
     {"ScannerNotAtItsPath", "CHKDSK\r\nT:\\NOWHERE\r\nD\r\n",
      "pathkite: CHKDSK.EXE is not in T:\\NOWHERE, the scanner path of PATHKITE.SET: run pathkite "
-     "there and choose Setup/Configuration\n"},
+     "in this directory and choose Setup/Configuration\n"},
     {"StartedOnNoDrive", "LD\r\nT:\\BIN\r\nD\r\n",
      "pathkite: the current directory is on none of the drives of DOSDRIVES: run pathkite --update "
      "in the directory of PATHKITE.SET\n",
@@ -145,7 +150,9 @@ TEST_P(UpdateFailure, SaysWhatFailedInOneLineEndsWithStatusOneAndKeepsTheOldGoBa
   EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
 }
 
-std::string failure_name(const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; }
+std::string failure_name(const ::testing::TestParamInfo<FailureCase>& info) {
+  return info.param.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Failures, UpdateFailure, ::testing::ValuesIn(kFailures), failure_name);
 
@@ -206,7 +213,8 @@ TEST_F(Progress, OnATerminalShowsTheDriveTheCountAndTheTotal) {
   EXPECT_TRUE(last.starts_with("pathkite: GO.BAT written: 2 directories in ")) << last;
   EXPECT_NE(last.find(" s"), std::string::npos) << last;
   EXPECT_EQ(s.row_text(2), std::string(80, ' '));
-  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
+            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
 }
 
 TEST_F(Progress, QuietOnATerminalShowsNothing) {
@@ -218,7 +226,8 @@ TEST_F(Progress, QuietOnATerminalShowsNothing) {
   ASSERT_TRUE(status);
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(s.bytes_read(), 0u) << s.screen_text();
-  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
+            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
 }
 
 TEST_F(Progress, OnAPipeNothingButErrors) {
