@@ -2,8 +2,9 @@
 // signal has arrived: the target stays whole and the new file goes. The
 // handlers change the whole process, so the case runs in a child.
 
-#include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
