@@ -11,8 +11,8 @@
 
 #include "dos/error.h"
 #include "drives/drives.h"
+#include "driver/create_update.h"
 #include "driver/main_menu.h"
-#include "generate/generate.h"
 #include "help/help.h"
 #include "screen/colours.h"
 #include "settings/field_reader.h"
@@ -75,14 +75,9 @@ void dispatch(Context& ctx, SharedValues& v) {
       setup_panel(ctx);
       settings::setup_menu(ctx, v.start_dir, v.scanner_choice, v.setup_answer);
       return;
-    default: {
-      screen::draw_panel(ctx.screen, kRed, kBlue);
-      const auto scanner =
-          v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
-      generate::create_go_bat(ctx, scanner, v.start_dir, v.drive_list, v.scanner_path,
-                              v.current_drive, v.drive_ok);
+    default:
+      if (create_update(ctx, v) == CreateUpdate::Busy) show_update_running(ctx.screen);
       return;
-    }
   }
 }
 

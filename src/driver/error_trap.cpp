@@ -43,7 +43,10 @@ void ErrorTrap::run(const std::function<void()>& step) {
 }
 
 ErrorTrap::Outcome ErrorTrap::handle(const dos::DosError& error) {
-  if (at_work_) fatal_error_report(screen_, error);
+  if (at_work_) {
+    tell_ending(error);
+    fatal_error_report(screen_, error);
+  }
   AtWork at_work(at_work_);
   switch (armed_) {
     case TrapEntry::EndOfFile:
@@ -55,15 +58,25 @@ ErrorTrap::Outcome ErrorTrap::handle(const dos::DosError& error) {
     case TrapEntry::None:
       break;
   }
+  tell_ending(error);
   fatal_error_report(screen_, error);
+}
+
+void ErrorTrap::tell_ending(const dos::DosError& error) {
+  if (observer_) observer_->program_ending(error);
 }
 
 ErrorTrap::Outcome ErrorTrap::handle_drive_failure(const dos::DosError& error) {
   if (error.number() == dos::err::kDiskFull) {
+    tell_ending(error);
     screen::draw_panel(screen_, screen::colour::kBlue, screen::colour::kBlue);
     show_disk_space_error(screen_);
   }
-  if (!is_unreachable_drive(error)) fatal_error_report(screen_, error);
+  if (!is_unreachable_drive(error)) {
+    tell_ending(error);
+    fatal_error_report(screen_, error);
+  }
+  if (observer_) observer_->drive_unreachable(current_drive_, error);
   if (armed_ == TrapEntry::DriveSkip || current_drive_ == "Z:") {
     drive_ok_ = 0;
     return Outcome::Continue;
@@ -72,6 +85,7 @@ ErrorTrap::Outcome ErrorTrap::handle_drive_failure(const dos::DosError& error) {
     current_drive_ = next_drive_text();
   } catch (const dos::DosError& failure) {
     // Not trapped again: a failure of the trap's own work ends the program.
+    tell_ending(failure);
     fatal_error_report(screen_, failure);
   }
   return Outcome::Retry;

@@ -18,12 +18,23 @@ struct ProgramEnd {
 
 enum class TrapEntry { None, EndOfFile, DriveSkip, DriveAdvance };
 
+// Told what the trap does, for a report other than the screen's.
+class TrapObserver {
+ public:
+  virtual ~TrapObserver() = default;
+  // A drive that did not answer (76 or 71); the scan goes on without it.
+  virtual void drive_unreachable(const std::string& drive, const dos::DosError& error) = 0;
+  // The error that ends the program, before its screen is shown.
+  virtual void program_ending(const dos::DosError& error) = 0;
+};
+
 class ErrorTrap {
  public:
   // The trap writes the current drive and the drive-ok flag of the driver.
   ErrorTrap(screen::Screen& screen, std::string& current_drive, std::int16_t& drive_ok);
 
   TrapEntry armed() const { return armed_; }
+  void set_observer(TrapObserver* observer) { observer_ = observer; }
 
   // Runs one step. A DosError from it goes to the armed entry: the step is
   // abandoned (continue), run again (retry), or the program ends (the
@@ -39,6 +50,7 @@ class ErrorTrap {
   enum class Outcome { Continue, Retry };
   [[nodiscard]] Outcome handle(const dos::DosError& error);
   Outcome handle_drive_failure(const dos::DosError& error);
+  void tell_ending(const dos::DosError& error);
 
   friend void arm_error_trap(ErrorTrap& trap, TrapEntry entry);
 
@@ -48,6 +60,7 @@ class ErrorTrap {
   TrapEntry armed_ = TrapEntry::None;
   int next_drive_ = 0;  // index into C..Z
   bool at_work_ = false;
+  TrapObserver* observer_ = nullptr;
 };
 
 void arm_error_trap(ErrorTrap& trap, TrapEntry entry);

@@ -14,6 +14,7 @@
 #include "dos/signals.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
+#include "driver/update.h"
 #include "jump/go_command.h"
 #include "jump/completion.h"
 #include "jump/shell_code.h"
@@ -115,8 +116,6 @@ int main(int argc, char** argv) {
     case Mode::Complete:
       return pk::jump::run_complete(options.dir, options.words.empty() ? "" : options.words.front(), std::cout);
     case Mode::Update:
-      std::fputs("pathkite: not built yet\n", stderr);
-      return 2;
     case Mode::Screens:
       break;
   }
@@ -125,11 +124,13 @@ int main(int argc, char** argv) {
     table = pk::dos::DriveTable::from_environment();
   } catch (const pk::dos::DriveTableError& error) {
     std::fprintf(stderr, "pathkite: DOSDRIVES: %s\n", error.what());
-    return 2;
+    // An update fails as any of its failures does.
+    return options.mode == Mode::Update ? 1 : 2;
   }
   if (const std::string refusal = pk::driver::start_directory_refusal(table); !refusal.empty()) {
     std::fprintf(stderr, "pathkite: %s\n", refusal.c_str());
-    return 2;
+    return options.mode == Mode::Update ? 1 : 2;
   }
+  if (options.mode == Mode::Update) return pk::driver::run_update(std::move(table), options.quiet);
   return run(std::move(table));
 }

@@ -28,11 +28,6 @@ bool drive_list_valid(const std::string& drives) {
   return !drives.empty() && std::all_of(drives.begin(), drives.end(), is_upper_letter);
 }
 
-bool settings_valid(const std::string& choice, const std::string& path,
-                    const std::string& drives) {
-  return scanner_choice_valid(choice) && !path.empty() && drive_list_valid(drives);
-}
-
 bool settings_file_exists(Context& ctx, const std::string& start_dir) {
   std::string answer;
   ctx.trap.run([&] {
@@ -69,6 +64,11 @@ constexpr screen::PlacedText kNoticeLines[] = {
 };
 
 }  // namespace
+
+bool settings_valid(const std::string& choice, const std::string& path,
+                    const std::string& drives) {
+  return scanner_choice_valid(choice) && !path.empty() && drive_list_valid(drives);
+}
 
 void load_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
                    std::string& scanner_path, std::string& drive_list) {

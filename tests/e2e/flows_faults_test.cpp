@@ -3,8 +3,6 @@
 // and during a scan, and a terminal made too small in the middle of a
 // dialogue.
 
-#include <sys/mount.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -14,40 +12,6 @@
 
 namespace pk::e2e::flows {
 namespace {
-
-// A file system of 64 KiB mounted on a temporary directory, for as long as
-// the object lives; not available without the right to mount.
-class TinyDisk {
- public:
-  TinyDisk() {
-    if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=64k") == 0)
-      mounted_ = true;
-    else
-      error_ = std::strerror(errno);
-  }
-  ~TinyDisk() {
-    if (mounted_) ::umount(dir_.path().c_str());
-  }
-  TinyDisk(const TinyDisk&) = delete;
-  TinyDisk& operator=(const TinyDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-  const fs::path& path() const { return dir_.path(); }
-
-  // Writes a file until the disk has no room left.
-  void fill() const {
-    std::ofstream filler(path() / "FILLER", std::ios::binary);
-    const std::string block(4096, 'f');
-    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-    }
-  }
-
- private:
-  TempDir dir_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 ::testing::AssertionResult shows_the_disk_space_screen(PtySession& s) {
   static const ScreenLine kLines[] = {

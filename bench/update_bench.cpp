@@ -1,0 +1,332 @@
+// pathkite --update against the main menu's Create/Update on the same tree
+// of 100,000 directories, scanned by LD.EXE, in the same run:
+//   - the menu's item in a pseudo-terminal, from the key to the success
+//     screen (the peer);
+//   - pathkite --update with standard error on a pipe, as a timer runs it,
+//     from its start to its end;
+//   - pathkite --update in a pseudo-terminal, showing its progress.
+// Wall time, processor time (the scanner's included, as both wait for it)
+// and peak memory are the best of eight rounds, turn about. Memory is the
+// program's own: VmHWM (every resident page, the shared code pages of the
+// libraries included) and the largest private memory seen (RssAnon, sampled
+// every millisecond). The update runs must cost no more than the menu's
+// item in time and private memory (5% allowed for noise); the progress on a
+// terminal may add the 64 KiB of the thread that draws it.
+//
+//   update_bench [DIRECTORIES]        (default 100000)
+
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/pty_session.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+using namespace std::chrono_literals;
+
+constexpr int kRounds = 8;
+constexpr double kNoise = 1.05;
+// What the progress on a terminal may add: the stack, the thread's own
+// blocks and the buffers of the thread that follows the listing.
+constexpr long kProgressThreadKib = 64;
+constexpr std::string_view kSuccess = "The GO.BAT file has been successfully created!";
+
+// The peak of the program's own memory; nothing before it has started (a
+// child not yet past its exec shows the bench's memory).
+long status_kib(pid_t pid, std::string_view field) {
+  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  if (!std::getline(comm, name) || name != "pathkite") return 0;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(field)) return std::atol(line.c_str() + field.size());
+  return 0;
+}
+
+// The peak of all resident pages (shared code pages of the libraries
+// included), and the private (anonymous) pages now.
+long vm_hwm_kib(pid_t pid) { return status_kib(pid, "VmHWM:"); }
+long rss_anon_kib(pid_t pid) { return status_kib(pid, "RssAnon:"); }
+
+struct Cost {
+  Seconds wall{1e9};
+  Seconds cpu{1e9};
+  long peak_kib = 1L << 40;     // VmHWM
+  long private_kib = 1L << 40;  // the largest RssAnon seen, sampled every millisecond
+  void keep_best(const Cost& run) {
+    wall = std::min(wall, run.wall);
+    cpu = std::min(cpu, run.cpu);
+    peak_kib = std::min(peak_kib, run.peak_kib);
+    private_kib = std::min(private_kib, run.private_kib);
+  }
+  void sample(pid_t pid) {
+    peak_kib = std::max(peak_kib, vm_hwm_kib(pid));
+    private_kib = std::max(private_kib, rss_anon_kib(pid));
+  }
+};
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "update_bench: %s\n", what.c_str());
+  std::exit(2);
+}
+
+// A tree of about the given number of directories below root: a hundred
+// areas, each with its share of projects.
+void make_tree(const fs::path& root, long directories) {
+  const long areas = 100;
+  const long per_area = std::max(1L, directories / areas - 1);
+  for (long a = 0; a < areas; ++a) {
+    const fs::path area = root / ("AREA" + std::to_string(a));
+    fs::create_directories(area);
+    for (long p = 0; p < per_area; ++p)
+      fs::create_directory(area / ("PROJECT" + std::to_string(p)));
+  }
+}
+
+// User and system time of a live process and of the children it has waited for.
+Seconds processor_time_with_children(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i < 14; ++i) fields >> field;
+  long times[4] = {};
+  for (long& t : times) fields >> t;
+  return Seconds(static_cast<double>(times[0] + times[1] + times[2] + times[3]) /
+                 static_cast<double>(sysconf(_SC_CLK_TCK)));
+}
+
+Seconds children_time() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return Seconds(seconds(usage.ru_utime) + seconds(usage.ru_stime));
+}
+
+pk::e2e::Launch launch_in(const fs::path& work, const std::string& dosdrives) {
+  pk::e2e::Launch launch;
+  launch.cwd = work;
+  launch.dosdrives = dosdrives;
+  return launch;
+}
+
+// The menu's item: from the key to the success screen.
+Cost menu_run(const fs::path& work, const std::string& dosdrives) {
+  pk::e2e::PtySession session(launch_in(work, dosdrives));
+  if (!session.wait_for_text(9, 25, " 1  Create/Update GO.BAT File "))
+    fail("no main menu:\n" + session.screen_text());
+  const Seconds cpu_before = processor_time_with_children(session.pid());
+  const auto start = Clock::now();
+  Cost cost;
+  cost.peak_kib = 0;
+  cost.private_kib = 0;
+  session.send("1");
+  if (!session.wait_until(
+          [&] {
+            cost.sample(session.pid());
+            return session.row_text(14, 17, static_cast<int>(kSuccess.size())) == kSuccess;
+          },
+          300s))
+    fail("no success screen:\n" + session.screen_text());
+  cost.wall = Clock::now() - start;
+  cost.cpu = processor_time_with_children(session.pid()) - cpu_before;
+  cost.sample(session.pid());
+  session.send("x");
+  session.wait_for_text(9, 25, " 1  Create/Update GO.BAT File ");
+  session.send("5");
+  session.wait_exit();
+  return cost;
+}
+
+// pathkite --update with standard error on a pipe (drained after the end;
+// it holds nothing on success).
+Cost piped_update(const std::string& pathkite, const fs::path& work, const std::string& dosdrives) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("DOSDRIVES=")) env.emplace_back(*e);
+  env.push_back("DOSDRIVES=" + dosdrives);
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string arg0 = pathkite;
+  std::string arg1 = "--update";
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  int err_pipe[2];
+  if (pipe(err_pipe) != 0) fail("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+  posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
+
+  const Seconds cpu_before = children_time();
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, pathkite.c_str(), &actions, nullptr, argv, envp.data()) != 0) fail("spawn");
+  close(err_pipe[1]);
+  Cost cost;
+  cost.peak_kib = 0;
+  cost.private_kib = 0;
+  int status = 0;
+  for (;;) {
+    cost.sample(pid);
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  cost.wall = Clock::now() - start;
+  cost.cpu = children_time() - cpu_before;
+  char err[4096];
+  const ssize_t got = read(err_pipe[0], err, sizeof err);
+  close(err_pipe[0]);
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || got > 0)
+    fail("pathkite --update failed: " +
+         std::string(err, got > 0 ? static_cast<std::size_t>(got) : 0));
+  return cost;
+}
+
+// pathkite --update in a pseudo-terminal of its own, drawing its progress;
+// what it draws is read as it comes and looked at after the end.
+Cost terminal_update(const std::string& pathkite, const fs::path& work,
+                     const std::string& dosdrives) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (!std::string_view(*e).starts_with("DOSDRIVES=")) env.emplace_back(*e);
+  env.push_back("DOSDRIVES=" + dosdrives);
+  std::vector<char*> envp;
+  for (auto& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::string arg0 = pathkite;
+  std::string arg1 = "--update";
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+
+  const Seconds cpu_before = children_time();
+  const auto start = Clock::now();
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) fail("forkpty");
+  if (pid == 0) {
+    if (chdir(work.c_str()) != 0) _exit(126);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  Cost cost;
+  cost.peak_kib = 0;
+  cost.private_kib = 0;
+  std::string shown;
+  char chunk[4096];
+  int status = 0;
+  for (;;) {
+    cost.sample(pid);
+    for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;)
+      shown.append(chunk, static_cast<std::size_t>(got));
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  cost.wall = Clock::now() - start;
+  cost.cpu = children_time() - cpu_before;
+  for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;)
+    shown.append(chunk, static_cast<std::size_t>(got));
+  close(master);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    fail("pathkite --update in a terminal failed:\n" + shown);
+  if (shown.find("GO.BAT written: ") == std::string::npos) fail("no last line:\n" + shown);
+  return cost;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void print(const char* name, const Cost& cost) {
+  std::printf("%-32s %7.3f s wall %7.3f s cpu %6.2f MiB VmHWM %6.2f MiB private\n", name,
+              cost.wall.count(), cost.cpu.count(), static_cast<double>(cost.peak_kib) / 1024,
+              static_cast<double>(cost.private_kib) / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const long directories = argc > 1 ? std::atol(argv[1]) : 100000;
+  char pattern[] = "/tmp/pkupdate.XXXXXX";
+  if (!mkdtemp(pattern)) return 2;
+  const fs::path dir = pattern;
+  const fs::path work = dir / "c" / "WORK";
+  fs::create_directories(work);
+  fs::create_directories(dir / "t" / "BIN");
+  fs::copy_file(fs::path(PK_BUILD_DIR) / "LD.EXE", dir / "t" / "BIN" / "LD.EXE");
+  make_tree(dir / "d", directories);
+  std::ofstream(work / "PATHKITE.SET", std::ios::binary) << "LD\r\nT:\\BIN\r\nD\r\n";
+  const std::string dosdrives =
+      "C=" + (dir / "c").string() + ";D=" + (dir / "d").string() + ";T=" + (dir / "t").string();
+  const std::string pathkite = (fs::path(PK_BUILD_DIR) / "pathkite").string();
+
+  Cost menu;
+  Cost piped;
+  Cost terminal;
+  std::string menu_go_bat;
+  std::string update_go_bat;
+  // Turn about, each round starting with the next contestant.
+  for (int round = 0; round < kRounds; ++round) {
+    for (int turn = 0; turn < 3; ++turn) {
+      switch ((round + turn) % 3) {
+        case 0:
+          menu.keep_best(menu_run(work, dosdrives));
+          menu_go_bat = read_file(work / "GO.BAT");
+          break;
+        case 1:
+          piped.keep_best(piped_update(pathkite, work, dosdrives));
+          update_go_bat = read_file(work / "GO.BAT");
+          break;
+        default:
+          terminal.keep_best(terminal_update(pathkite, work, dosdrives));
+      }
+    }
+  }
+  const long blocks =
+      static_cast<long>(std::count(update_go_bat.begin(), update_go_bat.end(), '\n') - 8) / 4;
+  std::printf("tree: %ld directories on D:, scanned by LD.EXE; best of %d\n", blocks, kRounds);
+  print("menu's Create/Update (terminal)", menu);
+  print("pathkite --update (pipe)", piped);
+  print("pathkite --update (terminal)", terminal);
+  const bool same = !menu_go_bat.empty() && menu_go_bat == update_go_bat;
+  std::printf("same GO.BAT: %s\n", same ? "yes" : "NO");
+  fs::remove_all(dir);
+  const auto no_dearer = [&](const Cost& run, long extra_kib) {
+    return run.wall <= menu.wall * kNoise && run.cpu <= menu.cpu * kNoise &&
+           static_cast<double>(run.private_kib) <=
+               static_cast<double>(menu.private_kib) * kNoise + static_cast<double>(extra_kib);
+  };
+  const bool ok = same && no_dearer(piped, 0) && no_dearer(terminal, kProgressThreadKib);
+  std::puts(ok ? "PASS" : "FAIL");
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// "Create/Update GO.BAT File" as the main menu and --update run it, one at a
+// time in each start-up directory.
+
+#include <memory>
+#include <string>
+
+#include "dos/file_lock.h"
+#include "driver/context.h"
+#include "driver/values.h"
+
+namespace pk::driver {
+
+// The update lock of a start-up directory: the file PATHKITE.LCK there,
+// taken without waiting; nothing while another run holds it.
+std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir);
+
+// The red panel and the generator that the scanner choice selects.
+void run_generator(Context& ctx, SharedValues& v);
+
+enum class CreateUpdate { Done, Busy };
+
+// The main menu's item: the generator under the update lock, or Busy, with
+// nothing run, while another Create/Update in the same directory holds it.
+CreateUpdate create_update(Context& ctx, SharedValues& v);
+
+// The main menu's answer to Busy, on the red panel: waits for a key.
+void show_update_running(screen::Screen& screen);
+
+}  // namespace pk::driver

@@ -1,0 +1,16 @@
+#pragma once
+// pathkite --update: Create/Update from PATHKITE.SET in the current
+// directory, without the screens, for a timer or a script.
+
+#include "dos/drives.h"
+
+namespace pk::driver {
+
+// Runs the menu's Create/Update on a screen that nobody sees. Standard error
+// gets one line for each drive that could not be reached and one for a
+// failure; on a terminal, unless quiet, also the progress. The exit status:
+// 0 when GO.BAT was written, 1 on a failure (the old GO.BAT whole),
+// 128 + the signal when one ended it.
+int run_update(dos::DriveTable table, bool quiet);
+
+}  // namespace pk::driver

@@ -1,0 +1,247 @@
+// pathkite --update against the main menu's Create/Update over the same
+// trees, its failures, and its progress on a terminal and on a pipe.
+
+#include <algorithm>
+#include <thread>
+
+#include "e2e/update_support.h"
+
+namespace pk::e2e::flows {
+namespace {
+
+// Q: is not in the table; E: is, but its directory is missing.
+std::string drives_with_missing(const World& world) {
+  return world.dosdrives("E=" + (world.d() / "no-such-dir").string());
+}
+
+// GO.BAT as the menu's Create/Update writes it in the world, from an old one.
+std::string menu_go_bat(const World& world, const std::string& dosdrives) {
+  Launch launch = world.launch();
+  launch.dosdrives = dosdrives;
+  PtySession s(launch);
+  EXPECT_TRUE(main_menu_ready(s));
+  s.send("1");
+  EXPECT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
+  const std::string go_bat = file_bytes(world.work() / "GO.BAT");
+  s.send(" ");
+  EXPECT_TRUE(main_menu_ready(s));
+  EXPECT_TRUE(exits_through_the_menu(s));
+  return go_bat;
+}
+
+struct SameCase {
+  const char* name;
+  const char* settings;
+  const char* err;  // what --update says on standard error
+};
+
+void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kQMissing =
+    "pathkite: drive Q: could not be reached (Path not found): passed over\n";
+constexpr const char* kEMissing =
+    "pathkite: drive E: could not be reached (Disk not ready): passed over\n";
+
+constexpr const char* kQAndEMissing =
+    "pathkite: drive Q: could not be reached (Path not found): passed over\n"
+    "pathkite: drive E: could not be reached (Disk not ready): passed over\n";
+
+const SameCase kSameCases[] = {
+    {"LdList", "LD\r\nT:\\BIN\r\nCQDE\r\n", kQAndEMissing},
+    {"ChkdskList", "CHKDSK\r\nT:\\BIN\r\nDQC\r\n", kQMissing},
+    // To the all-drives scan only a drive of the table that does not answer
+    // is worth a line.
+    {"LdAllDrives", "LD\r\nT:\\BIN\r\n*\r\n", kEMissing},
+    {"ChkdskAllDrives", "CHKDSK\r\nT:\\BIN\r\n*\r\n", kEMissing},
+};
+
+class SameAsTheMenu : public ::testing::TestWithParam<SameCase> {};
+
+TEST_P(SameAsTheMenu, WritesTheGoBatOfTheMenuByteForByte) {
+  const SameCase& c = GetParam();
+  World world;
+  World::make_dirs(world.d(), {"DOCS/MEMOS", "Games", "A B/M\xc3\xbcller", "DOCS/MEMOS/2024"});
+  World::make_dirs(world.c(), {"WORK/SUB"});
+  write_bytes(world.d() / "DOCS" / "NOTE.TXT", "note");
+  world.save_settings(c.settings);
+  const std::string old_go_bat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
+  write_bytes(world.work() / "GO.BAT", old_go_bat);
+  const std::string dosdrives = drives_with_missing(world);
+
+  const std::string from_menu = menu_go_bat(world, dosdrives);
+  ASSERT_NE(from_menu, old_go_bat);
+  ASSERT_NE(from_menu.find(":M\x81ller\r\nD:\r\nCD \"\\A B\\M\x81ller\"\r\n"), std::string::npos)
+      << from_menu;
+  write_bytes(world.work() / "GO.BAT", old_go_bat);
+
+  const UpdateResult update = run_update(world, dosdrives);
+  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.status.signal, 0);
+  EXPECT_EQ(update.err, c.err);
+  EXPECT_EQ(update.out, "");
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), from_menu);
+  EXPECT_EQ(world.settings(), c.settings);
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+std::string same_name(const ::testing::TestParamInfo<SameCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Drives, SameAsTheMenu, ::testing::ValuesIn(kSameCases), same_name);
+
+// Each failure: one line that says what failed and what to do, status 1,
+// and the old GO.BAT whole.
+struct FailureCase {
+  const char* name;
+  const char* settings;  // nullptr: no PATHKITE.SET
+  const char* err;
+  bool outside_the_drives = false;  // DOSDRIVES without the start-up directory
+  const char* dosdrives = nullptr;  // in place of the world's
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+const FailureCase kFailures[] = {
+    {"NoSettingsFile", nullptr,
+     "pathkite: no PATHKITE.SET in C:\\WORK: run pathkite in this directory and choose "
+     "Setup/Configuration\n"},
+    {"ScannerChoiceInLowerCase", "ld\r\nT:\\BIN\r\nD\r\n",
+     "pathkite: PATHKITE.SET in C:\\WORK is damaged or incomplete: run pathkite in this directory "
+     "and choose "
+     "Setup/Configuration\n"},
+    {"NoDriveLine", "LD\r\nT:\\BIN\r\n",
+     "pathkite: PATHKITE.SET in C:\\WORK is damaged or incomplete: run pathkite in this directory "
+     "and choose "
+     "Setup/Configuration\n"},
+    {"ScannerNotAtItsPath", "CHKDSK\r\nT:\\NOWHERE\r\nD\r\n",
+     "pathkite: CHKDSK.EXE is not in T:\\NOWHERE, the scanner path of PATHKITE.SET: run pathkite "
+     "in this directory and choose Setup/Configuration\n"},
+    {"StartedOnNoDrive", "LD\r\nT:\\BIN\r\nD\r\n",
+     "pathkite: the current directory is on none of the drives of DOSDRIVES: run pathkite --update "
+     "in the directory of PATHKITE.SET\n",
+     true},
+    {"MalformedDriveTable", "LD\r\nT:\\BIN\r\nD\r\n", nullptr, false, "C=relative"},
+};
+
+class UpdateFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(UpdateFailure, SaysWhatFailedInOneLineEndsWithStatusOneAndKeepsTheOldGoBat) {
+  const FailureCase& c = GetParam();
+  World world;
+  World::make_dirs(world.d(), {"DOCS"});
+  if (c.settings) world.save_settings(c.settings);
+  const std::string old_go_bat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
+  write_bytes(world.work() / "GO.BAT", old_go_bat);
+  std::string dosdrives = c.dosdrives ? c.dosdrives : world.dosdrives();
+  if (c.outside_the_drives) dosdrives = "D=" + world.d().string() + ";T=" + world.t().string();
+
+  const UpdateResult update = run_update(world, dosdrives);
+  EXPECT_EQ(update.status.code, 1);
+  EXPECT_EQ(update.status.signal, 0);
+  if (c.err) {
+    EXPECT_EQ(update.err, c.err);
+  } else {
+    EXPECT_TRUE(update.err.starts_with("pathkite: DOSDRIVES: ")) << update.err;
+    EXPECT_EQ(std::count(update.err.begin(), update.err.end(), '\n'), 1) << update.err;
+  }
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), old_go_bat);
+  if (c.settings) {
+    EXPECT_EQ(world.settings(), c.settings);
+  }
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+std::string failure_name(const ::testing::TestParamInfo<FailureCase>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, UpdateFailure, ::testing::ValuesIn(kFailures), failure_name);
+
+TEST(UpdateFailure, ADiskTooFullForGoBatIsNamedAndTheOldGoBatStays) {
+  TinyDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system: " << disk.error();
+  World world(disk.path());
+  // Long names: the listing fits on the small disk, the GO.BAT beside it
+  // does not.
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 200; ++i) dirs.push_back(std::string(96, 'N') + std::to_string(1000 + i));
+  World::make_dirs(world.d(), dirs);
+  const std::string old_go_bat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
+  write_bytes(world.work() / "GO.BAT", old_go_bat);
+  world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+
+  const UpdateResult update = run_update(world, world.dosdrives());
+  EXPECT_EQ(update.status.code, 1);
+  EXPECT_EQ(update.err,
+            "pathkite: Disk full while writing C:\\WORK\\GO.BAT: free some disk space and run "
+            "pathkite --update again\n");
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), old_go_bat);
+  for (const auto& entry : fs::directory_iterator(world.work()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("."))
+        << "a partial file left: " << entry.path();
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+// Progress: on a terminal the drive and the count while the scan runs, and
+// a last line with the total; on a pipe, or with --quiet, nothing.
+class Progress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    World::make_dirs(world_.d(), {"DOCS"});
+    world_.save_settings(GatedScanner::kSettings);
+  }
+  Launch update_launch(std::vector<std::string> args) const {
+    Launch launch = world_.launch();
+    launch.program = "pathkite";
+    launch.args = std::move(args);
+    return launch;
+  }
+
+  World world_;
+  GatedScanner scanner_{world_};
+};
+
+TEST_F(Progress, OnATerminalShowsTheDriveTheCountAndTheTotal) {
+  PtySession s(update_launch({"--update"}));
+  ASSERT_TRUE(scanner_.waiting(world_));
+  ASSERT_TRUE(shows(s, 1, 1, "pathkite: scanning drive D:  1 directory"));
+  EXPECT_EQ(s.row_text(2), std::string(80, ' ')) << "redrawn in place";
+  scanner_.open();
+  const std::optional<ExitStatus> status = s.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+  const std::string last = s.row_text(1);
+  EXPECT_TRUE(last.starts_with("pathkite: GO.BAT written: 2 directories in ")) << last;
+  EXPECT_NE(last.find(" s"), std::string::npos) << last;
+  EXPECT_EQ(s.row_text(2), std::string(80, ' '));
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
+            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+}
+
+TEST_F(Progress, QuietOnATerminalShowsNothing) {
+  PtySession s(update_launch({"--update", "--quiet"}));
+  ASSERT_TRUE(scanner_.waiting(world_));
+  s.settle();
+  scanner_.open();
+  const std::optional<ExitStatus> status = s.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(s.bytes_read(), 0u) << s.screen_text();
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
+            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+}
+
+TEST_F(Progress, OnAPipeNothingButErrors) {
+  PipedRun run("pathkite", {"--update"}, world_.work(), world_.dosdrives());
+  ASSERT_TRUE(scanner_.waiting(world_));
+  // Long enough for a few redraws, had there been any.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  scanner_.open();
+  const std::optional<ExitStatus> status = run.wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(run.err(), "");
+  EXPECT_EQ(run.out(), "");
+}
+
+}  // namespace
+}  // namespace pk::e2e::flows

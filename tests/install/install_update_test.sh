@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, runs the installed
+# `pathkite --update` with each of the installed scanners (their directory
+# typed as its DOS path, as the README says), runs the GO.BAT it wrote with
+# the installed prompt, and checks that the Debian package holds the same
+# files as the install.
+#
+#   install_update_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+installed=(bin/pathkite bin/doscmd lib/pathkite/LD.EXE lib/pathkite/CHKDSK.EXE)
+for file in "${installed[@]}"; do
+  [ -x "$prefix/$file" ] || fail "$file not installed"
+done
+[ "$(cd "$prefix" && find . -type f | sort)" = "$(printf './%s\n' "${installed[@]}" | sort)" ] ||
+  fail "other files installed: $(cd "$prefix" && find . -type f)"
+
+# With C: standing for /, the DOS path of a directory is its host path
+# with backslashes; names are found without regard to case.
+scanner_dir="C:$(printf '%s' "$prefix/lib/pathkite" | tr '/' '\\' | tr '[:lower:]' '[:upper:]')"
+drives="C=/;D=$work/data"
+mkdir -p "$work/start" "$work/data/DOCS/MEMOS"
+expected=$(printf '%s\r\n' '@ECHO OFF' 'IF %1x==x GOTO --------' 'GOTO %1' \
+  ':\' 'D:' 'CD \' 'GOTO END' ':DOCS' 'D:' 'CD \DOCS' 'GOTO END' \
+  ':MEMOS' 'D:' 'CD \DOCS\MEMOS' 'GOTO END' \
+  ':--------' 'ECHO.' 'ECHO SYNTAX: GO directory' 'ECHO.' ':END' | od -c)
+for scanner in LD CHKDSK; do
+  printf '%s\r\n%s\r\n%s\r\n' "$scanner" "$scanner_dir" D >"$work/start/PATHKITE.SET"
+  rm -f "$work/start/GO.BAT"
+  status=0
+  (cd "$work/start" && DOSDRIVES="$drives" "$prefix/bin/pathkite" --update) \
+    </dev/null >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" = 0 ] || fail "$scanner: status $status: $(cat "$work/err")"
+  [ ! -s "$work/out" ] && [ ! -s "$work/err" ] || fail "$scanner: output: $(cat "$work/out" "$work/err")"
+  [ "$(od -c <"$work/start/GO.BAT")" = "$expected" ] || fail "$scanner: GO.BAT: $(cat -v "$work/start/GO.BAT")"
+done
+
+(cd "$work/start" && DOSDRIVES="$drives" "$prefix/bin/doscmd" /C GO) </dev/null >"$work/out" 2>&1 ||
+  fail "doscmd /C GO: $(cat "$work/out")"
+grep -q 'SYNTAX: GO directory' "$work/out" || fail "GO printed: $(cat "$work/out")"
+
+# The package: the same files below /usr.
+if command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" >/dev/null
+  deb=$(ls "$work"/package/*.deb)
+  packaged=$(dpkg-deb -c "$deb" | awk '$1 ~ /^-/ {print $NF}' | sed 's|^\./usr/|./|' | sort)
+  [ "$packaged" = "$(cd "$prefix" && find . -type f | sort)" ] || fail "the package holds: $packaged"
+  [ "$(dpkg-deb -f "$deb" Package)" = pathkite ] || fail "package name"
+else
+  echo "no dpkg-deb: the package is not checked"
+fi
+echo "PASS"
