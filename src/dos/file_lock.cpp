@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "dos/error.h"
 
@@ -33,11 +32,5 @@ std::unique_ptr<FileLock> FileLock::try_take(const Dos& dos, std::string_view do
 }
 
 FileLock::~FileLock() { ::close(fd_); }
-
-std::optional<std::string> working_directory_on_drives(const Dos& dos) {
-  char host_cwd[PATH_MAX];
-  if (!::getcwd(host_cwd, sizeof host_cwd)) return std::nullopt;
-  return dos.dos_path_of_host(host_cwd);
-}
 
 }  // namespace pk::dos

@@ -25,9 +25,5 @@ class FileLock {
   int fd_;
 };
 
-// The DOS directory that stands for the host's working directory, or
-// nothing when no drive of the table holds it (the DOS side then starts in
-// C:\ instead).
-std::optional<std::string> working_directory_on_drives(const Dos& dos);
 
 }  // namespace pk::dos

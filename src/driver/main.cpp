@@ -1,6 +1,7 @@
 // The program's entry: the drive table, the terminal, start-up, and the
 // main loop until one of the ways out ends the program.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -127,9 +128,15 @@ int main(int argc, char** argv) {
     // An update fails as any of its failures does.
     return options.mode == Mode::Update ? 1 : 2;
   }
-  if (const std::string refusal = pk::driver::start_directory_refusal(table); !refusal.empty()) {
+  if (std::string refusal = pk::driver::start_directory_refusal(table); !refusal.empty()) {
+    if (options.mode == Mode::Update) {
+      // An update says what failed and what to do in one line, as for its other failures.
+      std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+      std::fprintf(stderr, "pathkite: %s\n", refusal.c_str());
+      return 1;
+    }
     std::fprintf(stderr, "pathkite: %s\n", refusal.c_str());
-    return options.mode == Mode::Update ? 1 : 2;
+    return 2;
   }
   if (options.mode == Mode::Update) return pk::driver::run_update(std::move(table), options.quiet);
   return run(std::move(table));

@@ -413,10 +413,6 @@ std::string written_line(const std::optional<long>& directories, Clock::time_poi
 }
 
 void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point start) {
-  if (!dos::working_directory_on_drives(h.dos))
-    throw UpdateFailure{
-        "the current directory is on none of the drives of DOSDRIVES: run "
-        "pathkite --update in the directory of PATHKITE.SET"};
   // Taken first: the scratch files of the start-up capture and the
   // settings probe are shared by every run in this directory.
   const std::string here = h.dos.current_directory();

@@ -116,9 +116,7 @@ const FailureCase kFailures[] = {
      "pathkite: CHKDSK.EXE is not in T:\\NOWHERE, the scanner path of PATHKITE.SET: run pathkite "
      "in this directory and choose Setup/Configuration\n"},
     {"StartedOnNoDrive", "LD\r\nT:\\BIN\r\nD\r\n",
-     "pathkite: the current directory is on none of the drives of DOSDRIVES: run pathkite --update "
-     "in the directory of PATHKITE.SET\n",
-     true},
+     nullptr, true},
     {"MalformedDriveTable", "LD\r\nT:\\BIN\r\nD\r\n", nullptr, false, "C=relative"},
 };
 
@@ -140,7 +138,9 @@ TEST_P(UpdateFailure, SaysWhatFailedInOneLineEndsWithStatusOneAndKeepsTheOldGoBa
   if (c.err) {
     EXPECT_EQ(update.err, c.err);
   } else {
-    EXPECT_TRUE(update.err.starts_with("pathkite: DOSDRIVES: ")) << update.err;
+    const char* cause = c.outside_the_drives ? "pathkite: cannot work in the directory it was started from"
+                                             : "pathkite: DOSDRIVES: ";
+    EXPECT_TRUE(update.err.starts_with(cause)) << update.err;
     EXPECT_EQ(std::count(update.err.begin(), update.err.end(), '\n'), 1) << update.err;
   }
   EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), old_go_bat);
