@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "driver/context.h"
-#include "driver/error_trap.h"
+#include "frame/context.h"
+#include "frame/error_trap.h"
 #include "generate/generate.h"
 #include "screen/screen.h"
 #include "shell/shell.h"

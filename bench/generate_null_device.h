@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "driver/context.h"
-#include "driver/error_trap.h"
+#include "frame/context.h"
+#include "frame/error_trap.h"
 #include "screen/colours.h"
 #include "screen/device.h"
 #include "screen/screen.h"
@@ -42,7 +42,7 @@ struct HeadlessProgram {
   shell::Shell shell;
   std::string current_drive;
   std::int16_t drive_ok = 0;
-  driver::ErrorTrap trap{screen, current_drive, drive_ok};
+  frame::ErrorTrap trap{screen, current_drive, drive_ok};
   Context ctx{screen, dos, shell, trap};
 };
 

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "driver/context.h"
-#include "driver/error_trap.h"
+#include "frame/context.h"
+#include "frame/error_trap.h"
 #include "e2e/pty_session.h"
 #include "generate/generate.h"
 #include "generate_null_device.h"

@@ -8,7 +8,7 @@ add_library(pk_bench_pty STATIC ${CMAKE_SOURCE_DIR}/tests/e2e/pty_session.cpp
                                 ${CMAKE_CURRENT_LIST_DIR}/menu_session.cpp)
 target_include_directories(pk_bench_pty PUBLIC ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(pk_bench_pty PUBLIC PK_BUILD_DIR="${CMAKE_BINARY_DIR}")
-target_link_libraries(pk_bench_pty PUBLIC pkdos PkgConfig::BENCH_VTERM GTest::gtest util)
+target_link_libraries(pk_bench_pty PUBLIC pk_dos PkgConfig::BENCH_VTERM GTest::gtest util)
 foreach(bench menu_idle_bench menu_start_bench)
   add_executable(${bench} ${CMAKE_CURRENT_LIST_DIR}/${bench}.cpp)
   target_link_libraries(${bench} PRIVATE pk_bench_pty)

@@ -22,7 +22,7 @@
 #include "dos/dos.h"
 #include "dos/drives.h"
 #include "dos/interpreter.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -62,7 +62,7 @@ struct Machine {
   }
   pk::fuzz::ScratchDirectory drive_c;
   // Installed after the fuzzer's own handlers, so that SIGINT is the key.
-  pk::dos::InterruptKeyCancels interrupt_key;
+  pk::process::InterruptKeyCancels interrupt_key;
   InterruptKeyTimer timer;
 };
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pk::fuzz::NullConsole console;
   pk::dos::Interpreter interpreter(dos, console);
 
-  pk::dos::take_interrupt_key();
+  pk::process::take_interrupt_key();
   machine.timer.arm();
   if (line == ">") {
     std::istringstream typed{std::string(batch)};
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     interpreter.run_line(line);
   }
   machine.timer.disarm();
-  pk::dos::take_interrupt_key();
-  require(pk::dos::pending_termination() == 0, "no signal ends the run");
+  pk::process::take_interrupt_key();
+  require(pk::process::pending_termination() == 0, "no signal ends the run");
   return 0;
 }

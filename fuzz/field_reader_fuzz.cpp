@@ -10,16 +10,16 @@
 
 #include "dos/error.h"
 #include "fuzz_support.h"
-#include "settings/field_reader.h"
+#include "dos/field_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using pk::fuzz::require;
   if (size < 2) return 0;
-  const std::size_t longest = (data[0] & 1) ? pk::settings::FieldReader::kWhole : data[0] >> 1;
+  const std::size_t longest = (data[0] & 1) ? pk::dos::FieldReader::kWhole : data[0] >> 1;
   const unsigned line_mask = data[1];
   const std::string_view bytes = pk::fuzz::as_text(data + 2, size - 2);
   const auto file = pk::fuzz::input_file(bytes);
-  pk::settings::FieldReader reader(*file, longest);
+  pk::dos::FieldReader reader(*file, longest);
   std::string field;
   // Each read takes at least one byte, or ends the file.
   for (std::size_t reads = 0;; ++reads) {

@@ -10,7 +10,7 @@
 #include "dos/command_line.h"
 #include "dos/paths.h"
 #include "dos/label_index.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 
 namespace pk::dos {
 
@@ -48,7 +48,7 @@ BatchFile::~BatchFile() = default;
 
 bool BatchFile::fill() {
   if (ended_) return false;
-  throw_if_terminated();  // a long search for a label ends on a signal too
+  process::throw_if_terminated();  // a long search for a label ends on a signal too
   buffer_.erase(0, position_);
   buffer_start_ += position_;
   position_ = 0;

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 
 namespace pk::dos {
 
@@ -24,7 +24,7 @@ constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 }  // namespace
 
 // Written at once, unbuffered: a started program writes to the same terminal.
-void TerminalConsole::write(std::string_view cp437) { write_all(STDOUT_FILENO, cp437_to_utf8(cp437)); }
+void TerminalConsole::write(std::string_view cp437) { write_all(STDOUT_FILENO, text::cp437_to_utf8(cp437)); }
 
 void TerminalConsole::clear() { write_all(STDOUT_FILENO, kClearScreen); }
 

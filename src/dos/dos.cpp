@@ -12,7 +12,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 #include "dos/error.h"
 #include "dos/paths.h"
 
@@ -149,7 +149,7 @@ HostNaming name_host_path(const DriveTable& drives, std::string_view host_path) 
   std::string rest = host.substr(root == "/" ? 0 : root.size());
   while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
   if (rest.empty()) rest = "/";
-  const auto cp437 = utf8_to_cp437(rest);
+  const auto cp437 = text::utf8_to_cp437(rest);
   if (!cp437) return {std::nullopt, "a name on its way is not UTF-8 or holds a character that code page 437 lacks"};
   if (cp437->find('\\') != std::string::npos) return {std::nullopt, "a name on its way holds a backslash"};
   std::string dos = *cp437;
@@ -161,7 +161,7 @@ HostNaming name_host_path(const DriveTable& drives, std::string_view host_path) 
 
 Dos::Dos(DriveTable table) : drives_(std::move(table)) {
   for (std::string& dir : cwd_) dir = "\\";
-  if (const char* path = std::getenv("DOSPATH")) set_search_path(utf8_to_cp437_lenient(path));
+  if (const char* path = std::getenv("DOSPATH")) set_search_path(text::utf8_to_cp437_lenient(path));
   char host_cwd[PATH_MAX];
   if (!::getcwd(host_cwd, sizeof host_cwd)) return;
   if (const auto start = dos_path_of_host(host_cwd)) {
@@ -225,7 +225,7 @@ bool Dos::is_directory(std::string_view dos_path) const {
 void Dos::remove_every_spelling(std::string_view dos_path) {
   DosPath path = canonical(dos_path);
   if (path.names.empty()) return;
-  const std::string name = cp437_to_utf8(path.names.back());
+  const std::string name = text::cp437_to_utf8(path.names.back());
   path.names.pop_back();
   const Resolved dir = resolve(path.text());
   ready_root(dir.path.drive, "deleting");
@@ -242,7 +242,7 @@ void Dos::remove_every_spelling(std::string_view dos_path) {
     if (::lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
     if (::unlink(host.c_str()) != 0 && errno != ENOENT) {
       throw_errno(Access::Read, "deleting", dir.path.text() + (dir.path.names.empty() ? "" : "\\") +
-                                                utf8_to_cp437_lenient(entry));
+                                                text::utf8_to_cp437_lenient(entry));
     }
   }
 }
@@ -312,7 +312,7 @@ std::vector<std::string> Dos::program_environment() const {
   // DOSDRIVES then finds the same mounts itself.
   if (drives_.fits_spec()) env.push_back("DOSDRIVES=" + drives_.to_spec());
   for (std::string& variable : drives_.handover_variables()) env.push_back(std::move(variable));
-  env.push_back("DOSCD=" + cp437_to_utf8(current_directory()));
+  env.push_back("DOSCD=" + text::cp437_to_utf8(current_directory()));
   return env;
 }
 
@@ -351,11 +351,11 @@ Dos::Resolved Dos::resolve(std::string_view dos_path) const {
   out.host = drives_.root(out.path.drive);
   bool found_so_far = true;
   for (std::string& name : out.path.names) {
-    const std::string host_name = cp437_to_utf8(name);
+    const std::string host_name = text::cp437_to_utf8(name);
     const std::string entry = found_so_far ? find_entry(out.host, host_name) : host_name;
     found_so_far = host_exists(join_host(out.host, entry));
     out.host = join_host(out.host, entry);
-    if (found_so_far) name = utf8_to_cp437(entry).value_or(name);
+    if (found_so_far) name = text::utf8_to_cp437(entry).value_or(name);
   }
   return out;
 }

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "dos/error.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 
 namespace pk::dos {
 
@@ -88,7 +88,7 @@ void OutputFile::close() {
   if (fd_ < 0) return;
   // Once the program has been asked to end, a replacing file is not put in
   // place: its target stays as it was.
-  if (!replace_target_.empty()) throw_if_terminated();
+  if (!replace_target_.empty()) process::throw_if_terminated();
   flush();
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) {

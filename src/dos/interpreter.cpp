@@ -11,11 +11,11 @@
 
 #include "dos/batch_file.h"
 #include "dos/command_line.h"
-#include "dos/cp437.h"
+#include "text/cp437.h"
 #include "dos/error.h"
 #include "dos/paths.h"
 #include "dos/program.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 
 namespace pk::dos {
 
@@ -270,8 +270,8 @@ bool Interpreter::run_batch(const std::string& dos_path, std::string_view name, 
 
 bool Interpreter::run_frames(std::size_t depth) {
   while (!exit_requested_ && !stopping_batch_files_) {
-    throw_if_terminated();
-    if (take_interrupt_key()) {
+    process::throw_if_terminated();
+    if (process::take_interrupt_key()) {
       // Ctrl-C ends every running batch file, as the answer Y to DOS's
       // "Terminate batch job (Y/N)?" does.
       stopping_batch_files_ = true;
@@ -306,9 +306,9 @@ void Interpreter::run_prompt(std::istream& input, bool show_prompt) {
     const bool prompting = show_prompt && echo_;
     if (prompting) console_.write((after_command ? std::string(kLineEnd) : std::string()) + prompt());
     std::string line;
-    take_interrupt_key();  // one pressed while a program ran is that program's
+    process::take_interrupt_key();  // one pressed while a program ran is that program's
     if (!read_bounded_line(input, line)) {
-      if (take_interrupt_key()) {
+      if (process::take_interrupt_key()) {
         // Ctrl-C: the line typed so far is cancelled and a new prompt follows.
         input.clear();
         if (&input == &std::cin) std::clearerr(stdin);
@@ -317,11 +317,11 @@ void Interpreter::run_prompt(std::istream& input, bool show_prompt) {
         continue;
       }
       if (prompting) console_.write(kLineEnd);
-      throw_if_terminated();
+      process::throw_if_terminated();
       return;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string cp437 = utf8_to_cp437_lenient(line);
+    const std::string cp437 = text::utf8_to_cp437_lenient(line);
     if (input_echo_ && prompting) console_.write(cp437 + std::string(kLineEnd));
     after_command = !trim(cp437).empty();
     execute(cp437);
@@ -421,7 +421,7 @@ bool Interpreter::cmd_type(std::string_view tail, Output& out) {
   const auto file = dos_.open_read(target);
   std::array<char, 4096> chunk;
   while (const std::size_t got = file->read(chunk.data(), chunk.size())) {
-    throw_if_terminated();
+    process::throw_if_terminated();
     out.write(std::string_view(chunk.data(), got));
   }
   return true;
@@ -439,7 +439,7 @@ bool Interpreter::cmd_dir(std::string_view tail, Output& out) {
   std::vector<std::pair<std::string, std::string>> entries;  // name, size or <DIR>
   std::error_code failure;
   for (const auto& entry : std::filesystem::directory_iterator(dos_.host_path(target), failure)) {
-    const auto name = utf8_to_cp437(entry.path().filename().string());
+    const auto name = text::utf8_to_cp437(entry.path().filename().string());
     if (!name) continue;  // a name that DOS cannot show
     std::error_code ignored;
     const bool directory = entry.is_directory(ignored);

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "dos/console.h"
-#include "dos/cp437.h"
+#include "text/cp437.h"
 #include "dos/dos.h"
 #include "dos/interpreter.h"
-#include "dos/last_resort.h"
-#include "dos/signals.h"
+#include "process/last_resort.h"
+#include "process/signals.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string command_line(int argc, char** argv) {
     if (!line.empty()) line += ' ';
     line += argv[i];
   }
-  return pk::dos::utf8_to_cp437_lenient(line);
+  return pk::text::utf8_to_cp437_lenient(line);
 }
 
 bool is_run_switch(const char* arg) { return (arg[0] == '/') && (arg[1] == 'C' || arg[1] == 'c'); }
@@ -37,8 +37,8 @@ bool is_run_switch(const char* arg) { return (arg[0] == '/') && (arg[1] == 'C' |
 
 int main(int argc, char** argv) {
   using namespace pk::dos;
-  install_last_resort("doscmd");
-  note_standard_terminal();
+  pk::process::install_last_resort("doscmd");
+  pk::process::note_standard_terminal();
   if (argc > 1 && !is_run_switch(argv[1])) {
     std::cerr << "usage: doscmd [/C command line]\n";
     return kUsageError;
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     std::cerr << "doscmd: DOSDRIVES: " << error.what() << '\n';
     return kUsageError;
   }
-  install_termination_handlers();
+  pk::process::install_termination_handlers();
   Dos dos(std::move(drives));
   TerminalConsole console;
   Interpreter interpreter(dos, console);
@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
     if (argc > 1) return interpreter.run_line(command_line(argc, argv)) ? 0 : 1;
     const bool at_terminal = isatty(STDIN_FILENO);
     interpreter.set_input_echo(!at_terminal);
-    std::optional<InterruptKeyCancels> interrupt_key;
+    std::optional<pk::process::InterruptKeyCancels> interrupt_key;
     if (at_terminal) interrupt_key.emplace();
     interpreter.run_prompt(std::cin);
-  } catch (const Interrupted& interrupted) {
+  } catch (const pk::process::Interrupted& interrupted) {
     return kSignalBase + interrupted.signal;
   }
   return 0;

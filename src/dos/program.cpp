@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "dos/command_line.h"
-#include "dos/cp437.h"
+#include "text/cp437.h"
 #include "dos/paths.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 
 namespace pk::dos {
 
@@ -62,7 +62,7 @@ bool is_host_program(const std::string& path) {
 std::optional<ProgramFile> find_host_program(std::string_view name) {
   const char* path = std::getenv("PATH");
   if (!path || name.empty() || name.find_first_of("\\/:") != std::string_view::npos) return std::nullopt;
-  const std::string host_name = cp437_to_utf8(name);
+  const std::string host_name = text::cp437_to_utf8(name);
   std::string_view rest = path;
   while (!rest.empty()) {
     const auto colon = rest.find(':');
@@ -139,8 +139,8 @@ bool start_failed(Pipe& report) {
   ::kill(pid, SIGKILL);
   while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
-  throw_if_terminated();
-  throw Interrupted(SIGKILL);  // not reached: a signal was pending
+  process::throw_if_terminated();
+  throw process::Interrupted(SIGKILL);  // not reached: a signal was pending
 }
 
 // Host line ends (LF) as the console's (CR LF); CR LF stays as it is.
@@ -162,12 +162,12 @@ class LineEnds {
 
 // Copies the captured output to the console until the program closes it.
 void copy_output(pid_t pid, int fd, Console& console) {
-  Utf8ToCp437Stream convert;
+  text::Utf8ToCp437Stream convert;
   LineEnds line_ends;
   std::array<char, 4096> chunk;
   for (;;) {
-    if (pending_termination()) end_child_and_throw(pid);
-    std::array<pollfd, 2> fds = {pollfd{fd, POLLIN, 0}, pollfd{termination_fd(), POLLIN, 0}};
+    if (process::pending_termination()) end_child_and_throw(pid);
+    std::array<pollfd, 2> fds = {pollfd{fd, POLLIN, 0}, pollfd{process::termination_fd(), POLLIN, 0}};
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -183,7 +183,7 @@ void copy_output(pid_t pid, int fd, Console& console) {
 
 int wait_for(pid_t pid) {
   for (;;) {
-    if (pending_termination()) end_child_and_throw(pid);
+    if (process::pending_termination()) end_child_and_throw(pid);
     int status = 0;
     if (::waitpid(pid, &status, 0) == pid) {
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -217,7 +217,7 @@ std::optional<ProgramFile> find_program(const Dos& dos, std::string_view name) {
 std::optional<int> run_program(const Dos& dos, Console& console, const std::string& host_path,
                                const std::vector<std::string>& arguments, ProgramStreams streams) {
   std::vector<std::string> argv_texts = {host_path};
-  for (const std::string& argument : arguments) argv_texts.push_back(cp437_to_utf8(argument));
+  for (const std::string& argument : arguments) argv_texts.push_back(text::cp437_to_utf8(argument));
   std::vector<std::string> env_texts = dos.program_environment();
   const std::string dir = dos.current_host_directory();
   std::vector<char*> argv = c_strings(argv_texts);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dos/file_lock.h"
-#include "driver/context.h"
+#include "frame/context.h"
 #include "driver/values.h"
 
 namespace pk::driver {

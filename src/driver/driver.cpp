@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "dos/error.h"
-#include "drives/drives.h"
+#include "drives/drive_screens.h"
 #include "driver/create_update.h"
 #include "driver/main_menu.h"
 #include "help/help.h"
 #include "screen/colours.h"
-#include "settings/field_reader.h"
+#include "dos/field_reader.h"
 #include "settings/scanner_path.h"
 #include "settings/settings.h"
 #include "settings/setup_menu.h"
@@ -189,7 +189,7 @@ void capture_start_dir(Context& ctx, std::string& start_dir) {
     ctx.shell.run_command(shell::capture_dir_line());
     {
       auto file = open_capture_file(ctx.dos);
-      settings::FieldReader reader(*file, settings::FieldReader::kLongestValue);
+      dos::FieldReader reader(*file, dos::FieldReader::kLongestValue);
       // The whole line: on this host a directory name may hold a comma.
       reader.read_line(start_dir);
     }

@@ -6,7 +6,7 @@
 
 #include "dos/drives.h"
 
-#include "driver/context.h"
+#include "frame/context.h"
 #include "driver/values.h"
 
 namespace pk::driver {
@@ -24,7 +24,7 @@ void capture_start_dir(Context& ctx, std::string& start_dir);
 // DOS PATH, so that GO works from any directory at the shell-out's prompt.
 void put_start_dir_on_path(dos::Dos& dos, const std::string& start_dir);
 // Title screen, main menu and the work of the chosen item, for ever; the
-// program ends by ProgramEnd from inside.
+// program ends by frame::ProgramEnd from inside.
 [[noreturn]] void main_loop(Context& ctx, SharedValues& values);
 
 }  // namespace pk::driver

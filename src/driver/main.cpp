@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/last_resort.h"
-#include "dos/signals.h"
+#include "process/last_resort.h"
+#include "process/signals.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
 #include "driver/update.h"
@@ -31,13 +31,13 @@ int run(pk::dos::DriveTable table) {
     std::fprintf(stderr, "pathkite: %s\n", opening.error.c_str());
     return 2;
   }
-  dos::install_termination_handlers();
+  process::install_termination_handlers();
   screen::TerminalDevice& terminal = *opening.device;
   dos::Dos dos(std::move(table));
   screen::Screen screen(terminal);
   shell::Shell shell(dos, screen);
   driver::SharedValues values;
-  driver::ErrorTrap trap(screen, values.current_drive, values.drive_ok);
+  frame::ErrorTrap trap(screen, values.current_drive, values.drive_ok);
   Context ctx{screen, dos, shell, trap};
 
   int status = 0;
@@ -48,9 +48,9 @@ int run(pk::dos::DriveTable table) {
     settings::load_settings(ctx, values.start_dir, values.scanner_choice, values.scanner_path,
                             values.drive_list);
     driver::main_loop(ctx, values);
-  } catch (const driver::ProgramEnd& end) {
+  } catch (const frame::ProgramEnd& end) {
     status = end.status;
-  } catch (const dos::Interrupted& interrupted) {
+  } catch (const process::Interrupted& interrupted) {
     status = 128 + interrupted.signal;
     // The shell's prompt comes below the screen, as after the exit item.
     screen.move_cursor(screen::kRows, 1);
@@ -63,7 +63,7 @@ int run(pk::dos::DriveTable table) {
   }
   screen.present();
   terminal.restore();
-  if (!unhandled.empty()) dos::report_unhandled_error(unhandled.c_str());
+  if (!unhandled.empty()) process::report_unhandled_error(unhandled.c_str());
   return status;
 }
 
@@ -96,7 +96,7 @@ int run_init(const pk::driver::CommandOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pk::dos::install_last_resort("pathkite");
+  pk::process::install_last_resort("pathkite");
   using pk::driver::Mode;
   const pk::driver::CommandOptions options =
       pk::driver::parse_command_options(std::vector<std::string>(argv + 1, argv + argc));

@@ -56,7 +56,7 @@ void draw_items(screen::Screen& screen, int highlighted) {
 
 [[noreturn]] void exit_program(screen::Screen& screen) {
   screen.move_cursor(25, 1);
-  throw ProgramEnd{0};
+  throw frame::ProgramEnd{0};
 }
 
 }  // namespace

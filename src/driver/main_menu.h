@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
+#include "frame/context.h"
 
 namespace pk::driver {
 

@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 #include "dos/error.h"
 #include "dos/file_lock.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 #include "driver/create_update.h"
 #include "driver/driver.h"
 #include "generate/listing_rules.h"
@@ -50,7 +50,7 @@ struct UpdateFailure {
   std::string line;
 };
 
-std::string utf8(std::string_view cp437) { return dos::cp437_to_utf8(cp437); }
+std::string utf8(std::string_view cp437) { return text::cp437_to_utf8(cp437); }
 
 // 1234567 as "1,234,567".
 std::string grouped(long n) {
@@ -303,7 +303,7 @@ struct Headless {
   dos::Dos dos;
   shell::Shell shell{dos, screen};
   SharedValues v;
-  ErrorTrap trap{screen, v.current_drive, v.drive_ok};
+  frame::ErrorTrap trap{screen, v.current_drive, v.drive_ok};
   Context ctx{screen, dos, shell, trap};
 };
 
@@ -327,7 +327,7 @@ std::string failure_line(const dos::DosError& error) {
 
 // What the trap meets: a drive that does not answer is named at once; the
 // error that ends the program is kept for its one line.
-class UpdateReport : public TrapObserver {
+class UpdateReport : public frame::TrapObserver {
  public:
   UpdateReport(ErrorOutput& out, const SharedValues& v) : out_(out), v_(v) {}
 
@@ -384,8 +384,8 @@ void generate_go_bat(Headless& h) {
     remove_listing(h.dos, h.v.start_dir);
     throw;
   }
-  const TrapEntry entry = h.trap.armed();
-  if (entry != TrapEntry::DriveSkip && entry != TrapEntry::DriveAdvance)
+  const frame::TrapEntry entry = h.trap.armed();
+  if (entry != frame::TrapEntry::DriveSkip && entry != frame::TrapEntry::DriveAdvance)
     throw UpdateFailure{std::string(shell::scanner_file(scanner_of(h.v))) + " is not in " +
                         utf8(h.v.scanner_path) + ", the scanner path of " + kSettingsFile + ": " +
                         kRunSetup};
@@ -447,7 +447,7 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
 
 int run_update(dos::DriveTable table, bool quiet) {
   const Clock::time_point start = Clock::now();
-  dos::install_termination_handlers();
+  process::install_termination_handlers();
   const bool show_progress = !quiet && ::isatty(STDERR_FILENO);
   ErrorOutput out;
   Headless h(std::move(table));
@@ -460,11 +460,11 @@ int run_update(dos::DriveTable table, bool quiet) {
     status = 0;
   } catch (const UpdateFailure& update_failure) {
     failure = update_failure.line;
-  } catch (const ProgramEnd&) {
+  } catch (const frame::ProgramEnd&) {
     failure = report.ending_line();
   } catch (const dos::DosError& error) {
     failure = failure_line(error);
-  } catch (const dos::Interrupted& interrupted) {
+  } catch (const process::Interrupted& interrupted) {
     status = 128 + interrupted.signal;
   }
   out.clear_progress();

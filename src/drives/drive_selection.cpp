@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "drives/drives.h"
+#include "drives/drive_screens.h"
 #include "screen/colours.h"
 #include "screen/menu.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "drives/drives.h"
+#include "drives/drive_screens.h"
 #include "screen/colours.h"
 #include "screen/menu.h"
 

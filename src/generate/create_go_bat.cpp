@@ -110,7 +110,7 @@ void list_scan(Context& ctx, const ScanArgs& a) {
     a.drive_ok = 1;
     a.current_drive = std::string(1, a.drive_list[i]) + ":";
     show_drive(ctx.screen, a.current_drive);
-    driver::arm_error_trap(ctx.trap, driver::TrapEntry::DriveSkip);
+    frame::arm_error_trap(ctx.trap, frame::TrapEntry::DriveSkip);
     probe_drive(ctx, a.current_drive);
     if (a.drive_ok == 1) scan_drive(ctx, a.variant, a.start_dir, a.scanner_path, a.current_drive);
   }
@@ -124,7 +124,7 @@ void all_drives_scan(Context& ctx, const ScanArgs& a) {
     a.drive_ok = 1;
     a.current_drive = ctx.trap.next_drive_text();
     show_drive(ctx.screen, a.current_drive);
-    driver::arm_error_trap(ctx.trap, driver::TrapEntry::DriveAdvance);
+    frame::arm_error_trap(ctx.trap, frame::TrapEntry::DriveAdvance);
     probe_drive(ctx, a.current_drive);
     if (a.drive_ok == 0) return;
     scan_drive(ctx, a.variant, a.start_dir, a.scanner_path, a.current_drive);
@@ -187,7 +187,7 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
     dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
     write_go_bat(ctx, variant, start_dir);
     dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT"));
-  } catch (const driver::ProgramEnd&) {
+  } catch (const frame::ProgramEnd&) {
     throw;
   } catch (...) {
     if (listing_is_this_runs) remove_listing(ctx.dos, start_dir);

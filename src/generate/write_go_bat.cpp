@@ -7,7 +7,7 @@
 #include "generate/generate.h"
 #include "generate/listing_rules.h"
 #include "screen/colours.h"
-#include "settings/field_reader.h"
+#include "dos/field_reader.h"
 
 namespace pk::generate {
 
@@ -86,7 +86,7 @@ constexpr std::size_t kLongestItem = 8192;
 // The next item with its blanks at both ends removed; false at the end.
 // Blanks after the last line end leave no item, which ends the listing
 // too rather than reading past its end.
-bool next_item(settings::FieldReader& reader, std::string& item) {
+bool next_item(dos::FieldReader& reader, std::string& item) {
   if (reader.at_end()) return false;
   try {
     reader.read_field(item);
@@ -109,7 +109,7 @@ void write_lines(dos::OutputFile& out, const auto& lines) {
 // Writes one block per directory item of the listing, showing each.
 void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
                   dos::OutputFile& go_bat) {
-  settings::FieldReader reader(listing, kLongestItem);
+  dos::FieldReader reader(listing, kLongestItem);
   Progress progress(ctx.screen);
   std::string item;
   std::string block;

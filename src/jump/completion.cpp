@@ -3,7 +3,7 @@
 #include <memory>
 #include <ostream>
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 #include "dos/error.h"
 #include "dos/label_index.h"
 #include "dos/paths.h"
@@ -39,8 +39,8 @@ std::vector<std::string> complete_labels(const std::string& home_dir, std::strin
 int run_complete(const std::string& home_dir, std::string_view prefix_utf8, std::ostream& out) {
   try {
     for (const std::string& label :
-         complete_labels(home_dir, dos::utf8_to_cp437_lenient(prefix_utf8), kMostCandidates)) {
-      out << dos::cp437_to_utf8(label) << '\n';
+         complete_labels(home_dir, text::utf8_to_cp437_lenient(prefix_utf8), kMostCandidates)) {
+      out << text::cp437_to_utf8(label) << '\n';
     }
   } catch (const std::exception&) {
     return 1;  // completion offers nothing rather than an error in the line

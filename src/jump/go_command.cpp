@@ -4,7 +4,7 @@
 
 #include "dos/batch_file.h"
 #include "dos/command_line.h"
-#include "dos/cp437.h"
+#include "text/cp437.h"
 #include "dos/dos.h"
 #include "dos/drive_record.h"
 #include "dos/error.h"
@@ -146,7 +146,7 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
     if (dos::dos_names_equal(text, "ECHO.")) {
       lines.emplace_back();
     } else if (text.size() > 5 && dos::dos_names_equal(text.substr(0, 5), "ECHO ")) {
-      lines.push_back(dos::cp437_to_utf8(text.substr(5)));
+      lines.push_back(text::cp437_to_utf8(text.substr(5)));
     } else {
       break;
     }
@@ -170,7 +170,7 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
     in_force = dos::DriveTable::from_environment();
   } catch (const dos::DriveTableError&) {
   }
-  const Jump jump = find_jump(home_dir, dos::utf8_to_cp437_lenient(names.front()), in_force);
+  const Jump jump = find_jump(home_dir, text::utf8_to_cp437_lenient(names.front()), in_force);
   if (jump.drives_differ) {
     err << "The drives in force differ from those of GO.BAT's last Create/Update; following GO.BAT's\n";
   }
@@ -182,7 +182,7 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
       err << "Label not found\n";
       return 1;
     case Outcome::Gone:
-      err << dos::cp437_to_utf8(jump.dos_dir);
+      err << text::cp437_to_utf8(jump.dos_dir);
       if (!jump.host_dir.empty()) err << " (" << jump.host_dir << ")";
       err << " no longer exists; a new Create/Update brings GO.BAT up to date\n";
       return 1;

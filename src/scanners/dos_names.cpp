@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 
 namespace pk::scan {
 
@@ -35,7 +35,7 @@ unsigned char fold(char c) {
 std::optional<std::string> listable_name(std::string_view host_name) {
   // ASCII is its own CP437 form; only other names need the conversion.
   std::optional<std::string> cp437 =
-      is_ascii(host_name) ? std::optional<std::string>(host_name) : dos::utf8_to_cp437(host_name);
+      is_ascii(host_name) ? std::optional<std::string>(host_name) : text::utf8_to_cp437(host_name);
   if (!cp437 || !carriable(*cp437)) return std::nullopt;
   return cp437;
 }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 
 namespace pk::screen {
 
@@ -207,7 +207,7 @@ DecodedKey decode_utf8(std::string_view bytes, bool no_more_input) {
     if (k == bytes.size()) return no_more_input ? DecodedKey{k, std::nullopt} : DecodedKey{};
     if ((static_cast<unsigned char>(bytes[k]) & 0xc0) != 0x80) return {k, std::nullopt};
   }
-  const std::optional<std::string> cp437 = dos::utf8_to_cp437(bytes.substr(0, length));
+  const std::optional<std::string> cp437 = text::utf8_to_cp437(bytes.substr(0, length));
   if (!cp437 || cp437->size() != 1) return {length, std::nullopt};
   return {length, ch(static_cast<unsigned char>((*cp437)[0]))};
 }

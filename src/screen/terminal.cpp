@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/last_resort.h"
-#include "dos/signals.h"
+#include "process/last_resort.h"
+#include "process/signals.h"
 #include "screen/keys_decode.h"
 
 namespace pk::screen {
@@ -121,8 +121,8 @@ bool TerminalDevice::set_up(std::string& error) {
   }
   raw_ = raw_modes(original_);
   // However the program ends, even by a crash, the terminal comes back.
-  dos::note_terminal(in_, original_, out_);
-  undo_.push_back([] { dos::forget_terminal(); });
+  process::note_terminal(in_, original_, out_);
+  undo_.push_back([] { process::forget_terminal(); });
   note_leave_bytes();
   if (tcsetattr(in_, TCSADRAIN, &raw_) != 0) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
@@ -219,7 +219,7 @@ void TerminalDevice::note_leave_bytes() const {
   else if (!suspended_)
     bytes += cursor_to(kRows, 1);
   bytes += kShowCursor;
-  dos::note_leave_bytes(bytes);
+  process::note_leave_bytes(bytes);
 }
 
 void TerminalDevice::write_out(std::string_view bytes) {
@@ -292,7 +292,7 @@ void TerminalDevice::present(const Grid& cells, int cursor_row, int cursor_col) 
 }
 
 std::optional<Key> TerminalDevice::poll_key() {
-  dos::throw_if_terminated();
+  process::throw_if_terminated();
   tone_rung_ = false;
   if (keys_.empty()) wait_for_input(kIdleWaitMs);
   if (keys_.empty()) return std::nullopt;
@@ -302,7 +302,7 @@ std::optional<Key> TerminalDevice::poll_key() {
 }
 
 Key TerminalDevice::read_key() {
-  dos::throw_if_terminated();
+  process::throw_if_terminated();
   tone_rung_ = false;
   while (keys_.empty()) wait_for_input(-1);
   const Key key = keys_.front();
@@ -315,10 +315,10 @@ Key TerminalDevice::read_key() {
 void TerminalDevice::wait_for_input(int timeout_ms) {
   pollfd fds[2] = {
       {in_, POLLIN, 0},
-      {dos::termination_fd(), POLLIN, 0},
+      {process::termination_fd(), POLLIN, 0},
   };
   const int ready = poll(fds, 2, timeout_ms);
-  dos::throw_if_terminated();
+  process::throw_if_terminated();
   if (ready <= 0) return;
   if (fds[0].revents != 0) read_input();
 }
@@ -332,12 +332,12 @@ bool TerminalDevice::read_some() {
       return true;
     }
     if (n < 0 && errno == EINTR) {
-      dos::throw_if_terminated();
+      process::throw_if_terminated();
       continue;
     }
     if (n < 0 && errno == EAGAIN) return false;
     // End of input or an error: the terminal has hung up.
-    throw dos::Interrupted(SIGHUP);
+    throw process::Interrupted(SIGHUP);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "screen/terminal_paint.h"
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 
 namespace pk::screen {
 
@@ -60,7 +60,7 @@ void FrontBuffer::paint_run(std::string& out, const Grid& wanted, int row, int f
       out += sgr_of(cell);
       attribute_ = cell;
     }
-    out += dos::cp437_glyph(cell.ch);
+    out += text::cp437_glyph(cell.ch);
   }
 }
 

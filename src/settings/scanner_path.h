@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/context.h"
+#include "frame/context.h"
 #include "shell/command_lines.h"
 
 namespace pk::settings {

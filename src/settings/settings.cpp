@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "screen/colours.h"
-#include "settings/field_reader.h"
+#include "dos/field_reader.h"
 #include "shell/command_lines.h"
 
 namespace pk::settings {
@@ -36,7 +36,7 @@ bool settings_file_exists(Context& ctx, const std::string& start_dir) {
   return answer != "N";
 }
 
-bool at_end(Context& ctx, FieldReader& reader) {
+bool at_end(Context& ctx, dos::FieldReader& reader) {
   bool end = true;
   ctx.trap.run([&] { end = reader.at_end(); });
   return end;
@@ -44,7 +44,7 @@ bool at_end(Context& ctx, FieldReader& reader) {
 
 // Passes of three fields while the file lasts; a read past the end leaves
 // its value as it was and the next read goes on.
-void read_passes(Context& ctx, FieldReader& reader, std::string& choice, std::string& path,
+void read_passes(Context& ctx, dos::FieldReader& reader, std::string& choice, std::string& path,
                  std::string& drives) {
   while (!at_end(ctx, reader)) {
     for (std::string* value : {&choice, &path, &drives})
@@ -78,10 +78,10 @@ void load_settings(Context& ctx, const std::string& start_dir, std::string& scan
   }
   std::unique_ptr<dos::InputFile> file;
   ctx.trap.run([&] { file = ctx.dos.open_read(shell::full_name(start_dir, kSettingsFile)); });
-  driver::arm_error_trap(ctx.trap, driver::TrapEntry::EndOfFile);
+  frame::arm_error_trap(ctx.trap, frame::TrapEntry::EndOfFile);
   if (file) {
     // However large the file (or whatever it holds), a value stays bounded.
-    FieldReader reader(*file, FieldReader::kLongestValue);
+    dos::FieldReader reader(*file, dos::FieldReader::kLongestValue);
     read_passes(ctx, reader, scanner_choice, scanner_path, drive_list);
     file.reset();
   }

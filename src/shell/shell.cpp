@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "dos/error.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 
-#include "settings/field_reader.h"
+#include "dos/field_reader.h"
 #include "shell/typed_ahead.h"
 
 namespace pk::shell {
@@ -41,7 +41,7 @@ void Shell::run_command(std::string_view line) {
       screen::Screen& screen;
       ~Resume() { screen.resume(); }
     } resume{screen_};
-    const dos::InterruptKeyCancels interrupt_key;
+    const process::InterruptKeyCancels interrupt_key;
     TypedAheadInput typed(typed_lines(screen_.take_type_ahead()), *prompt_input_, *prompt_console_);
     std::istream input(&typed);
     dos::Interpreter(dos_, *prompt_console_).run_prompt(input);
@@ -96,7 +96,7 @@ std::string Shell::probe_exists(std::string_view line, std::string_view probe_fi
   std::string field;
   {
     auto in = dos_.open_read(probe_file);
-    settings::FieldReader reader(*in);
+    dos::FieldReader reader(*in);
     reader.read_field(field);
   }
   dos_.remove_file(probe_file);

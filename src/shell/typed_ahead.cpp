@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 
 namespace pk::shell {
 
@@ -37,7 +37,7 @@ std::string typed_lines(const std::vector<screen::Key>& keys) {
 
 TypedAheadInput::TypedAheadInput(std::string_view typed_cp437, std::istream& input,
                                  dos::Console& console)
-    : typed_(dos::cp437_to_utf8(typed_cp437)), input_(input), console_(console) {}
+    : typed_(text::cp437_to_utf8(typed_cp437)), input_(input), console_(console) {}
 
 TypedAheadInput::int_type TypedAheadInput::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
@@ -51,7 +51,7 @@ TypedAheadInput::int_type TypedAheadInput::next_typed_line() {
   const std::size_t stop = end == std::string::npos ? typed_.size() : end + 1;
   line_.assign(typed_, next_, stop - next_);
   next_ = stop;
-  std::string shown = dos::utf8_to_cp437_lenient(line_);
+  std::string shown = text::utf8_to_cp437_lenient(line_);
   if (!shown.empty() && shown.back() == '\n') shown.replace(shown.size() - 1, 1, "\r\n");
   console_.write(shown);
   setg(line_.data(), line_.data(), line_.data() + line_.size());

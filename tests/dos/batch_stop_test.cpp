@@ -17,7 +17,7 @@
 
 #include "dos/dos_fixture.h"
 #include "dos/interpreter.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 
 namespace pk::dos {
 namespace {
@@ -54,13 +54,13 @@ TEST_P(EndingSignal, EndsALoopingBatchFileAndInterrupts) {
   EXPECT_EXIT(
       {
         ::alarm(kWatchdogSeconds);
-        install_termination_handlers();
+        process::install_termination_handlers();
         LoopingBatchFile drives;
         std::thread sender = signal_when_started(drives, sig);
         int code = 1;
         try {
           drives.interpreter->run_line("LOOP");
-        } catch (const Interrupted& interrupted) {
+        } catch (const process::Interrupted& interrupted) {
           code = interrupted.signal == sig ? 42 : 43;
         }
         sender.join();
@@ -76,17 +76,17 @@ TEST(InterruptKey, EndsEveryRunningBatchFileAndThePromptGoesOn) {
   EXPECT_EXIT(
       {
         ::alarm(kWatchdogSeconds);
-        install_termination_handlers();
+        process::install_termination_handlers();
         LoopingBatchFile drives;
         drives.put('C', "OUTER.BAT", "@ECHO OFF\r\nCALL LOOP\r\nECHO after the loop\r\n");
         drives.put('C', "ONCE.BAT", "@ECHO OFF\r\nECHO once\r\n");
-        const InterruptKeyCancels interrupt_key;
+        const process::InterruptKeyCancels interrupt_key;
         std::thread sender = signal_when_started(drives, SIGINT);
         const bool ran = drives.interpreter->run_line("OUTER");
         sender.join();
         if (ran || drives.console.text.find("after the loop") != std::string::npos) std::_Exit(1);
         // Nothing of the stop lingers: the next batch file runs whole.
-        if (drives.run("ONCE") != "once\r\n" || pending_termination() != 0) std::_Exit(2);
+        if (drives.run("ONCE") != "once\r\n" || process::pending_termination() != 0) std::_Exit(2);
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0), "");

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "dos/dos_fixture.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 
 namespace pk::dos {
 namespace {
@@ -310,10 +310,10 @@ TEST_F(Programs, ASignalWhileWaitingEndsTheProgramAndInterrupts) {
   // In a child process of the test: the signal state stays there.
   EXPECT_EXIT(
       {
-        install_termination_handlers();
+        process::install_termination_handlers();
         try {
           interpreter->run_line("SLOW");
-        } catch (const Interrupted& interrupted) {
+        } catch (const process::Interrupted& interrupted) {
           std::_Exit(interrupted.signal == SIGTERM ? 42 : 43);
         }
         std::_Exit(1);

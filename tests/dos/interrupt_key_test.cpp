@@ -5,7 +5,7 @@
 
 #include "dos/dos_fixture.h"
 #include "dos/interpreter.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 
 namespace pk::dos {
 namespace {
@@ -17,21 +17,21 @@ TEST(InterruptKeyDeathTest, CancelsAtThePromptButEndsItsPrograms) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        install_termination_handlers();
+        process::install_termination_handlers();
         DosDrives drives;
         drives.put_script('C', "SELF.COM", "kill -INT $$\necho survived");
         {
-          const InterruptKeyCancels interrupt_key;
+          const process::InterruptKeyCancels interrupt_key;
           std::raise(SIGINT);
-          if (!take_interrupt_key() || take_interrupt_key()) std::_Exit(3);
+          if (!process::take_interrupt_key() || process::take_interrupt_key()) std::_Exit(3);
           // The program gets the key's signal and ends without a word.
           drives.run("SELF");
-          if (pending_termination() != 0 || drives.console.text.find("survived") != std::string::npos)
+          if (process::pending_termination() != 0 || drives.console.text.find("survived") != std::string::npos)
             std::_Exit(1);
         }
         // Afterwards the key ends the program in order again.
         std::raise(SIGINT);
-        std::_Exit(pending_termination() == SIGINT ? 0 : 2);
+        std::_Exit(process::pending_termination() == SIGINT ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
 }

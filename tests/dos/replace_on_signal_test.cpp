@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "dos/dos.h"
-#include "dos/signals.h"
+#include "process/signals.h"
 #include "support/temp_dir.h"
 
 namespace pk::dos {
@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int replace_after_signal(const fs::path& root) {
-  install_termination_handlers();
+  process::install_termination_handlers();
   Dos dos(DriveTable::parse("C=" + root.string()));
   auto out = dos.open_replace("C:\\GO.BAT");
   out->write_line("new");
@@ -27,7 +27,7 @@ int replace_after_signal(const fs::path& root) {
   try {
     out->close();
     return 1;
-  } catch (const Interrupted& interrupted) {
+  } catch (const process::Interrupted& interrupted) {
     if (interrupted.signal != SIGTERM) return 2;
   }
   out.reset();

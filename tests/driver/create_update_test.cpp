@@ -35,7 +35,7 @@ TEST_F(BusyFixture, WhileTheLockIsHeldNothingRunsAndTheScreenSaysSo) {
   ASSERT_TRUE(held);
   EXPECT_EQ(create_update(*t.ctx, t.values), CreateUpdate::Busy);
   EXPECT_EQ(t.device.presents, 0) << "nothing drawn, no command run";
-  EXPECT_EQ(t.trap->armed(), TrapEntry::None) << "no scan armed the trap";
+  EXPECT_EQ(t.trap->armed(), frame::TrapEntry::None) << "no scan armed the trap";
   EXPECT_EQ(test::read_host_file(t.host('C', "GO.BAT")), "old\r\n");
 
   t.device.text(" ");
@@ -56,7 +56,7 @@ TEST_F(BusyFixture, WithTheLockFreeTheItemRunsAndLetsTheLockGoAfter) {
   t.device.text(" ");  // the success screen's key
   EXPECT_EQ(create_update(*t.ctx, t.values), CreateUpdate::Done);
   EXPECT_TRUE(t.device.script_done());
-  EXPECT_EQ(t.trap->armed(), TrapEntry::DriveSkip);
+  EXPECT_EQ(t.trap->armed(), frame::TrapEntry::DriveSkip);
   EXPECT_NE(test::read_host_file(t.host('C', "GO.BAT")), "old\r\n");
   EXPECT_TRUE(take_update_lock(*t.dos, "C:\\")) << "released";
 }

@@ -47,7 +47,7 @@ struct LoopFixture : ::testing::Test {
     t.values.start_dir = "C:\\";
     try {
       main_loop(*t.ctx, t.values);
-    } catch (const ProgramEnd& end) {
+    } catch (const frame::ProgramEnd& end) {
       return end.status;
     }
   }
@@ -191,7 +191,7 @@ TEST(CaptureStartDir, ACaptureFileThatIsNoFileEndsWithTheReportAndNeverWaits) {
       fs::create_symlink("/dev/zero", capture);
     }
     std::string start_dir;
-    EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), ProgramEnd);
+    EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), frame::ProgramEnd);
     EXPECT_TRUE(screen_holds(t.screen, "Path/File access error"));
     EXPECT_TRUE(screen_holds(t.screen, "while opening C:\\$$$$$$$$.$$$"));
     EXPECT_EQ(start_dir, "");
@@ -207,7 +207,7 @@ std::optional<bool> capture_reports_permission_denied(test::TestContext& t, cons
     std::string start_dir;
     try {
       capture_start_dir(*t.ctx, start_dir);
-    } catch (const ProgramEnd&) {
+    } catch (const frame::ProgramEnd&) {
     }
     return screen_holds(t.screen, "Permission denied") && !screen_holds(t.screen, "File not found");
   };

@@ -34,7 +34,7 @@ struct MenuFixture : ::testing::Test {
   int exit_status() {
     try {
       draw_and_run();
-    } catch (const ProgramEnd& end) {
+    } catch (const frame::ProgramEnd& end) {
       return end.status;
     }
     return -1;
@@ -142,7 +142,7 @@ TEST_F(MenuFixture, FiveAndEnterOnFiveEndTheProgramWithTheCursorOnRow25) {
   try {
     main_menu(*other.ctx, menu_choice);
     FAIL() << "the exit item returned";
-  } catch (const ProgramEnd& end) {
+  } catch (const frame::ProgramEnd& end) {
     EXPECT_EQ(end.status, 0);
   }
   EXPECT_EQ(other.screen.cursor_row(), 25);

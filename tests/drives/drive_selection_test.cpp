@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "drives/drives.h"
+#include "drives/drive_screens.h"
 #include "drives/panel_model.h"
 
 namespace pk::drives {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "drives/drives.h"
+#include "drives/drive_screens.h"
 #include "drives/panel_model.h"
 
 namespace pk::drives {

@@ -14,7 +14,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 
 extern char** environ;
 
@@ -91,7 +91,7 @@ unsigned char cp437_of(uint32_t code_point) {
   static const std::map<std::string, unsigned char> codes = [] {
     std::map<std::string, unsigned char> by_glyph;
     for (int code = 255; code >= 1; --code)
-      by_glyph[std::string(dos::cp437_glyph(static_cast<unsigned char>(code)))] =
+      by_glyph[std::string(text::cp437_glyph(static_cast<unsigned char>(code)))] =
           static_cast<unsigned char>(code);
     return by_glyph;
   }();
@@ -236,7 +236,7 @@ std::string PtySession::row_text(int row, int col, int count) const {
 
 std::string PtySession::screen_text() const {
   std::string text;
-  for (int r = 1; r <= rows_; ++r) text += dos::cp437_to_utf8(row_text(r, 1, cols_)) + "\n";
+  for (int r = 1; r <= rows_; ++r) text += text::cp437_to_utf8(row_text(r, 1, cols_)) + "\n";
   return text;
 }
 
@@ -295,11 +295,11 @@ bool same_modes(const termios& a, const termios& b) {
         cell.bg != bg || cell.blink != blink)
       return ::testing::AssertionFailure()
              << "row " << row << " col " << c << ": expected '"
-             << dos::cp437_glyph(static_cast<unsigned char>(text[i])) << "' " << (fg & 15)
+             << text::cp437_glyph(static_cast<unsigned char>(text[i])) << "' " << (fg & 15)
              << (blink ? " blinking" : "") << " on " << bg << ", found '"
-             << dos::cp437_glyph(cell.ch) << "' " << cell.fg << (cell.blink ? " blinking" : "")
+             << text::cp437_glyph(cell.ch) << "' " << cell.fg << (cell.blink ? " blinking" : "")
              << " on " << cell.bg << "; row reads \""
-             << dos::cp437_to_utf8(session.row_text(row)) << "\"";
+             << text::cp437_to_utf8(session.row_text(row)) << "\"";
   }
   return ::testing::AssertionSuccess();
 }

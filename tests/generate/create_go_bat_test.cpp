@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "dos/signals.h"
-#include "driver/error_trap.h"
+#include "process/signals.h"
+#include "frame/error_trap.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
 
@@ -120,7 +120,7 @@ TEST(CreateGoBat, ListScanRunsTheScannerOnEveryListedDriveThatAnswers) {
     EXPECT_EQ(g.drives_shown(), (std::vector<std::string>{"C:", "D:"}));
     EXPECT_FALSE(g.has_file("TEMP.FIL"));
 
-    EXPECT_EQ(g.trap->armed(), driver::TrapEntry::DriveSkip);
+    EXPECT_EQ(g.trap->armed(), frame::TrapEntry::DriveSkip);
     EXPECT_EQ(g.values.current_drive, "D:");
     EXPECT_EQ(g.values.drive_ok, 1);
     EXPECT_EQ(g.dos->current_drive(), 'C');
@@ -179,7 +179,7 @@ TEST(CreateGoBat, AllDrivesScanVisitsCToZOnceEach) {
     ASSERT_EQ(g.device.at_bell.size(), 1u);
     EXPECT_EQ(frame_text(g.device.at_bell[0], 12, 27, 28), "Currently Scanning Drive: " + c.at_bell);
     EXPECT_TRUE(has_text(g.screen, 12, 26, "  Scan of Drives Completed   ", 10, kRed));
-    EXPECT_EQ(g.trap->armed(), driver::TrapEntry::DriveAdvance);
+    EXPECT_EQ(g.trap->armed(), frame::TrapEntry::DriveAdvance);
     EXPECT_EQ(g.values.current_drive, "Z:");
     EXPECT_EQ(g.dos->current_directory(), "C:\\WORK");
   }
@@ -269,13 +269,13 @@ TEST(CreateGoBat, ListingGoesWhenTheWorkIsCutShortAndStaysWhenTheProgramEnds) {
     // Cut short when D:'s commands are about to run: C:'s listing is in.
     g.device.on_present = [&](const screen::Grid& frame) {
       if (frame_text(frame, 12, 53, 2) != "D:") return;
-      if (program_ends) throw driver::ProgramEnd{1};
-      throw dos::Interrupted(15);
+      if (program_ends) throw frame::ProgramEnd{1};
+      throw process::Interrupted(15);
     };
     if (program_ends) {
-      EXPECT_THROW(g.create(Scanner::LD, "CD"), driver::ProgramEnd);
+      EXPECT_THROW(g.create(Scanner::LD, "CD"), frame::ProgramEnd);
     } else {
-      EXPECT_THROW(g.create(Scanner::LD, "CD"), dos::Interrupted);
+      EXPECT_THROW(g.create(Scanner::LD, "CD"), process::Interrupted);
     }
     EXPECT_EQ(g.scanner_runs(), roots_of("C"));
     EXPECT_EQ(g.has_file("TEMP.FIL"), program_ends);
@@ -306,9 +306,9 @@ TEST(CreateGoBat, OnlyAListingOfThisRunIsRemovedWhenTheWorkIsCutShort) {
     g.install_fake_scanner(Scanner::LD);
     g.old_files();
     g.device.on_present = [&](const screen::Grid& frame) {
-      if (frame_text(frame, 7, 28, 25) == "CREATE/UPDATE GO.BAT FILE") throw dos::Interrupted(15);
+      if (frame_text(frame, 7, 28, 25) == "CREATE/UPDATE GO.BAT FILE") throw process::Interrupted(15);
     };
-    EXPECT_THROW(g.create(Scanner::LD, "CD"), dos::Interrupted);
+    EXPECT_THROW(g.create(Scanner::LD, "CD"), process::Interrupted);
     EXPECT_TRUE(g.scanner_runs().empty());
     EXPECT_EQ(test::read_host_file(g.start_file("TEMP.FIL")), kOldListing);
   }

@@ -70,7 +70,7 @@ GenerateContext::GenerateContext(const std::string& letters, const std::string& 
   dos->change_drive('C');
   dos->change_directory(start_dir);
   shell = std::make_unique<shell::Shell>(*dos, screen);
-  trap = std::make_unique<driver::ErrorTrap>(screen, values.current_drive, values.drive_ok);
+  trap = std::make_unique<frame::ErrorTrap>(screen, values.current_drive, values.drive_ok);
   ctx = std::make_unique<Context>(Context{screen, *dos, *shell, *trap});
   values.start_dir = start_dir;
 }

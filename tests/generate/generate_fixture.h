@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "driver/context.h"
+#include "frame/context.h"
 #include "driver/values.h"
 #include "generate/generate.h"
 #include "screen/screen.h"
@@ -76,7 +76,7 @@ class GenerateContext {
   std::unique_ptr<dos::Dos> dos;
   std::unique_ptr<shell::Shell> shell;
   driver::SharedValues values;
-  std::unique_ptr<driver::ErrorTrap> trap;
+  std::unique_ptr<frame::ErrorTrap> trap;
   std::unique_ptr<Context> ctx;
 };
 

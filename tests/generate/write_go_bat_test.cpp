@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "dos/error.h"
-#include "driver/error_trap.h"
+#include "frame/error_trap.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
 
@@ -226,12 +226,12 @@ TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
   for (int i = 0; i < 3000; ++i) listing += "C:\\" + std::to_string(i) + "\r\n";
   w.listing(listing);
 
-  driver::arm_error_trap(*w.trap, driver::TrapEntry::DriveSkip);
+  frame::arm_error_trap(*w.trap, frame::TrapEntry::DriveSkip);
   w.device.text("x");
   int status = -1;
   try {
     w.trap->run([&] { write_go_bat(*w.ctx, Scanner::LD, w.start_dir); });
-  } catch (const driver::ProgramEnd& end) {
+  } catch (const frame::ProgramEnd& end) {
     status = end.status;
   }
   EXPECT_EQ(status, 0);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "dos/signals.h"
+#include "process/signals.h"
 #include "screen/terminal.h"
 
 namespace pk::screen {
@@ -220,7 +220,7 @@ TEST(TerminalKeys, AHungUpTerminalEndsAsSighupWould) {
   try {
     device->read_key();
     ADD_FAILURE() << "read_key returned";
-  } catch (const dos::Interrupted& interrupted) {
+  } catch (const process::Interrupted& interrupted) {
     EXPECT_EQ(interrupted.signal, SIGHUP);
   }
 }

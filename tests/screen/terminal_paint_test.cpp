@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "dos/cp437.h"
+#include "text/cp437.h"
 #include "screen/terminal_paint.h"
 
 namespace pk::screen {
@@ -59,7 +59,7 @@ struct Canvas {
     for (int c = 0; c < kCols; ++c) {
       const Cell& cell = grid[r][c];
       const Canvas::Spot& spot = canvas.spots[r][c];
-      if (spot.glyph != dos::cp437_glyph(cell.ch) || spot.sgr != sgr_of(cell))
+      if (spot.glyph != text::cp437_glyph(cell.ch) || spot.sgr != sgr_of(cell))
         return ::testing::AssertionFailure()
                << "row " << r + 1 << " col " << c + 1 << " shows '" << spot.glyph << "' with "
                << spot.sgr.substr(1) << " for code " << int(cell.ch) << " with "

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <functional>
 
-#include "dos/signals.h"
+#include "process/signals.h"
 #include "screen/terminal.h"
 
 namespace pk {
@@ -31,17 +31,17 @@ class TerminationSignal : public ::testing::TestWithParam<int> {};
 TEST_P(TerminationSignal, IsRecordedSignalledOnThePipeAndThrown) {
   const int sig = GetParam();
   EXPECT_EXIT(run_checks([sig] {
-                dos::install_termination_handlers();
-                if (dos::pending_termination() != 0) return 1;
-                if (dos::termination_fd() < 0 || readable(dos::termination_fd())) return 2;
-                dos::throw_if_terminated();
+                process::install_termination_handlers();
+                if (process::pending_termination() != 0) return 1;
+                if (process::termination_fd() < 0 || readable(process::termination_fd())) return 2;
+                process::throw_if_terminated();
                 raise(sig);
-                if (dos::pending_termination() != sig) return 3;
-                if (!readable(dos::termination_fd())) return 4;
+                if (process::pending_termination() != sig) return 3;
+                if (!readable(process::termination_fd())) return 4;
                 try {
-                  dos::throw_if_terminated();
+                  process::throw_if_terminated();
                   return 5;
-                } catch (const dos::Interrupted& interrupted) {
+                } catch (const process::Interrupted& interrupted) {
                   if (interrupted.signal != sig) return 6;
                 }
                 return 0;
@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(Each, TerminationSignal, ::testing::Values(SIGTERM, SIG
 
 TEST(TerminationHandlers, DoNotRestartBlockingCalls) {
   EXPECT_EXIT(run_checks([] {
-                dos::install_termination_handlers();
+                process::install_termination_handlers();
                 for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
                   struct sigaction current {};
                   sigaction(sig, nullptr, &current);
@@ -67,10 +67,10 @@ TEST(TerminationHandlers, DoNotRestartBlockingCalls) {
 
 TEST(TerminationHandlers, TheFirstSignalIsTheOneReported) {
   EXPECT_EXIT(run_checks([] {
-                dos::install_termination_handlers();
+                process::install_termination_handlers();
                 raise(SIGHUP);
                 raise(SIGTERM);
-                return dos::pending_termination() == SIGHUP ? 0 : 1;
+                return process::pending_termination() == SIGHUP ? 0 : 1;
               }),
               ::testing::ExitedWithCode(0), "");
 }
@@ -84,14 +84,14 @@ TEST(TerminationHandlers, EndTheKeyboardWaitAndTheTerminalIsRestored) {
                 if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 1;
                 termios before{};
                 tcgetattr(slave, &before);
-                dos::install_termination_handlers();
+                process::install_termination_handlers();
                 try {
                   auto opening = screen::TerminalDevice::open(slave, slave, "xterm");
                   if (!opening.device) return 2;
                   raise(SIGTERM);
                   opening.device->read_key();
                   return 3;
-                } catch (const dos::Interrupted& interrupted) {
+                } catch (const process::Interrupted& interrupted) {
                   if (interrupted.signal != SIGTERM) return 4;
                 }
                 termios after{};

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "settings/field_reader.h"
+#include "dos/field_reader.h"
 #include "settings/setup_context.h"
 
 namespace pk::settings {
@@ -45,7 +45,7 @@ TEST_P(LoadSettings, GivesTheValuesAndShowsTheNoticeWhenARuleFails) {
   EXPECT_EQ(s.t.device.script_done(), c.notice) << "the notice waits for one key";
   EXPECT_EQ(has_text(s.t.screen, 8, 32, "IMPORTANT NOTICE", 14, 1), c.notice);
   EXPECT_EQ(s.t.trap->armed(),
-            c.file ? driver::TrapEntry::EndOfFile : driver::TrapEntry::None);
+            c.file ? frame::TrapEntry::EndOfFile : frame::TrapEntry::None);
   std::set<std::string> expected_files;
   if (c.file) expected_files.insert("PATHKITE.SET");
   EXPECT_EQ(s.work_files(), expected_files) << "no probe file left";
@@ -105,7 +105,7 @@ TEST(LoadSettingsValues, AStaleProbeFileDoesNotMakeAMissingFileLookPresent) {
   std::string choice, path, drives;
   load_settings(*s.t.ctx, s.start_dir, choice, path, drives);
   EXPECT_EQ(std::count(s.t.device.tones.begin(), s.t.device.tones.end(), kNoticeTone), 1);
-  EXPECT_EQ(s.t.trap->armed(), driver::TrapEntry::None);
+  EXPECT_EQ(s.t.trap->armed(), frame::TrapEntry::None);
   EXPECT_TRUE(s.work_files().empty());
 }
 
@@ -123,7 +123,7 @@ TEST(LoadSettingsValues, ADirectoryOrADanglingLinkNamedPATHKITESETGivesTheNotice
     std::string choice, path, drives;
     load_settings(*s.t.ctx, s.start_dir, choice, path, drives);
     EXPECT_TRUE(has_text(s.t.screen, 8, 32, "IMPORTANT NOTICE", 14, 1));
-    EXPECT_EQ(s.t.trap->armed(), driver::TrapEntry::None);
+    EXPECT_EQ(s.t.trap->armed(), frame::TrapEntry::None);
     EXPECT_EQ(s.work_files(), std::set<std::string>{"PATHKITE.SET"});
   }
 }
@@ -140,7 +140,7 @@ TEST(LoadSettingsValues, AFifoOrADeviceNamedPATHKITESETEndsWithTheReportAndNever
       std::filesystem::create_symlink("/dev/zero", s.work("PATHKITE.SET"));
     }
     std::string choice, path, drives;
-    EXPECT_THROW(load_settings(*s.t.ctx, s.start_dir, choice, path, drives), driver::ProgramEnd);
+    EXPECT_THROW(load_settings(*s.t.ctx, s.start_dir, choice, path, drives), frame::ProgramEnd);
     EXPECT_NE(pk::test::row_text(s.t.screen, s.t.screen.cursor_row() - 2).find("Path/File access error"),
               std::string::npos);
   }
@@ -154,7 +154,7 @@ TEST(LoadSettingsValues, AValueIsBoundedWhateverTheFileHolds) {
   std::string choice, path, drives;
   load_settings(*s.t.ctx, s.start_dir, choice, path, drives);
   EXPECT_EQ(choice, "LD");
-  EXPECT_EQ(path, std::string(FieldReader::kLongestValue, 'A'));
+  EXPECT_EQ(path, std::string(dos::FieldReader::kLongestValue, 'A'));
   EXPECT_EQ(drives, "C");
 }
 
@@ -278,7 +278,7 @@ struct FullDiskSave {
   std::optional<shell::Shell> shell;
   std::string current_drive;
   std::int16_t drive_ok = 1;
-  driver::ErrorTrap trap{screen, current_drive, drive_ok};
+  frame::ErrorTrap trap{screen, current_drive, drive_ok};
   std::optional<Context> ctx;
   const std::string old_file = "CHKDSK\r\nC:\\DOS\r\n*\r\n";
 
@@ -298,7 +298,7 @@ struct FullDiskSave {
     std::string choice = "LD";
     try {
       save_settings(*ctx, "C:\\", choice, "C:\\" + std::string(200, 'N'), "CDEFGH", 1);
-    } catch (const driver::ProgramEnd& end) {
+    } catch (const frame::ProgramEnd& end) {
       return end.status;
     }
     return -1;
@@ -308,7 +308,7 @@ struct FullDiskSave {
 TEST(SaveSettingsOnAFullDisk, KeepsTheOldFileAndEndsWithDiskFull) {
   FullDiskSave f;
   if (!f.ready()) GTEST_SKIP() << "cannot mount a small file system here";
-  arm_error_trap(f.trap, driver::TrapEntry::EndOfFile);
+  arm_error_trap(f.trap, frame::TrapEntry::EndOfFile);
   EXPECT_EQ(f.save(), 1);
   EXPECT_EQ(pk::test::read_host_file(f.disk.path() / "PATHKITE.SET"), f.old_file);
   EXPECT_EQ(files_in(f.disk.path()), (std::set<std::string>{"FILLER", "PATHKITE.SET"}));
@@ -318,7 +318,7 @@ TEST(SaveSettingsOnAFullDisk, KeepsTheOldFileAndEndsWithDiskFull) {
 TEST(SaveSettingsOnAFullDisk, UnderADriveEntryShowsTheDiskSpaceScreen) {
   FullDiskSave f;
   if (!f.ready()) GTEST_SKIP() << "cannot mount a small file system here";
-  arm_error_trap(f.trap, driver::TrapEntry::DriveSkip);
+  arm_error_trap(f.trap, frame::TrapEntry::DriveSkip);
   f.device.text("x");
   EXPECT_EQ(f.save(), 0);
   EXPECT_EQ(pk::test::read_host_file(f.disk.path() / "PATHKITE.SET"), f.old_file);

@@ -9,7 +9,7 @@ TestContext::TestContext(bool with_drive_d) {
   dos->change_drive('C');
   dos->change_directory("C:\\");
   shell = std::make_unique<shell::Shell>(*dos, screen);
-  trap = std::make_unique<driver::ErrorTrap>(screen, values.current_drive, values.drive_ok);
+  trap = std::make_unique<frame::ErrorTrap>(screen, values.current_drive, values.drive_ok);
   ctx = std::make_unique<Context>(Context{screen, *dos, *shell, *trap});
 }
 

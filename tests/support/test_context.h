@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "driver/context.h"
+#include "frame/context.h"
 #include "driver/values.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
@@ -30,7 +30,7 @@ struct TestContext {
   std::unique_ptr<dos::Dos> dos;
   std::unique_ptr<shell::Shell> shell;
   driver::SharedValues values;
-  std::unique_ptr<driver::ErrorTrap> trap;
+  std::unique_ptr<frame::ErrorTrap> trap;
   std::unique_ptr<Context> ctx;
 };
 

@@ -1,4 +1,4 @@
-#include "dos/last_resort.h"
+#include "process/last_resort.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <exception>
 
-namespace pk::dos {
+namespace pk::process {
 
 namespace {
 
@@ -125,4 +125,4 @@ void note_standard_terminal() {
 
 void forget_terminal() { g_noted = 0; }
 
-}  // namespace pk::dos
+}  // namespace pk::process

@@ -1,8 +1,8 @@
-#include "dos/cp437.h"
+#include "text/cp437.h"
 
 #include <array>
 
-namespace pk::dos {
+namespace pk::text {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::string Utf8ToCp437Stream::finish() {
   return out;
 }
 
-}  // namespace pk::dos
+}  // namespace pk::text

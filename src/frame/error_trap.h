@@ -9,7 +9,7 @@
 #include "dos/error.h"
 #include "screen/screen.h"
 
-namespace pk::driver {
+namespace pk::frame {
 
 // Thrown to end the program; main restores the terminal and returns status.
 struct ProgramEnd {
@@ -71,4 +71,4 @@ void arm_error_trap(ErrorTrap& trap, TrapEntry entry);
 // it happened; ends the program with status 1.
 [[noreturn]] void fatal_error_report(screen::Screen& screen, const dos::DosError& error);
 
-}  // namespace pk::driver
+}  // namespace pk::frame

@@ -21,7 +21,7 @@
 
 #include "dos/files.h"
 
-namespace pk::settings {
+namespace pk::dos {
 
 class FieldReader {
  public:
@@ -71,4 +71,4 @@ class FieldReader {
   std::string field_;  // the field being read; swapped into the target
 };
 
-}  // namespace pk::settings
+}  // namespace pk::dos

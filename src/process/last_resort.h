@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-namespace pk::dos {
+namespace pk::process {
 
 // Installs the handlers; program_name (which must outlive the program)
 // begins the line on standard error.
@@ -32,4 +32,4 @@ void report_unhandled_error(const char* what);
 // The terminal was given back in order: nothing is left to do.
 void forget_terminal();
 
-}  // namespace pk::dos
+}  // namespace pk::process

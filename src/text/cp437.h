@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace pk::dos {
+namespace pk::text {
 
 // The glyph of every code 0-255 as UTF-8 (control codes too: 1 is a smiling
 // face, 16 a right-pointing triangle; 0 and 32 are blanks).
@@ -36,4 +36,4 @@ class Utf8ToCp437Stream {
   std::string pending_;
 };
 
-}  // namespace pk::dos
+}  // namespace pk::text

@@ -6,7 +6,7 @@
 #include <csignal>
 #include <stdexcept>
 
-namespace pk::dos {
+namespace pk::process {
 
 struct Interrupted : std::exception {
   explicit Interrupted(int sig) : signal(sig) {}
@@ -40,4 +40,4 @@ class InterruptKeyCancels {
 // True, once, when Ctrl-C was pressed since the last call.
 bool take_interrupt_key();
 
-}  // namespace pk::dos
+}  // namespace pk::process

@@ -1,8 +1,8 @@
-#include "driver/error_trap.h"
+#include "frame/error_trap.h"
 
 #include "screen/colours.h"
 
-namespace pk::driver {
+namespace pk::frame {
 
 namespace {
 
@@ -130,4 +130,4 @@ void fatal_error_report(screen::Screen& screen, const dos::DosError& error) {
   throw ProgramEnd{1};
 }
 
-}  // namespace pk::driver
+}  // namespace pk::frame

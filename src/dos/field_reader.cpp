@@ -1,11 +1,11 @@
-#include "settings/field_reader.h"
+#include "dos/field_reader.h"
 
 #include <algorithm>
 #include <array>
 
 #include "dos/error.h"
 
-namespace pk::settings {
+namespace pk::dos {
 
 namespace {
 
@@ -163,4 +163,4 @@ void FieldReader::take_delimiter() {
   }
 }
 
-}  // namespace pk::settings
+}  // namespace pk::dos

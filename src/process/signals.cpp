@@ -1,4 +1,4 @@
-#include "dos/signals.h"
+#include "process/signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace pk::dos {
+namespace pk::process {
 
 namespace {
 
@@ -65,4 +65,4 @@ bool take_interrupt_key() {
   return pressed;
 }
 
-}  // namespace pk::dos
+}  // namespace pk::process

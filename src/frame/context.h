@@ -2,7 +2,7 @@
 // What every operation of the program reaches the platform through.
 
 #include "dos/dos.h"
-#include "driver/error_trap.h"
+#include "frame/error_trap.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
 
@@ -12,7 +12,7 @@ struct Context {
   screen::Screen& screen;
   dos::Dos& dos;
   shell::Shell& shell;
-  driver::ErrorTrap& trap;
+  frame::ErrorTrap& trap;
 };
 
 }  // namespace pk

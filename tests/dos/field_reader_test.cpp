@@ -1,4 +1,4 @@
-#include "settings/field_reader.h"
+#include "dos/field_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ class ByteFile {
 // Every field up to the first read past the end.
 std::vector<std::string> fields_of(std::string_view bytes) {
   ByteFile file(bytes);
-  FieldReader reader(file.file());
+  dos::FieldReader reader(file.file());
   std::vector<std::string> fields;
   for (;;) {
     std::string field = "<untouched>";
@@ -99,7 +99,7 @@ TEST(FieldReader, AtEndLooksOnlyAtTheBytes) {
   for (const Case& c : {Case{"X\r\n", true}, Case{"X\r\n\x1aY", true}, Case{"X", true},
                         Case{"X\r\n ", false}, Case{"X\r\n\n", false}, Case{"X,Y", false}}) {
     ByteFile file(c.bytes);
-    FieldReader reader(file.file());
+    dos::FieldReader reader(file.file());
     EXPECT_FALSE(reader.at_end());
     std::string field;
     reader.read_field(field);
@@ -110,7 +110,7 @@ TEST(FieldReader, AtEndLooksOnlyAtTheBytes) {
 
 TEST(FieldReader, EmptyFileIsAtEndAndKeepsTheTargetOnARead) {
   ByteFile file("");
-  FieldReader reader(file.file());
+  dos::FieldReader reader(file.file());
   EXPECT_TRUE(reader.at_end());
   std::string target = "kept";
   try {
@@ -146,7 +146,7 @@ TEST(FieldReader, FieldsOfAnyLengthAndLineEndsAcrossBufferEdges) {
 TEST(FieldReader, ALongestFieldKeepsItsStartAndSaysSo) {
   const std::string huge(300000, 'H');
   ByteFile file("SHORT\r\n" + huge + ",NEXT\r\n\"" + huge + "\"\r\nLAST  \r\n");
-  FieldReader reader(file.file(), 8);
+  dos::FieldReader reader(file.file(), 8);
   std::string field;
   const std::pair<std::string, bool> expected[] = {
       {"SHORT", false}, {"HHHHHHHH", true}, {"NEXT", false}, {"HHHHHHHH", true}, {"LAST", false}};
@@ -161,7 +161,7 @@ TEST(FieldReader, ALongestFieldKeepsItsStartAndSaysSo) {
 
 TEST(FieldReader, ALineIsReadWholeCommasAndQuotesIncluded) {
   ByteFile file(" \tC:\\A,B \"Q\"  \r\nNEXT,FIELD\nLAST\x1a");
-  FieldReader reader(file.file());
+  dos::FieldReader reader(file.file());
   std::string line;
   reader.read_line(line);
   EXPECT_EQ(line, "C:\\A,B \"Q\"");
@@ -179,7 +179,7 @@ TEST(FieldReader, ManyLinesReadInOrder) {
   constexpr int kLines = 300000;
   for (int i = 0; i < kLines; ++i) bytes += "C:\\DIR" + std::to_string(i) + "\r\n";
   ByteFile file(bytes);
-  FieldReader reader(file.file());
+  dos::FieldReader reader(file.file());
   std::string field;
   int line = 0;
   while (!reader.at_end()) {

@@ -1,10 +1,10 @@
-#include "driver/error_trap.h"
+#include "frame/error_trap.h"
 
 #include <gtest/gtest.h>
 
 #include "support/scripted_device.h"
 
-namespace pk::driver {
+namespace pk::frame {
 namespace {
 
 using dos::DosError;
@@ -145,7 +145,7 @@ TEST(ErrorTrap, DiskSpaceScreenTexts) {
   Trap t;
   screen::draw_panel(t.screen, 1, 1);
   // Stop at the key wait to look at the screen.
-  EXPECT_THROW(show_disk_space_error(t.screen), test::ScriptExhausted);
+  EXPECT_THROW(frame::show_disk_space_error(t.screen), test::ScriptExhausted);
   using test::has_text;
   EXPECT_TRUE(has_text(t.screen, 8, 37, "ERROR!", 31, 1));
   EXPECT_TRUE(has_text(t.screen, 10, 28, "INSUFFICIENT DISK SPACE!", 15, 1));
@@ -163,7 +163,7 @@ TEST(ErrorTrap, FatalReportStartsOnANewLineAndSaysWhere) {
   t.screen.move_cursor(12, 40);
   t.screen.write_text("abc");
   try {
-    fatal_error_report(t.screen, DosError(err::kPermissionDenied, "writing", "C:\\GO.BAT"));
+    frame::fatal_error_report(t.screen, DosError(err::kPermissionDenied, "writing", "C:\\GO.BAT"));
     FAIL() << "the report returned";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.status, 1);
@@ -185,4 +185,4 @@ TEST(ErrorTrap, MessagesOfTheErrorNumbers) {
 }
 
 }  // namespace
-}  // namespace pk::driver
+}  // namespace pk::frame
