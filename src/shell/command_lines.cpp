@@ -1,16 +1,45 @@
 #include "shell/command_lines.h"
 
+#include <array>
+
 namespace pk::shell {
+
+namespace {
+
+// A blank would split the word, and a redirection or pipe character would
+// change what the line does. A table: GO.BAT tests every directory's path.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view(" <>|")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool needs_quotes(std::string_view path) {
+  bool found = false;
+  for (const char c : path) found |= kNeedsQuotes[static_cast<unsigned char>(c)];
+  return found;
+}
+
+void append_quoted_path(std::string& out, std::string_view path) {
+  if (!needs_quotes(path)) {
+    out += path;
+    return;
+  }
+  out += '"';
+  out += path;
+  out += '"';
+}
+
+}  // namespace
 
 std::string_view scanner_file(Scanner scanner) {
   return scanner == Scanner::LD ? "LD.EXE" : "CHKDSK.EXE";
 }
 
 std::string quote_path(std::string_view path) {
-  // A blank would split the word, and a redirection or pipe character would
-  // change what the line does.
-  if (path.find_first_of(" <>|") == std::string_view::npos) return std::string(path);
-  return "\"" + std::string(path) + "\"";
+  std::string word;
+  append_quoted_path(word, path);
+  return word;
 }
 
 std::string full_name(std::string_view dir, std::string_view name) {
@@ -50,7 +79,14 @@ std::string drive_line(std::string_view drive_and_dir) {
 }
 
 std::string cd_line(std::string_view drive_and_dir) {
-  return "CD " + quote_path(drive_and_dir.size() > 2 ? drive_and_dir.substr(2) : "");
+  std::string line;
+  append_cd_line(line, drive_and_dir);
+  return line;
+}
+
+void append_cd_line(std::string& out, std::string_view drive_and_dir) {
+  out += "CD ";
+  append_quoted_path(out, drive_and_dir.size() > 2 ? drive_and_dir.substr(2) : "");
 }
 
 std::string cd_root_line() { return "CD \\"; }
