@@ -1,6 +1,7 @@
 #include "scanners/tree_walk.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +24,8 @@ namespace {
 // subdirectory names. Beyond those, the reading threads run ahead of the
 // writer by at most kAheadBytes of directories read and not yet written
 // (their texts, paths and name lists) or kAheadDirs of them (each may keep
-// its directory open until its subdirectories are opened), and then wait
-// for the writer. They always read the directory that comes first in the
+// its directory open until its subdirectories are opened, so fewer where
+// the limit of open files is low), and then wait for the writer. They always read the directory that comes first in the
 // walk's order among those waiting to be read, so what they read ahead is
 // what the writer needs next, and the writer, reaching a directory nobody
 // has taken yet, reads it itself: it never waits for a thread held back.
@@ -116,13 +117,26 @@ bool before(Position a, Position b) {
 
 // How far the reading threads are ahead of the writer.
 struct Lead {
+  std::size_t most_dirs = kAheadDirs;
   std::atomic<std::size_t> bytes{0};
   std::atomic<std::size_t> dirs{0};
   bool within_budget() const {
     return bytes.load(std::memory_order_relaxed) < kAheadBytes &&
-           dirs.load(std::memory_order_relaxed) < kAheadDirs;
+           dirs.load(std::memory_order_relaxed) < most_dirs;
   }
 };
+
+// The directories read ahead may hold at most half of the open files that
+// are left, so that reading ahead never makes a directory fail to open that
+// a walk on one thread would enter.
+std::size_t most_dirs_ahead(unsigned threads) {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kAheadDirs;
+  constexpr std::size_t kReserve = 64;  // standard streams and the like
+  const std::size_t open_files = static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t half = open_files > kReserve ? (open_files - kReserve) / 2 : 0;
+  return std::clamp<std::size_t>(half > threads ? half - threads : 0, 1, kAheadDirs);
+}
 
 // The directories whose subdirectories wait to be read, first in the walk's
 // order at the front.
@@ -440,6 +454,7 @@ WalkTotals walk_drive(int root_fd, char drive, const WalkOptions& options,
   const Inode root = inspect(root_fd, "", AT_EMPTY_PATH);
   const WalkSetting setting{options, formatter, root.device};
   Lead lead;
+  lead.most_dirs = most_dirs_ahead(options.threads);
   Expander own(setting);
   Dir* root_dir = own.read_root(root_fd, drive, root.allocated);
 
