@@ -11,3 +11,6 @@ target_link_libraries(generate_terminal_bench PRIVATE pk_driver pk_bench_pty)
 target_compile_definitions(generate_terminal_bench PRIVATE
   PK_AWK_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/generate_go_bat.awk")
 add_dependencies(generate_terminal_bench pathkite)
+# The listing of a real tree comes from LD.EXE.
+add_dependencies(generate_bench ld_scanner)
+target_compile_definitions(generate_bench PRIVATE PK_LD_EXE="$<TARGET_FILE:ld_scanner>")

@@ -1,9 +1,11 @@
-// The writing phase of GO.BAT on a large listing, against an awk script that
-// makes the same GO.BAT from it. Both run as child processes on the same
-// file, turn about, best of three; the writing phase must reach at least
-// twice awk's throughput with a peak memory under 16 MiB.
+// The writing phase of GO.BAT on a large listing, against an awk script
+// (run by mawk) that makes the same GO.BAT from it. Both run as child
+// processes on the same file, turn about, best of three; the writing phase
+// must take at most a quarter of mawk's time, with a peak memory under
+// 16 MiB. The listing is LD.EXE's of a real tree of ITEMS directories, or
+// with --synthetic one written directly (faster to make).
 //
-//   generate_bench [ITEMS]        (default 1000000)
+//   generate_bench [--synthetic] [ITEMS]        (default 1000000)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -26,6 +28,7 @@
 #include "generate/generate.h"
 #include "screen/screen.h"
 #include "shell/shell.h"
+#include "bench_tree.h"
 #include "generate_null_device.h"
 
 extern char** environ;
@@ -35,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long kMaxPeakKiB = 16 * 1024;
-constexpr double kMinSpeedup = 2.0;
+constexpr double kMinSpeedup = 4.0;
 constexpr int kRounds = 3;
 
 // The writing phase alone, on drive C: over root, start-up directory C:\.
@@ -62,6 +65,19 @@ void make_listing(const fs::path& path, long items) {
   }
   std::fprintf(out, "\r\n%ld directories\r\n", items);
   std::fclose(out);
+}
+
+// LD.EXE's listing of a real tree of about `items` directories.
+void make_real_listing(const fs::path& dir, const fs::path& listing, long items) {
+  const fs::path tree = dir / "tree";
+  pk::bench::make_tree(tree, items);
+  const std::string command = "DOSDRIVES='C=" + tree.string() + "' DOSCD='C:\\' '" PK_LD_EXE "' > '" +
+                              listing.string() + "'";
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "LD.EXE failed\n");
+    std::exit(2);
+  }
+  fs::remove_all(tree);
 }
 
 double now_seconds() {
@@ -116,7 +132,9 @@ std::string read_file(const fs::path& path) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--write") == 0) return write_phase(argv[2]);
-  const long items = argc > 1 ? std::atol(argv[1]) : 1000000;
+  const bool synthetic = argc > 1 && std::strcmp(argv[1], "--synthetic") == 0;
+  const int first_number = synthetic ? 2 : 1;
+  const long items = argc > first_number ? std::atol(argv[first_number]) : 1000000;
 
   char pattern[] = "/tmp/pkbench.XXXXXX";
   if (!mkdtemp(pattern)) return 2;
@@ -124,13 +142,16 @@ int main(int argc, char** argv) {
   const fs::path drive = dir / "c";
   fs::create_directories(drive);
   const fs::path listing = dir / "listing";
-  make_listing(listing, items);
+  if (synthetic)
+    make_listing(listing, items);
+  else
+    make_real_listing(dir, listing, items);
 
   Run best_ours{1e9, 0};
   Run best_awk{1e9, 0};
   long our_peak_kib = 0;
   for (int round = 0; round < kRounds; ++round) {
-    const Run awk = run_child({"awk", "-f", PK_AWK_SCRIPT, listing.string()}, (dir / "awk.bat").string());
+    const Run awk = run_child({"mawk", "-f", PK_AWK_SCRIPT, listing.string()}, (dir / "awk.bat").string());
     fs::remove(drive / "TEMP.FIL");
     fs::create_hard_link(listing, drive / "TEMP.FIL");
     const Run ours = run_child({"/proc/self/exe", "--write", drive.string()}, "/dev/null");
@@ -141,12 +162,12 @@ int main(int argc, char** argv) {
 
   const bool same = read_file(dir / "awk.bat") == read_file(drive / "GO.BAT");
   const double speedup = best_awk.seconds / best_ours.seconds;
-  std::printf("listing: %ld directory items, %.1f MB\n", items,
+  std::printf("listing: %s, %ld directories, %.1f MB\n", synthetic ? "synthetic" : "LD.EXE of a real tree", items,
               static_cast<double>(fs::file_size(listing)) / 1e6);
   std::printf("writing phase: %.3f s, peak %ld KiB\n", best_ours.seconds, our_peak_kib);
-  std::printf("awk:           %.3f s, peak %ld KiB\n", best_awk.seconds, best_awk.peak_kib);
-  std::printf("speed-up %.2fx (needs %.1fx), same GO.BAT: %s\n", speedup, kMinSpeedup,
-              same ? "yes" : "NO");
+  std::printf("mawk:          %.3f s, peak %ld KiB\n", best_awk.seconds, best_awk.peak_kib);
+  std::printf("writing phase / mawk %.3f (at most %.2f), same GO.BAT: %s\n", 1 / speedup,
+              1 / kMinSpeedup, same ? "yes" : "NO");
   fs::remove_all(dir);
   const bool ok = same && speedup >= kMinSpeedup && our_peak_kib < kMaxPeakKiB;
   std::puts(ok ? "PASS" : "FAIL");

@@ -1,27 +1,37 @@
-// LD.EXE on a generated tree of directories, against
-// `find ROOT -xdev -type d` writing to a file. Both run as child processes
-// on the same tree, turn about, best of five, after one warm-up run each;
-// LD.EXE must be no slower than find. In runs of their own (not timed) it
-// also samples the peak memory of LD.EXE on the whole tree and on a tenth
-// of it: a walk that holds only the open path keeps the two about equal.
-// (The rusage of a spawned child starts from its parent's peak, so the
-// peak is read from the child's own /proc status while it runs.)
+// LD.EXE and CHKDSK.EXE /V on generated trees, with 1, 2, 4, 8 and all
+// threads, against `find -xdev -type d` (and `find -xdev` for CHKDSK),
+// `bfs -xdev -type d` and the parallel finder `fdfind`, all in the same run,
+// turn about, best of some rounds after one warm-up run each, with the peak
+// memory of each from runs of their own (the child's VmHWM in /proc, read
+// while it runs: the rusage of a spawned child starts from its parent's
+// peak). The peers come from bench/install-peers.
 //
-//   scanners_bench [DIRECTORIES]        (default 100000)
+//   scanners_bench [DIRECTORIES...]        (default 100000 1000000)
+//
+// It passes when, on every tree, LD.EXE with all threads takes at most
+// 0.15 of find's time (0.2 from 1,000,000 directories), CHKDSK.EXE /V at
+// most as much of find -xdev's, LD.EXE on two processors at most 0.75 of
+// its one-thread walk there, every thread count lists the same bytes, and
+// no peak exceeds 32 MiB.
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "bench_tree.h"
 
 extern char** environ;
 
@@ -29,13 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRounds = 5;
-constexpr long kLeavesPerMiddle = 100;
-constexpr long kMiddlesPerTop = 100;
-
-struct Timing {
-  double seconds = 0;
-};
+constexpr long kMaxPeakKiB = 32 * 1024;
 
 double now() {
   timespec t{};
@@ -43,46 +47,51 @@ double now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-pid_t start(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
-            const std::string& out_file) {
-  std::vector<std::string> env_texts(extra_env);
+struct Contender {
+  std::string name;
+  std::vector<std::string> argv;
+  std::vector<std::string> env;  // added to this process's environment
+  std::string out_file;
+  double best = 1e9;
+  long peak_kib = 0;
+};
+
+pid_t start(const Contender& c) {
+  std::vector<std::string> env_texts(c.env);
   for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
   std::vector<char*> args, envp;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : c.argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   for (const auto& e : env_texts) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, c.out_file.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", args[0]);
+    std::fprintf(stderr, "cannot start %s (bench/install-peers installs the peers)\n", args[0]);
     std::exit(2);
   }
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
 
-void check_exit(int status, const std::string& program) {
+void check_exit(int status, const Contender& c) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", program.c_str());
+    std::fprintf(stderr, "%s failed\n", c.name.c_str());
     std::exit(2);
   }
 }
 
-// Runs argv with its standard output in out_file; the wall time.
-Timing run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
-           const std::string& out_file) {
+double timed_run(const Contender& c) {
   const double begin = now();
-  const pid_t pid = start(argv, extra_env, out_file);
+  const pid_t pid = start(c);
   int status = 0;
   waitpid(pid, &status, 0);
   const double seconds = now() - begin;
-  check_exit(status, argv[0]);
-  return Timing{seconds};
+  check_exit(status, c);
+  return seconds;
 }
 
 long high_water_kib(pid_t pid) {
@@ -98,100 +107,150 @@ long high_water_kib(pid_t pid) {
   return 0;
 }
 
-// Runs argv as run does, reading its peak resident memory every few
-// milliseconds while it runs.
-long sampled_peak_kib(const std::vector<std::string>& argv,
-                      const std::vector<std::string>& extra_env, const std::string& out_file) {
-  const pid_t pid = start(argv, extra_env, out_file);
+long sampled_peak_kib(const Contender& c) {
+  const pid_t pid = start(c);
   long peak = 0;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     peak = std::max(peak, high_water_kib(pid));
     usleep(2000);
   }
-  check_exit(status, argv[0]);
+  check_exit(status, c);
   return peak;
 }
 
-// Leaves of mixed-case names in an order that is not the sorted one, under
-// tops and middles: about `directories` directories in all.
-void make_tree(const fs::path& root, long directories) {
-  for (long i = 0; i < directories; ++i) {
-    const long leaf = (i * 37) % kLeavesPerMiddle;
-    const long middle = (i / kLeavesPerMiddle) % kMiddlesPerTop;
-    const long top = i / (kLeavesPerMiddle * kMiddlesPerTop);
-    char name[64];
-    std::snprintf(name, sizeof name, "Top%02ld/mid%03ld/%s%03ld", top, middle,
-                  leaf % 2 ? "leaf" : "LEAF", leaf);
-    fs::create_directories(root / name);
-  }
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-long count_lines(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return static_cast<long>(std::count(std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>(), '\n'));
+unsigned usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set)) : 1;
 }
 
-struct Contest {
-  Timing ld;
-  Timing find;
-  long ld_peak_kib = 0;
-};
-
-Contest race(const fs::path& tree, const fs::path& work) {
-  const std::vector<std::string> ld_argv{PK_LD_EXE};
-  const std::vector<std::string> ld_env{"DOSDRIVES=C=" + tree.string(), "DOSCD=C:\\"};
-  const std::vector<std::string> find_argv{"find", tree.string(), "-xdev", "-type", "d"};
-  const std::string ld_out = (work / "ld.out").string();
-  const std::string find_out = (work / "find.out").string();
-  run(ld_argv, ld_env, ld_out);
-  run(find_argv, {}, find_out);
-  Contest best{{1e9}, {1e9}, 0};
-  for (int round = 0; round < kRounds; ++round) {
-    const bool ld_first = round % 2 == 0;
-    Timing a = run(ld_first ? ld_argv : find_argv, ld_first ? ld_env : std::vector<std::string>{},
-                   ld_first ? ld_out : find_out);
-    Timing b = run(ld_first ? find_argv : ld_argv, ld_first ? std::vector<std::string>{} : ld_env,
-                   ld_first ? find_out : ld_out);
-    const Timing& ld = ld_first ? a : b;
-    const Timing& fd = ld_first ? b : a;
-    if (ld.seconds < best.ld.seconds) best.ld = ld;
-    if (fd.seconds < best.find.seconds) best.find = fd;
-  }
-  best.ld_peak_kib = sampled_peak_kib(ld_argv, ld_env, ld_out);
-  // LD's report has a heading, two blank lines and a count beside the
-  // directories that find prints one a line.
-  const long ld_dirs = count_lines(ld_out) - 4;
-  const long find_dirs = count_lines(find_out);
-  if (ld_dirs != find_dirs) {
-    std::fprintf(stderr, "LD.EXE listed %ld directories, find %ld\n", ld_dirs, find_dirs);
+struct Field {
+  std::vector<Contender> all;
+  Contender& operator[](const std::string& name) {
+    for (auto& c : all)
+      if (c.name == name) return c;
+    std::fprintf(stderr, "no contender %s\n", name.c_str());
     std::exit(2);
   }
-  return best;
+};
+
+Field contenders(const fs::path& tree, const fs::path& work) {
+  Field field;
+  const std::vector<std::string> drive{"DOSDRIVES=C=" + tree.string(), "DOSCD=C:\\"};
+  auto add = [&](std::string name, std::vector<std::string> argv, std::vector<std::string> env) {
+    std::string file = name;
+    std::replace_if(file.begin(), file.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    field.all.push_back({name, std::move(argv), std::move(env), (work / (file + ".out")).string()});
+  };
+  add("find -xdev -type d", {"find", tree.string(), "-xdev", "-type", "d"}, {});
+  add("find -xdev", {"find", tree.string(), "-xdev"}, {});
+  add("bfs -xdev -type d", {"bfs", tree.string(), "-xdev", "-type", "d"}, {});
+  add("fdfind -t d", {"fdfind", "-H", "-I", "--one-file-system", "-t", "d", ".", tree.string()}, {});
+  const std::string all = std::to_string(usable_processors());
+  for (const std::string threads : {"1", "2", "4", "8", all.c_str()}) {
+    std::vector<std::string> env = drive;
+    env.push_back("SCANNER_THREADS=" + threads);
+    add("LD.EXE, threads " + threads, {PK_LD_EXE}, env);
+    add("CHKDSK.EXE /V, threads " + threads, {PK_CHKDSK_EXE, "/v"}, env);
+  }
+  // Two processors: the walk as it sets itself up there, against one thread.
+  add("LD.EXE on 2 processors", {"taskset", "-c", "0,1", PK_LD_EXE}, drive);
+  std::vector<std::string> one = drive;
+  one.push_back("SCANNER_THREADS=1");
+  add("LD.EXE, threads 1, on 2 processors", {"taskset", "-c", "0,1", PK_LD_EXE}, one);
+  return field;
+}
+
+// The listing of CHKDSK /V up to the status report, which tells the free
+// space of a disk that other programs write to meanwhile.
+std::string chkdsk_listing(const std::string& out) { return out.substr(0, out.find("\r\n\r\n")); }
+
+struct TreeResult {
+  long directories;
+  Field field;
+  bool ok = true;
+};
+
+TreeResult race(long directories, const fs::path& work) {
+  const fs::path tree = work / ("tree" + std::to_string(directories));
+  std::printf("making a tree of %ld directories...\n", directories);
+  std::fflush(stdout);
+  pk::bench::make_tree(tree, directories);
+  TreeResult result{directories, contenders(tree, work)};
+  Field& field = result.field;
+  const int rounds = directories >= 1000000 ? 3 : 5;
+  for (auto& c : field.all) timed_run(c);  // warm-up
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t k = 0; k < field.all.size(); ++k) {
+      Contender& c = field.all[(k + static_cast<std::size_t>(round) * 3) % field.all.size()];
+      c.best = std::min(c.best, timed_run(c));
+    }
+  }
+  for (auto& c : field.all) c.peak_kib = sampled_peak_kib(c);
+
+  // Every thread count lists the same bytes.
+  const std::string all = std::to_string(usable_processors());
+  const std::string ld_one = read_file(field["LD.EXE, threads 1"].out_file);
+  const std::string chkdsk_one = chkdsk_listing(read_file(field["CHKDSK.EXE /V, threads 1"].out_file));
+  for (const std::string threads : {"2", "4", "8", all.c_str()}) {
+    if (read_file(field["LD.EXE, threads " + threads].out_file) != ld_one ||
+        chkdsk_listing(read_file(field["CHKDSK.EXE /V, threads " + threads].out_file)) != chkdsk_one) {
+      std::printf("FAIL: %s threads list other bytes than one\n", threads.c_str());
+      result.ok = false;
+    }
+  }
+  fs::remove_all(tree);
+  return result;
+}
+
+void report(TreeResult& r) {
+  Field& f = r.field;
+  const std::string all = std::to_string(usable_processors());
+  const double find_dirs = f["find -xdev -type d"].best;
+  const double find_all = f["find -xdev"].best;
+  std::printf("\n%ld directories (warm cache, best of the rounds)\n", r.directories);
+  std::printf("| run | time | / find | peak |\n|---|---|---|---|\n");
+  for (auto& c : f.all) {
+    const double peer = c.name.starts_with("CHKDSK") || c.name == "find -xdev" ? find_all : find_dirs;
+    std::printf("| %s | %.3f s | %.3f | %.1f MiB |\n", c.name.c_str(), c.best, c.best / peer,
+                static_cast<double>(c.peak_kib) / 1024);
+  }
+  const double limit = r.directories >= 1000000 ? 0.2 : 0.15;
+  const double ld = f["LD.EXE, threads " + all].best / find_dirs;
+  const double chkdsk = f["CHKDSK.EXE /V, threads " + all].best / find_all;
+  const double two = f["LD.EXE on 2 processors"].best / f["LD.EXE, threads 1, on 2 processors"].best;
+  long peak = 0;
+  for (auto& c : f.all)
+    if (c.name.starts_with("LD") || c.name.starts_with("CHKDSK")) peak = std::max(peak, c.peak_kib);
+  std::printf("LD.EXE / find -xdev -type d: %.3f (limit %.2f)\n", ld, limit);
+  std::printf("CHKDSK.EXE /V / find -xdev: %.3f (limit %.2f)\n", chkdsk, limit);
+  std::printf("LD.EXE on 2 processors / its one thread there: %.3f (limit 0.75)\n", two);
+  std::printf("largest peak of the scanners: %.1f MiB (limit 32)\n", static_cast<double>(peak) / 1024);
+  if (ld > limit || chkdsk > limit || two > 0.75 || peak > kMaxPeakKiB) r.ok = false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long directories = argc > 1 ? std::atol(argv[1]) : 100000;
+  std::vector<long> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
+  if (sizes.empty()) sizes = {100000, 1000000};
   const fs::path work = fs::temp_directory_path() / ("pk_scanners_bench." + std::to_string(getpid()));
-  const fs::path tree = work / "tree";
-  const fs::path small = work / "small";
   fs::create_directories(work);
-  make_tree(tree, directories);
-  make_tree(small, directories / 10);
-
-  const Contest whole = race(tree, work);
-  const Contest tenth = race(small, work);
+  std::vector<TreeResult> results;
+  for (const long size : sizes) results.push_back(race(size, work));
   fs::remove_all(work);
-
-  std::printf("directories            %ld\n", directories);
-  std::printf("LD.EXE                 %.3f s  peak %ld KiB\n", whole.ld.seconds, whole.ld_peak_kib);
-  std::printf("find -xdev -type d     %.3f s\n", whole.find.seconds);
-  std::printf("LD.EXE / find          %.2f\n", whole.ld.seconds / whole.find.seconds);
-  std::printf("LD.EXE on a tenth      %.3f s  peak %ld KiB\n", tenth.ld.seconds, tenth.ld_peak_kib);
-  const bool ok = whole.ld.seconds <= whole.find.seconds;
-  std::printf("%s: LD.EXE is %s than find\n", ok ? "PASS" : "FAIL", ok ? "no slower" : "slower");
+  bool ok = true;
+  for (auto& r : results) {
+    report(r);
+    ok = ok && r.ok;
+  }
+  std::puts(ok ? "PASS" : "FAIL");
   return ok ? 0 : 1;
 }

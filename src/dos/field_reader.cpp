@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dos/error.h"
 
 namespace pk::dos {
@@ -14,18 +18,36 @@ constexpr char kCtrlZ = 26;
 constexpr char kQuote = '"';
 
 // Bytes that stop the plain copy of a field's text: its possible ends and
-// the line feed that is dropped.
-using StopTable = std::array<bool, 256>;
+// the line feed that is dropped. At most four of them, a byte repeated
+// where there are fewer.
+struct Stops {
+  char bytes[4];
+  bool has(char c) const { return c == bytes[0] || c == bytes[1] || c == bytes[2] || c == bytes[3]; }
+};
 
-constexpr StopTable stop_table(std::initializer_list<char> stops) {
-  StopTable table{};
-  for (char c : stops) table[static_cast<unsigned char>(c)] = true;
-  return table;
+constexpr Stops kUnquotedStops{{',', '\r', '\n', kCtrlZ}};
+constexpr Stops kQuotedStops{{kQuote, '\n', kCtrlZ, kCtrlZ}};
+constexpr Stops kLineStops{{'\r', '\n', kCtrlZ, kCtrlZ}};
+
+// The length of the run of bytes from text that holds no stop: sixteen
+// bytes a step where the processor compares them at once, then byte by byte.
+std::size_t plain_run(const char* text, std::size_t size, const Stops& stops) {
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i s0 = _mm_set1_epi8(stops.bytes[0]);
+  const __m128i s1 = _mm_set1_epi8(stops.bytes[1]);
+  const __m128i s2 = _mm_set1_epi8(stops.bytes[2]);
+  const __m128i s3 = _mm_set1_epi8(stops.bytes[3]);
+  for (; at + 16 <= size; at += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s0), _mm_cmpeq_epi8(v, s1)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, s2), _mm_cmpeq_epi8(v, s3)));
+    if (const int mask = _mm_movemask_epi8(hits)) return at + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (at < size && !stops.has(text[at])) ++at;
+  return at;
 }
-
-constexpr StopTable kUnquotedStops = stop_table({',', '\r', '\n', kCtrlZ});
-constexpr StopTable kQuotedStops = stop_table({kQuote, '\n', kCtrlZ});
-constexpr StopTable kLineStops = stop_table({'\r', '\n', kCtrlZ});
 
 bool is_blank_or_tab(char c) { return c == ' ' || c == '\t'; }
 
@@ -98,7 +120,7 @@ void FieldReader::read_line(std::string& target) {
 void FieldReader::read_to_line_end() {
   while (more()) {
     const std::size_t start = pos_;
-    while (pos_ < len_ && !kLineStops[static_cast<unsigned char>(buffer_[pos_])]) ++pos_;
+    pos_ += plain_run(buffer_.get() + pos_, len_ - pos_, kLineStops);
     keep(start);
     if (pos_ == len_) continue;
     if (buffer_[pos_] == '\r') {
@@ -113,7 +135,7 @@ void FieldReader::read_to_line_end() {
 void FieldReader::read_unquoted() {
   while (more()) {
     const std::size_t start = pos_;
-    while (pos_ < len_ && !kUnquotedStops[static_cast<unsigned char>(buffer_[pos_])]) ++pos_;
+    pos_ += plain_run(buffer_.get() + pos_, len_ - pos_, kUnquotedStops);
     keep(start);
     if (pos_ == len_) continue;
     switch (buffer_[pos_]) {
@@ -135,7 +157,7 @@ void FieldReader::read_unquoted() {
 void FieldReader::read_quoted() {
   while (more()) {
     const std::size_t start = pos_;
-    while (pos_ < len_ && !kQuotedStops[static_cast<unsigned char>(buffer_[pos_])]) ++pos_;
+    pos_ += plain_run(buffer_.get() + pos_, len_ - pos_, kQuotedStops);
     keep(start);
     if (pos_ == len_) continue;
     if (buffer_[pos_] == '\n') {

@@ -1,5 +1,7 @@
 #include "generate/listing_rules.h"
 
+#include <string.h>
+
 namespace pk::generate {
 
 namespace {
@@ -29,13 +31,14 @@ bool is_root(shell::Scanner variant, std::string_view path) {
 // A colon and what follows the last backslash; without a backslash the
 // path text itself stands as the label line.
 void append_label(std::string& out, std::string_view path) {
-  const auto slash = path.rfind('\\');
-  if (slash == std::string_view::npos) {
+  // memrchr: a vector search, where rfind looks at one byte at a time.
+  const auto* slash = static_cast<const char*>(::memrchr(path.data(), '\\', path.size()));
+  if (!slash) {
     out += path;
     return;
   }
   out += ':';
-  out += path.substr(slash + 1);
+  out += path.substr(static_cast<std::size_t>(slash - path.data()) + 1);
 }
 
 void append_line(std::string& out, std::string_view line) {
@@ -57,7 +60,11 @@ void append_block(std::string& out, shell::Scanner variant, std::string_view pat
     append_label(out, path);
   out += kLineEnd;
   append_line(out, shell::drive_line(path));
-  append_line(out, root ? shell::cd_root_line() : shell::cd_line(path));
+  if (root)
+    out += shell::cd_root_line();
+  else
+    shell::append_cd_line(out, path);
+  out += kLineEnd;
   append_line(out, "GOTO END");
 }
 

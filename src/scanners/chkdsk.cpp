@@ -7,6 +7,7 @@
 #include "scanners/scan_session.h"
 #include "scanners/scanner.h"
 #include "scanners/tree_walk.h"
+#include "scanners/walk_threads.h"
 
 namespace pk::scan {
 
@@ -25,28 +26,26 @@ bool wants_listing(int argc, char** argv) {
   return false;
 }
 
-class ChkdskLister : public TreeVisitor {
+// With /V, each directory as "Directory C:\DOS" and then its files by their
+// full paths; without it nothing but the counts.
+class ChkdskFormatter : public TreeFormatter {
  public:
-  ChkdskLister(Output& out, bool listing, DiskStatus& status)
-      : out_(out), listing_(listing), status_(status) {}
+  explicit ChkdskFormatter(bool listing) : listing_(listing) {}
 
-  void directory(std::string_view dos_path, std::uint64_t allocated) override {
-    ++status_.directories;
-    status_.directory_bytes += allocated;
+  void directory(std::string& text, std::string_view dos_path) const override {
     if (!listing_) return;
-    out_.text("Directory ");
-    out_.line(dos_path);
+    text += "Directory ";
+    text += dos_path;
+    text += "\r\n";
   }
-  void file(std::string_view dos_path, std::uint64_t allocated) override {
-    ++status_.files;
-    status_.file_bytes += allocated;
-    if (listing_) out_.line(dos_path);
+  void file(std::string& text, std::string_view dos_path) const override {
+    if (!listing_) return;
+    text += dos_path;
+    text += "\r\n";
   }
 
  private:
-  Output& out_;
   bool listing_;
-  DiskStatus& status_;
 };
 
 void add_disk_space(int root_fd, DiskStatus& status) {
@@ -69,10 +68,14 @@ void add_memory(DiskStatus& status) {
 int run(bool listing) {
   return run_scan("CHKDSK", [listing](const DriveTarget& target, int root_fd, Output& out) {
     if (listing) out.line(std::string(" Volume in drive ") + target.letter + " has no label");
+    const WalkOptions options{.files = true, .sizes = true, .threads = walk_threads()};
+    const WalkTotals walked = walk_drive(root_fd, target.letter, options, ChkdskFormatter(listing), out);
     DiskStatus status;
-    ChkdskLister lister(out, listing, status);
-    const WalkOptions options{.files = true, .sizes = true};
-    status.passed_over = walk_drive(root_fd, target.letter, options, lister).passed_over;
+    status.directories = walked.directories;
+    status.directory_bytes = walked.directory_bytes;
+    status.files = walked.files;
+    status.file_bytes = walked.file_bytes;
+    status.passed_over = walked.passed_over;
     add_disk_space(root_fd, status);
     add_memory(status);
     out.line();

@@ -1,28 +1,48 @@
 #include "scanners/dos_names.h"
 
 #include <algorithm>
+#include <array>
 
+#include "dos/command_line.h"
+#include "dos/paths.h"
 #include "text/cp437.h"
 
 namespace pk::scan {
 
 namespace {
 
-constexpr std::string_view kUncarriable = ",\"%<>|\\";
 // An LD item that ends so is read as the drive's root.
 constexpr std::string_view kRootMark = "(root)";
 
-bool carriable(std::string_view cp437) {
-  if (cp437.empty() || cp437.back() == ' ' || cp437.ends_with(kRootMark)) return false;
-  return std::none_of(cp437.begin(), cp437.end(), [](char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return code < 0x20 || code == 0x7F || kUncarriable.find(c) != std::string_view::npos;
-  });
+// The labels that GO.BAT carries for itself: the syntax reminder that GO
+// alone jumps to, and the end that every block jumps to.
+constexpr std::string_view kOwnLabels[] = {"--------", "END"};
+
+// What one byte of a name is to the listing.
+enum ByteClass : unsigned char { kPlain = 0, kUncarriable = 1, kNotAscii = 2 };
+
+constexpr std::array<unsigned char, 256> byte_classes() {
+  std::array<unsigned char, 256> table{};
+  for (unsigned code = 0; code < 256; ++code) {
+    if (code < 0x20 || code == 0x7F) table[code] = kUncarriable;
+    if (code >= 0x80) table[code] = kNotAscii;
+  }
+  for (const char c : std::string_view(",\"%<>|\\")) table[static_cast<unsigned char>(c)] = kUncarriable;
+  return table;
 }
 
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+constexpr std::array<unsigned char, 256> kByteClasses = byte_classes();
+
+// The classes of all bytes of text, or-ed together.
+unsigned char classes_of(std::string_view text) {
+  unsigned char found = 0;
+  for (const char c : text) found |= kByteClasses[static_cast<unsigned char>(c)];
+  return found;
+}
+
+// The tests that do not depend on single bytes.
+bool carriable_as_a_whole(std::string_view cp437) {
+  return !cp437.empty() && cp437.back() != ' ' && !cp437.ends_with(kRootMark);
 }
 
 unsigned char fold(char c) {
@@ -32,12 +52,34 @@ unsigned char fold(char c) {
 
 }  // namespace
 
+bool append_listable_name(std::string& out, std::string_view host_name) {
+  const unsigned char classes = classes_of(host_name);
+  if (classes & kUncarriable) return false;
+  if (classes == kPlain) {  // ASCII is its own CP437 form
+    if (!carriable_as_a_whole(host_name)) return false;
+    out.append(host_name);
+    return true;
+  }
+  const std::optional<std::string> cp437 = text::utf8_to_cp437(host_name);
+  if (!cp437 || (classes_of(*cp437) & kUncarriable) || !carriable_as_a_whole(*cp437)) return false;
+  out.append(*cp437);
+  return true;
+}
+
 std::optional<std::string> listable_name(std::string_view host_name) {
-  // ASCII is its own CP437 form; only other names need the conversion.
-  std::optional<std::string> cp437 =
-      is_ascii(host_name) ? std::optional<std::string>(host_name) : text::utf8_to_cp437(host_name);
-  if (!cp437 || !carriable(*cp437)) return std::nullopt;
+  std::string cp437;
+  if (!append_listable_name(cp437, host_name)) return std::nullopt;
   return cp437;
+}
+
+bool takes_over_a_label(std::string_view dos_name) {
+  // The block's label line is a colon and the name, and the interpreter
+  // reads the label of such a line as the name without its blanks at both
+  // ends (see dos::label_of).
+  const std::string_view label = dos::trim(dos_name);
+  if (label.starts_with(':')) return true;
+  return std::any_of(std::begin(kOwnLabels), std::end(kOwnLabels),
+                     [&](std::string_view own) { return dos::dos_names_equal(label, own); });
 }
 
 bool dos_name_less(std::string_view a, std::string_view b) {

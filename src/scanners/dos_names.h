@@ -15,6 +15,19 @@ namespace pk::scan {
 // LD listing rule takes such an item for the root).
 std::optional<std::string> listable_name(std::string_view host_name);
 
+// The same test, appending the CP437 form to out and returning true, or
+// leaving out as it was and returning false. ASCII names, the common case,
+// cost one table look-up a byte.
+bool append_listable_name(std::string& out, std::string_view host_name);
+
+// True when a directory of this DOS name would give GO.BAT a block whose
+// label is not its own: a label that GO.BAT itself uses (END, which every
+// block jumps to, and the eight hyphens of the syntax reminder), in any
+// case and with blanks before it, or one that starts with a colon, which
+// no GO reaches. Such directories are passed over like names that cannot
+// be carried.
+bool takes_over_a_label(std::string_view dos_name);
+
 // The order of names within a directory, as DOS-like listings sort them:
 // without regard to ASCII letter case, ties broken by byte value so that
 // the order is total.

@@ -4,6 +4,7 @@
 #include "scanners/scan_session.h"
 #include "scanners/scanner.h"
 #include "scanners/tree_walk.h"
+#include "scanners/walk_threads.h"
 
 namespace pk::scan {
 
@@ -14,26 +15,15 @@ namespace {
 // comma, so the listing reader takes no other line for a directory.
 constexpr std::size_t kCountWidth = 6;
 
-class LdLister : public TreeVisitor {
+// Each directory by its full path; the root as "C:\ (root)".
+class LdFormatter : public TreeFormatter {
  public:
-  explicit LdLister(Output& out) : out_(out) {}
-
-  void directory(std::string_view dos_path, std::uint64_t) override {
-    ++count_;
-    if (dos_path.size() == 3) {  // "C:\"
-      out_.text(dos_path);
-      out_.line(" (root)");
-    } else {
-      out_.line(dos_path);
-    }
+  void directory(std::string& text, std::string_view dos_path) const override {
+    text += dos_path;
+    if (dos_path.size() == 3) text += " (root)";  // "C:\"
+    text += "\r\n";
   }
-  void file(std::string_view, std::uint64_t) override {}
-
-  std::uint64_t count() const { return count_; }
-
- private:
-  Output& out_;
-  std::uint64_t count_ = 0;
+  void file(std::string&, std::string_view) const override {}
 };
 
 std::string count_line(std::uint64_t n, std::string_view one, std::string_view many) {
@@ -43,10 +33,10 @@ std::string count_line(std::uint64_t n, std::string_view one, std::string_view m
 void list_tree(const DriveTarget& target, int root_fd, Output& out) {
   out.line(std::string("Directories of drive ") + target.letter + ':');
   out.line();
-  LdLister lister(out);
-  const WalkResult result = walk_drive(root_fd, target.letter, WalkOptions{}, lister);
+  const WalkOptions options{.threads = walk_threads()};
+  const WalkTotals result = walk_drive(root_fd, target.letter, options, LdFormatter(), out);
   out.line();
-  out.line(count_line(lister.count(), "directory", "directories"));
+  out.line(count_line(result.directories, "directory", "directories"));
   if (result.passed_over) out.line(count_line(result.passed_over, "name", "names") + " passed over");
 }
 

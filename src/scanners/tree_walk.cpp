@@ -1,216 +1,485 @@
 #include "scanners/tree_walk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <string>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include "scanners/dos_names.h"
+#include "scanners/directory_reader.h"
 
 namespace pk::scan {
 
 namespace {
 
-constexpr std::size_t kDirentBuffer = 64 * 1024;
-constexpr std::uint64_t kBlockBytes = 512;  // the unit of st_blocks
+// What bounds memory. The writer holds, as a walk on one thread would, the
+// directories from the root down to the one it writes, each with its sorted
+// subdirectory names. Beyond those, the reading threads run ahead of the
+// writer by at most kAheadBytes of directories read and not yet written
+// (their texts, paths and name lists) or kAheadDirs of them (each may keep
+// its directory open until its subdirectories are opened, so fewer where
+// the limit of open files is low), and then wait for the writer. They always read the directory that comes first in the
+// walk's order among those waiting to be read, so what they read ahead is
+// what the writer needs next, and the writer, reaching a directory nobody
+// has taken yet, reads it itself: it never waits for a thread held back.
+constexpr std::size_t kAheadBytes = 8u << 20;
+constexpr std::size_t kAheadDirs = 4096;
 
-// One listed name: its host form (NUL-ended, for the system calls) and its
-// DOS form, both held in the names text of its level.
-struct Entry {
-  std::uint32_t host_offset;
-  std::uint32_t dos_offset;
-  std::uint32_t dos_length;
+// A wait for work wakes this often to look at the budget again, so that a
+// wake-up missed in a race costs a little time, never the walk.
+constexpr auto kRecheck = std::chrono::milliseconds(10);
+
+enum SlotState : std::uint32_t { kWaiting, kTaken, kWatched, kDone };
+
+struct Dir;
+
+// A subdirectory's place in its parent: whether it is taken, by the writer
+// or a reading thread, and what was read of it.
+struct Slot {
+  std::atomic<std::uint32_t> state{kWaiting};
+  Dir* dir = nullptr;  // set before state becomes kDone
 };
 
-// An open directory on the way from the root to the one being expanded.
-struct Level {
-  int fd = -1;
-  std::size_t path_length = 0;  // of its DOS path
-  std::string names;
-  std::vector<Entry> dirs;
-  std::vector<Entry> files;
-  std::size_t next = 0;  // the next of dirs to visit
+bool claim(Slot& slot) {
+  std::uint32_t expected = kWaiting;
+  return slot.state.compare_exchange_strong(expected, kTaken, std::memory_order_acq_rel);
+}
 
-  const char* host(const Entry& e) const { return names.data() + e.host_offset; }
-  std::string_view dos(const Entry& e) const {
-    return std::string_view(names).substr(e.dos_offset, e.dos_length);
+// One directory from the time it is read until the writer is done with its
+// subtree. It is held by the writer, by the work queue while the queue
+// lists it, and by each of its subdirectories that exists, so a directory
+// outlives everything below it.
+struct Dir {
+  Dir* parent = nullptr;
+  std::uint32_t index = 0;  // among the parent's subdirectories
+  std::uint32_t depth = 0;
+  std::string path;  // the full DOS path
+  std::string text;  // what the writer writes for it
+  NameList subdirs;  // empty when not entered
+  std::unique_ptr<Slot[]> slots;
+  int fd = -1;  // open while some subdirectory has not been opened
+  std::atomic<std::uint32_t> unopened{0};
+  std::atomic<std::uint32_t> holders{1};
+  std::size_t charge = 0;  // bytes, when read ahead of the writer
+
+  ~Dir() {
+    if (fd >= 0) ::close(fd);
   }
-  void clear() {
-    names.clear();
-    dirs.clear();
-    files.clear();
-    next = 0;
+  std::uint32_t subdir_count() const { return static_cast<std::uint32_t>(subdirs.entries.size()); }
+  std::size_t bytes() const {
+    return sizeof(Dir) + path.capacity() + text.capacity() + subdirs.bytes() +
+           subdir_count() * sizeof(Slot);
   }
 };
 
-enum class Kind { Directory, File, Other };
+void release(Dir* dir) {
+  while (dir && dir->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    Dir* parent = dir->parent;
+    delete dir;
+    dir = parent;
+  }
+}
 
-struct Inode {
-  bool found = false;
-  bool mount_root = false;
-  dev_t device = 0;
-  std::uint64_t allocated = 0;
+// Child index of dir, as a position in the walk's order.
+struct Position {
+  Dir* dir;
+  std::uint32_t index;
 };
 
-Inode inspect(int dir_fd, const char* name, int flags) {
-  struct statx st {};
-  Inode inode;
-  if (statx(dir_fd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BLOCKS, &st) != 0)
-    return inode;
-  inode.found = true;
-  inode.mount_root = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
-                     (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-  inode.device = makedev(st.stx_dev_major, st.stx_dev_minor);
-  inode.allocated = st.stx_blocks * kBlockBytes;
-  return inode;
-}
-
-Kind kind_of(int dir_fd, const dirent64& d) {
-  unsigned char type = d.d_type;
-  if (type == DT_UNKNOWN) {
-    struct stat st {};
-    if (fstatat(dir_fd, d.d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return Kind::Other;
-    type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+// True when position a comes before position b in pre-order: both are
+// lifted to the same depth, then to their common parent, and compared
+// there; a position inside another's subtree comes after it.
+bool before(Position a, Position b) {
+  bool a_lifted = false;
+  bool b_lifted = false;
+  while (a.dir->depth > b.dir->depth) {
+    a = {a.dir->parent, a.dir->index};
+    a_lifted = true;
   }
-  if (type == DT_DIR) return Kind::Directory;
-  if (type == DT_REG) return Kind::File;
-  return Kind::Other;  // symbolic links, devices, pipes, sockets
+  while (b.dir->depth > a.dir->depth) {
+    b = {b.dir->parent, b.dir->index};
+    b_lifted = true;
+  }
+  while (a.dir != b.dir) {
+    a = {a.dir->parent, a.dir->index};
+    b = {b.dir->parent, b.dir->index};
+  }
+  if (a.index != b.index) return a.index < b.index;
+  return b_lifted && !a_lifted;
 }
 
-bool is_dot_or_dotdot(const char* name) {
-  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+// How far the reading threads are ahead of the writer.
+struct Lead {
+  std::size_t most_dirs = kAheadDirs;
+  std::atomic<std::size_t> bytes{0};
+  std::atomic<std::size_t> dirs{0};
+  bool within_budget() const {
+    return bytes.load(std::memory_order_relaxed) < kAheadBytes &&
+           dirs.load(std::memory_order_relaxed) < most_dirs;
+  }
+};
+
+// The directories read ahead may hold at most half of the open files that
+// are left, so that reading ahead never makes a directory fail to open that
+// a walk on one thread would enter.
+std::size_t most_dirs_ahead(unsigned threads) {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kAheadDirs;
+  constexpr std::size_t kReserve = 64;  // standard streams and the like
+  const std::size_t open_files = static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t half = open_files > kReserve ? (open_files - kReserve) / 2 : 0;
+  return std::clamp<std::size_t>(half > threads ? half - threads : 0, 1, kAheadDirs);
 }
 
-class Walker {
+// The directories whose subdirectories wait to be read, first in the walk's
+// order at the front.
+class WorkQueue {
  public:
-  Walker(char drive, const WalkOptions& options, TreeVisitor& visitor)
-      : options_(options), visitor_(visitor), buffer_(kDirentBuffer) {
-    path_ = {drive, ':', '\\'};
+  explicit WorkQueue(Lead& lead) : lead_(lead) {}
+
+  // Lists the subdirectories of dir for the reading threads.
+  void offer(Dir* dir) {
+    dir->holders.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard lock(mutex_);
+    heap_.push_back({dir, 0});
+    std::push_heap(heap_.begin(), heap_.end(), later);
+    if (idle_ > 0) ready_.notify_one();
   }
 
-  WalkResult run(int root_fd) {
-    const Inode root = inspect(root_fd, "", AT_EMPTY_PATH);
-    device_ = root.device;
-    visitor_.directory(path_, options_.sizes ? root.allocated : 0);
-    const int fd = ::dup(root_fd);
-    if (fd >= 0) enter(fd);
-    while (depth_ > 0) step();
-    return result_;
+  // Takes the first subdirectory waiting to be read, waiting for one and
+  // for room in the budget; false once the walk stops.
+  bool take(Position& taken) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (stopping_) return false;
+      if (!heap_.empty() && lead_.within_budget()) {
+        if (take_first(taken)) return true;
+        continue;
+      }
+      if (!heap_.empty()) held_back_.store(true, std::memory_order_relaxed);
+      ++idle_;
+      ready_.wait_for(lock, kRecheck);
+      --idle_;
+    }
+  }
+
+  // The writer has caught up some way: threads held back may go on.
+  void caught_up() {
+    if (!held_back_.load(std::memory_order_relaxed) || !lead_.within_budget()) return;
+    std::lock_guard lock(mutex_);
+    held_back_.store(false, std::memory_order_relaxed);
+    ready_.notify_all();
+  }
+
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    ready_.notify_all();
+  }
+
+  // After the threads have ended: lets go of what is still listed.
+  void clear() {
+    for (const Position& p : heap_) release(p.dir);
+    heap_.clear();
   }
 
  private:
-  // Visits the next child of the deepest level, or leaves that level.
-  void step() {
-    Level& top = levels_[depth_ - 1];
-    if (top.next == top.dirs.size()) {
-      ::close(top.fd);
-      --depth_;
+  static bool later(const Position& a, const Position& b) { return before(b, a); }
+
+  bool take_first(Position& taken) {
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    Position first = heap_.back();
+    heap_.pop_back();
+    const std::uint32_t count = first.dir->subdir_count();
+    // The writer may have taken some itself.
+    while (first.index < count && !claim(first.dir->slots[first.index])) ++first.index;
+    if (first.index + 1 < count) {
+      heap_.push_back({first.dir, first.index + 1});
+      std::push_heap(heap_.begin(), heap_.end(), later);
+    } else if (first.index == count) {
+      release(first.dir);
+      return false;
+    } else {
+      release(first.dir);  // the writer holds it until the one taken is written
+    }
+    lead_.dirs.fetch_add(1, std::memory_order_relaxed);
+    taken = first;
+    return true;
+  }
+
+  Lead& lead_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<Position> heap_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+  std::atomic<bool> held_back_{false};
+};
+
+// What every thread of one walk shares.
+struct WalkSetting {
+  const WalkOptions& options;
+  const TreeFormatter& formatter;
+  dev_t device;  // of the root: the walk stays on it
+};
+
+// Reads directories into Dirs: one reader a thread, with its own buffers
+// and totals.
+class Expander {
+ public:
+  explicit Expander(const WalkSetting& setting)
+      : setting_(setting), reader_(setting.options.files) {}
+
+  Dir* read_root(int root_fd, char drive, std::uint64_t root_allocated) {
+    auto* dir = new Dir;
+    dir->path = {drive, ':', '\\'};
+    report_directory(*dir, root_allocated);
+    const int fd = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) enter(*dir, fd);
+    return dir;
+  }
+
+  Dir* read_child(Dir* parent, std::uint32_t index) {
+    const NameEntry& entry = parent->subdirs.entries[index];
+    auto* dir = new Dir;
+    parent->holders.fetch_add(1, std::memory_order_relaxed);
+    dir->parent = parent;
+    dir->index = index;
+    dir->depth = parent->depth + 1;
+    join_path(dir->path, parent->path, parent->subdirs.dos(entry));
+    const char* host = parent->subdirs.host(entry);
+    const Inode inode = inspect(parent->fd, host, 0);
+    report_directory(*dir, inode.allocated);
+    int fd = -1;
+    if (inode.found && !inode.mount_root && inode.device == setting_.device)
+      fd = ::openat(parent->fd, host, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (parent->unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      ::close(parent->fd);
+      parent->fd = -1;
+    }
+    if (fd >= 0) enter(*dir, fd);
+    return dir;
+  }
+
+  const WalkTotals& totals() const { return totals_; }
+
+ private:
+  static void join_path(std::string& path, std::string_view dir, std::string_view name) {
+    path.reserve(dir.size() + 1 + name.size());
+    path.assign(dir);
+    if (path.back() != '\\') path.push_back('\\');
+    path.append(name);
+  }
+
+  void report_directory(Dir& dir, std::uint64_t allocated) {
+    setting_.formatter.directory(dir.text, dir.path);
+    ++totals_.directories;
+    if (setting_.options.sizes) totals_.directory_bytes += allocated;
+  }
+
+  // Reads the open directory fd of dir and reports its files; an
+  // unreadable one is closed again and not entered.
+  void enter(Dir& dir, int fd) {
+    if (!reader_.read(fd, dir.subdirs, files_, totals_.passed_over)) {
+      ::close(fd);
+      dir.subdirs.clear();
       return;
     }
-    const Entry child = top.dirs[top.next++];
-    set_path(top.path_length, top.dos(child));
-    visit(top.fd, top.host(child));
-  }
-
-  void visit(int parent_fd, const char* host_name) {
-    const Inode inode = inspect(parent_fd, host_name, 0);
-    visitor_.directory(path_, options_.sizes ? inode.allocated : 0);
-    if (!inode.found || inode.mount_root || inode.device != device_) return;
-    const int fd = ::openat(parent_fd, host_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) enter(fd);
-  }
-
-  // Reads the open directory whose DOS path is path_, reports its files
-  // and makes it the deepest level; an unreadable one is closed again.
-  void enter(int fd) {
-    if (depth_ == levels_.size()) levels_.emplace_back();
-    Level& level = levels_[depth_];
-    level.clear();
-    level.fd = fd;
-    level.path_length = path_.size();
-    if (!read_entries(level)) {
+    if (setting_.options.files) report_files(dir, fd);
+    const std::uint32_t count = dir.subdir_count();
+    if (count == 0) {
       ::close(fd);
       return;
     }
-    sort_by_name(level, level.dirs);
-    if (options_.files) report_files(level);
-    ++depth_;
+    dir.slots = std::make_unique<Slot[]>(count);
+    dir.unopened.store(count, std::memory_order_relaxed);
+    dir.fd = fd;
   }
 
-  bool read_entries(Level& level) {
-    for (;;) {
-      const ssize_t got = getdents64(level.fd, buffer_.data(), buffer_.size());
-      if (got < 0) return false;
-      if (got == 0) return true;
-      for (ssize_t at = 0; at < got;) {
-        const auto* d = reinterpret_cast<const dirent64*>(buffer_.data() + at);
-        at += d->d_reclen;
-        if (!is_dot_or_dotdot(d->d_name)) add_entry(level, *d);
+  void report_files(Dir& dir, int fd) {
+    for (const NameEntry& file : files_.entries) {
+      join_path(file_path_, dir.path, files_.dos(file));
+      ++totals_.files;
+      if (setting_.options.sizes) totals_.file_bytes += inspect(fd, files_.host(file), 0).allocated;
+      setting_.formatter.file(dir.text, file_path_);
+    }
+  }
+
+  const WalkSetting& setting_;
+  DirectoryReader reader_;
+  NameList files_;
+  std::string file_path_;
+  WalkTotals totals_;
+};
+
+void add(WalkTotals& sum, const WalkTotals& part) {
+  sum.directories += part.directories;
+  sum.directory_bytes += part.directory_bytes;
+  sum.files += part.files;
+  sum.file_bytes += part.file_bytes;
+  sum.passed_over += part.passed_over;
+}
+
+// One reading thread: takes the first waiting subdirectory, reads it, and
+// hands it to the writer, until the walk stops.
+void read_ahead(WorkQueue& queue, Lead& lead, Expander& expander) {
+  Position taken{};
+  while (queue.take(taken)) {
+    Dir* dir = expander.read_child(taken.dir, taken.index);
+    dir->charge = dir->bytes();
+    lead.bytes.fetch_add(dir->charge, std::memory_order_relaxed);
+    if (dir->subdir_count() > 0) queue.offer(dir);
+    Slot& slot = taken.dir->slots[taken.index];
+    slot.dir = dir;
+    if (slot.state.exchange(kDone, std::memory_order_acq_rel) == kWatched) slot.state.notify_one();
+  }
+}
+
+// The writer: goes through the tree in pre-order, writing each directory's
+// text as soon as it is read (reading it itself when no thread has taken
+// it), and lets go of each subtree once written.
+class Writer {
+ public:
+  Writer(Expander& expander, WorkQueue* queue, Lead& lead, Output& out)
+      : expander_(expander), queue_(queue), lead_(lead), out_(out) {}
+
+  // False when the output failed; the writer then still holds stack_.
+  bool write(Dir* root) {
+    if (!emit(root)) return false;
+    keep_or_release(root);
+    while (!stack_.empty()) {
+      Open& top = stack_.back();
+      if (top.next == top.dir->subdir_count()) {
+        Dir* done = top.dir;
+        stack_.pop_back();
+        forget(done);
+        continue;
       }
+      Dir* const parent = top.dir;
+      Dir* child = obtain(parent, top.next++);
+      if (!emit(child)) return false;
+      keep_or_release(child);
+    }
+    return true;
+  }
+
+  // After a failed write and the end of the reading threads: lets go of
+  // everything still held, which is all below the root.
+  void abandon(Dir* root) {
+    std::vector<Dir*> pending{root};
+    stack_.clear();
+    while (!pending.empty()) {
+      Dir* dir = pending.back();
+      pending.pop_back();
+      for (std::uint32_t i = 0; i < dir->subdir_count(); ++i) {
+        Slot& slot = dir->slots[i];
+        if (slot.state.load(std::memory_order_acquire) == kDone && slot.dir) pending.push_back(slot.dir);
+      }
+      release(dir);  // its subdirectories still hold it until they go
     }
   }
 
-  void add_entry(Level& level, const dirent64& d) {
-    const Kind kind = kind_of(level.fd, d);
-    if (kind == Kind::Other || (kind == Kind::File && !options_.files)) return;
-    const std::optional<std::string> dos = listable_name(d.d_name);
-    if (!dos) {
-      ++result_.passed_over;
-      return;
+ private:
+  struct Open {
+    Dir* dir;
+    std::uint32_t next;  // the next subdirectory to write
+  };
+
+  Dir* obtain(Dir* parent, std::uint32_t index) {
+    Slot& slot = parent->slots[index];
+    if (claim(slot)) {
+      Dir* dir = expander_.read_child(parent, index);
+      if (queue_ && dir->subdir_count() > 0) queue_->offer(dir);
+      slot.dir = dir;
+      slot.state.store(kDone, std::memory_order_release);
+      return dir;
     }
-    Entry entry{};
-    entry.host_offset = static_cast<std::uint32_t>(level.names.size());
-    level.names.append(d.d_name);
-    level.names.push_back('\0');
-    entry.dos_offset = static_cast<std::uint32_t>(level.names.size());
-    entry.dos_length = static_cast<std::uint32_t>(dos->size());
-    level.names.append(*dos);
-    (kind == Kind::Directory ? level.dirs : level.files).push_back(entry);
+    wait_for(slot);
+    return slot.dir;
   }
 
-  static void sort_by_name(const Level& level, std::vector<Entry>& entries) {
-    std::sort(entries.begin(), entries.end(), [&level](const Entry& a, const Entry& b) {
-      return dos_name_less(level.dos(a), level.dos(b));
-    });
+  // While the writer waits, what it has goes out.
+  void wait_for(Slot& slot) {
+    std::uint32_t state = slot.state.load(std::memory_order_acquire);
+    if (state == kDone) return;
+    out_.flush();
+    if (state == kTaken) slot.state.compare_exchange_strong(state, kWatched, std::memory_order_acq_rel);
+    while ((state = slot.state.load(std::memory_order_acquire)) != kDone) slot.state.wait(state);
   }
 
-  void report_files(Level& level) {
-    sort_by_name(level, level.files);
-    for (const Entry& file : level.files) {
-      set_path(level.path_length, level.dos(file));
-      std::uint64_t allocated = 0;
-      if (options_.sizes) allocated = inspect(level.fd, level.host(file), 0).allocated;
-      visitor_.file(path_, allocated);
+  bool emit(Dir* dir) {
+    out_.text(dir->text);
+    std::string().swap(dir->text);
+    if (dir->charge > 0) {
+      lead_.bytes.fetch_sub(dir->charge, std::memory_order_relaxed);
+      lead_.dirs.fetch_sub(1, std::memory_order_relaxed);
+      dir->charge = 0;
+      if (queue_) queue_->caught_up();
     }
-    path_.resize(level.path_length);
+    return out_.error() == 0;
   }
 
-  // path_ becomes the directory path of the given length joined with name.
-  void set_path(std::size_t length, std::string_view name) {
-    path_.resize(length);
-    if (path_.back() != '\\') path_.push_back('\\');
-    path_.append(name);
+  void keep_or_release(Dir* dir) {
+    if (dir->subdir_count() > 0) {
+      if (!dir->parent && queue_) queue_->offer(dir);  // the root, read before the threads
+      stack_.push_back({dir, 0});
+    } else {
+      forget(dir);
+    }
   }
 
-  const WalkOptions& options_;
-  TreeVisitor& visitor_;
-  std::vector<char> buffer_;
-  std::vector<Level> levels_;
-  std::size_t depth_ = 0;
-  std::string path_;
-  dev_t device_ = 0;
-  WalkResult result_;
+  void forget(Dir* dir) {
+    if (dir->parent) dir->parent->slots[dir->index].dir = nullptr;
+    release(dir);
+  }
+
+  Expander& expander_;
+  WorkQueue* queue_;
+  Lead& lead_;
+  Output& out_;
+  std::vector<Open> stack_;
 };
 
 }  // namespace
 
-WalkResult walk_drive(int root_fd, char drive, const WalkOptions& options, TreeVisitor& visitor) {
-  return Walker(drive, options, visitor).run(root_fd);
+WalkTotals walk_drive(int root_fd, char drive, const WalkOptions& options,
+                      const TreeFormatter& formatter, Output& out) {
+  const Inode root = inspect(root_fd, "", AT_EMPTY_PATH);
+  const WalkSetting setting{options, formatter, root.device};
+  Lead lead;
+  lead.most_dirs = most_dirs_ahead(options.threads);
+  Expander own(setting);
+  Dir* root_dir = own.read_root(root_fd, drive, root.allocated);
+
+  const unsigned helpers = options.threads > 1 ? options.threads : 0;
+  std::unique_ptr<WorkQueue> queue;
+  if (helpers > 0 && root_dir->subdir_count() > 0) queue = std::make_unique<WorkQueue>(lead);
+  std::vector<std::unique_ptr<Expander>> expanders;
+  std::vector<std::thread> threads;
+  Writer writer(own, queue.get(), lead, out);
+  if (queue) {
+    for (unsigned i = 0; i < helpers; ++i) {
+      expanders.push_back(std::make_unique<Expander>(setting));
+      threads.emplace_back(read_ahead, std::ref(*queue), std::ref(lead), std::ref(*expanders.back()));
+    }
+  }
+
+  const bool written = writer.write(root_dir);
+  if (queue) queue->stop();
+  for (std::thread& thread : threads) thread.join();
+  if (queue) queue->clear();
+  if (!written) writer.abandon(root_dir);
+
+  WalkTotals totals = own.totals();
+  for (const auto& expander : expanders) add(totals, expander->totals());
+  return totals;
 }
 
 }  // namespace pk::scan

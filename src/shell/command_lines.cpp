@@ -1,6 +1,7 @@
 #include "shell/command_lines.h"
 
 #include <algorithm>
+#include <array>
 
 #include "dos/error.h"
 #include "dos/paths.h"
@@ -15,14 +16,30 @@ bool is_control(char c) {
 }
 
 // A blank would split the word, and a redirection or pipe character would
-// change what the line does.
-bool needs_quotes(std::string_view path) { return path.find_first_of(" <>|") != std::string_view::npos; }
+// change what the line does. A table: GO.BAT tests every directory's path.
+constexpr std::array<bool, 256> kNeedsQuotes = [] {
+  std::array<bool, 256> table{};
+  for (const char c : std::string_view(" <>|")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}();
+
+bool needs_quotes(std::string_view path) {
+  bool found = false;
+  for (const char c : path) found |= kNeedsQuotes[static_cast<unsigned char>(c)];
+  return found;
+}
+
+void append_quoted_path(std::string& out, std::string_view path) {
+  if (!needs_quotes(path)) {
+    out += path;
+    return;
+  }
+  out += '"';
+  out += path;
+  out += '"';
+}
 
 std::string in_quotes(std::string_view path) { return "\"" + std::string(path) + "\""; }
-
-std::string quoted_if_needed(std::string_view path) {
-  return needs_quotes(path) ? in_quotes(path) : std::string(path);
-}
 
 // A program's name as the first word: it would end at a slash, so one with
 // a slash is quoted too, and a relative one starts with .\ so that its
@@ -49,7 +66,9 @@ std::string quote_path(std::string_view path) {
   if (!carries_whole(path)) {
     throw dos::DosError(dos::err::kBadFileName, "forming a command line for", std::string(path));
   }
-  return quoted_if_needed(path);
+  std::string word;
+  append_quoted_path(word, path);
+  return word;
 }
 
 std::string full_name(std::string_view dir, std::string_view name) {
@@ -90,7 +109,14 @@ std::string drive_line(std::string_view drive_and_dir) {
 }
 
 std::string cd_line(std::string_view drive_and_dir) {
-  return "CD " + quoted_if_needed(drive_and_dir.size() > 2 ? drive_and_dir.substr(2) : "");
+  std::string line;
+  append_cd_line(line, drive_and_dir);
+  return line;
+}
+
+void append_cd_line(std::string& out, std::string_view drive_and_dir) {
+  out += "CD ";
+  append_quoted_path(out, drive_and_dir.size() > 2 ? drive_and_dir.substr(2) : "");
 }
 
 std::string cd_root_line() { return "CD \\"; }

@@ -49,6 +49,8 @@ std::string scanner_line(std::string_view scanner_path, Scanner scanner,
 // GO.BAT's directories are those that the scanners let through.
 std::string drive_line(std::string_view drive_and_dir);
 std::string cd_line(std::string_view drive_and_dir);
+// The CD line appended to out, for a writer of many of them.
+void append_cd_line(std::string& out, std::string_view drive_and_dir);
 // CD \ .
 std::string cd_root_line();
 

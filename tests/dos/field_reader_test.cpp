@@ -192,3 +192,25 @@ TEST(FieldReader, ManyLinesReadInOrder) {
 
 }  // namespace
 }  // namespace pk::settings
+
+namespace pk::settings {
+namespace {
+
+// The reader looks at many bytes at once; every end of a field must be
+// found wherever it falls among them, in plain and quoted fields and lines.
+TEST(FieldReaderRuns, FindsEachEndAtEveryOffset) {
+  for (std::size_t length = 0; length < 40; ++length) {
+    const std::string text(length, 'x');
+    const std::string tag = "length " + std::to_string(length);
+    EXPECT_EQ(fields_of(text + ",y\r\n"), (std::vector<std::string>{text, "y"})) << tag;
+    EXPECT_EQ(fields_of(text + "\r\nz"), (std::vector<std::string>{text, "z"})) << tag;
+    EXPECT_EQ(fields_of("\"" + text + ",\"\r\nz"), (std::vector<std::string>{text + ",", "z"})) << tag;
+    const std::vector<std::string> before_end = length > 0 ? std::vector<std::string>{text} : std::vector<std::string>{};
+    EXPECT_EQ(fields_of(text + "\x1A" + "after"), before_end) << tag;
+    // A lone line feed inside a field is dropped.
+    EXPECT_EQ(fields_of(text + "\n" + text + "\r\n"), (std::vector<std::string>{text + text})) << tag;
+  }
+}
+
+}  // namespace
+}  // namespace pk::settings

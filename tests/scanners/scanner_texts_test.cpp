@@ -11,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/batch_file.h"
+#include "generate/listing_rules.h"
 #include "scanners/dos_names.h"
 #include "scanners/output.h"
 #include "scanners/reports.h"
+#include "scanners/walk_threads.h"
 #include "support/test_context.h"
 
 namespace pk::scan {
@@ -51,6 +54,45 @@ TEST(ScannerNames, CarriesOnlyNamesThatSurviveTheListingAndGoBat) {
   for (const auto& c : cases) {
     EXPECT_EQ(listable_name(c.host), c.listed) << "host name: " << c.host;
   }
+}
+
+TEST(ScannerNames, PassesOverDirectoriesThatWouldTakeOverALabelOfGoBat) {
+  const std::vector<std::pair<const char*, bool>> cases = {
+      {"END", true},       {"end", true},       {"EnD", true},       {" END", true},
+      {"  end", true},     {"--------", true},  {" --------", true}, {":FOO", true},
+      {" :foo", true},     {":", true},         {"ENDS", false},     {"XEND", false},
+      {"EN D", false},     {"-------", false},  {"---------", false}, {"FOO:", false},
+      {"DOS", false},      {"M\x81ller", false},
+  };
+  for (const auto& [name, taken] : cases) EXPECT_EQ(takes_over_a_label(name), taken) << name;
+}
+
+// Every label that GO.BAT writes for itself, and every label its own lines
+// jump to, is one that no directory may take.
+TEST(ScannerNames, KnowsEveryLabelThatGoBatUsesItself) {
+  std::vector<std::string_view> own;
+  for (const auto& lines : {std::vector<std::string_view>(generate::kHeadLines.begin(), generate::kHeadLines.end()),
+                            std::vector<std::string_view>(generate::kTrailerLines.begin(), generate::kTrailerLines.end())}) {
+    for (const std::string_view line : lines) {
+      if (const auto label = dos::label_of(line)) own.push_back(*label);
+      const auto go_to = line.find("GOTO ");
+      // GOTO %1 goes where the user asks, not to a label of GO.BAT's own.
+      if (go_to != std::string_view::npos && line[go_to + 5] != '%') own.push_back(line.substr(go_to + 5));
+    }
+  }
+  EXPECT_EQ(own.size(), 3u);  // the reminder's label and its GOTO, and END
+  for (const std::string_view label : own) EXPECT_TRUE(takes_over_a_label(label)) << label;
+}
+
+TEST(ScannerThreads, TheVariableSetsAWholeNumberInRangeOrNothing) {
+  const std::vector<std::pair<const char*, std::optional<unsigned>>> cases = {
+      {nullptr, std::nullopt}, {"", std::nullopt},    {"1", 1u},           {"15", 15u},
+      {"256", 256u},           {"0", std::nullopt},   {"257", std::nullopt}, {"-2", std::nullopt},
+      {"4x", std::nullopt},    {" 4", std::nullopt},  {"99999999999", std::nullopt},
+  };
+  for (const auto& [value, threads] : cases)
+    EXPECT_EQ(walk_threads_from(value), threads) << (value ? value : "(unset)");
+  EXPECT_GE(walk_threads(), 1u);
 }
 
 TEST(ScannerNames, SortsWithoutRegardToLetterCaseThenByByte) {

@@ -1,0 +1,30 @@
+#pragma once
+// The directory trees that the benchmarks walk: leaves of mixed-case names,
+// made in an order that is not the sorted one, under tops and middles of a
+// hundred each, with an empty file in every fourth leaf.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace pk::bench {
+
+inline constexpr long kLeavesPerMiddle = 100;
+inline constexpr long kMiddlesPerTop = 100;
+
+// About `directories` directories below root.
+inline void make_tree(const std::filesystem::path& root, long directories) {
+  for (long i = 0; i < directories; ++i) {
+    const long leaf = (i * 37) % kLeavesPerMiddle;
+    const long middle = (i / kLeavesPerMiddle) % kMiddlesPerTop;
+    const long top = i / (kLeavesPerMiddle * kMiddlesPerTop);
+    char name[64];
+    std::snprintf(name, sizeof name, "Top%03ld/mid%03ld/%s%03ld", top, middle,
+                  leaf % 2 ? "leaf" : "LEAF", leaf);
+    const std::filesystem::path dir = root / name;
+    std::filesystem::create_directories(dir);
+    if (i % 4 == 0) std::ofstream(dir / "file.txt").put('x');
+  }
+}
+
+}  // namespace pk::bench

@@ -1,0 +1,190 @@
+// LD.EXE and CHKDSK.EXE /V stop, all threads at once, on a signal or when
+// their listing cannot be written, with the status they always had then.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace pk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kLd = std::string(PK_BUILD_DIR) + "/LD.EXE";
+const std::string kChkdsk = std::string(PK_BUILD_DIR) + "/CHKDSK.EXE";
+
+// A scanner running on drive D: of the tree, its standard output and error
+// in pipes (or standard output in a file), with SIGPIPE and SIGTERM at
+// their defaults unless told otherwise.
+class Scanner {
+ public:
+  Scanner(const std::string& program, const fs::path& tree, const std::string& out_file = "") {
+    if (::pipe2(out_, O_CLOEXEC) != 0 || ::pipe2(err_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out_file.empty())
+      posix_spawn_file_actions_adddup2(&actions, out_[1], STDOUT_FILENO);
+    else
+      posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, err_[1], STDERR_FILENO);
+    const std::string drives = "DOSDRIVES=D=" + tree.string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("/v"), nullptr};
+    std::vector<char*> envp{const_cast<char*>(drives.c_str()), const_cast<char*>("DOSCD=D:\\"),
+                            const_cast<char*>("SCANNER_THREADS=8"), nullptr};
+    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      throw std::runtime_error("spawn " + program);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out_[1]);
+    ::close(err_[1]);
+  }
+  ~Scanner() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    close_output();
+    ::close(err_[0]);
+  }
+
+  // Waits until the scanner has begun to write. As nobody reads the pipe,
+  // it cannot write its whole listing, far larger than a pipe holds.
+  bool wait_until_writing() {
+    for (int tries = 0; tries < 1000; ++tries) {
+      int waiting = 0;
+      if (::ioctl(out_[0], FIONREAD, &waiting) == 0 && waiting > 0) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  std::string read_some() {
+    char buffer[4096];
+    const ssize_t got = ::read(out_[0], buffer, sizeof buffer);
+    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+  }
+  void close_output() {
+    if (out_[0] >= 0) ::close(out_[0]);
+    out_[0] = -1;
+  }
+  void signal(int number) { ::kill(pid_, number); }
+
+  // The wait status once it ends; it must end within a few seconds.
+  int wait_status() {
+    int status = 0;
+    for (int tries = 0; tries < 1000; ++tries) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    ADD_FAILURE() << "the scanner did not end";
+    return -1;
+  }
+  std::string errors() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(err_[0], buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_[2] = {-1, -1};
+  int err_[2] = {-1, -1};
+};
+
+class ScannerStops : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tree_ = new TempDir;
+    for (int i = 0; i < 100; ++i)
+      for (int j = 0; j < 100; ++j) fs::create_directories(tree_->path() / ("Top" + std::to_string(i)) / ("leaf" + std::to_string(j)));
+  }
+  static void TearDownTestSuite() {
+    delete tree_;
+    tree_ = nullptr;
+  }
+  static const fs::path& tree() { return tree_->path(); }
+
+  static TempDir* tree_;
+};
+
+TempDir* ScannerStops::tree_ = nullptr;
+
+TEST_F(ScannerStops, ASignalEndsTheScannerWhileItWaitsToWrite) {
+  for (const auto& program : {kLd, kChkdsk}) {
+    Scanner scanner(program, tree());
+    ASSERT_TRUE(scanner.wait_until_writing()) << program;
+    std::this_thread::sleep_for(50ms);  // its threads are reading ahead, or wait
+    scanner.signal(SIGTERM);
+    const int status = scanner.wait_status();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << program << ": " << status;
+  }
+}
+
+TEST_F(ScannerStops, AClosedPipeEndsTheScannerAsItEndsAnyProgram) {
+  for (const auto& program : {kLd, kChkdsk}) {
+    Scanner scanner(program, tree());
+    EXPECT_FALSE(scanner.read_some().empty());
+    scanner.close_output();
+    const int status = scanner.wait_status();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << program << ": " << status;
+  }
+}
+
+TEST_F(ScannerStops, AClosedPipeWithSigpipeIgnoredIsReportedWithStatusOne) {
+  const auto old_handler = std::signal(SIGPIPE, SIG_IGN);  // the scanner inherits it
+  for (const auto& program : {kLd, kChkdsk}) {
+    Scanner scanner(program, tree());
+    EXPECT_FALSE(scanner.read_some().empty());
+    scanner.close_output();
+    const int status = scanner.wait_status();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << program << ": " << status;
+    EXPECT_NE(scanner.errors().find("cannot write the listing"), std::string::npos) << program;
+  }
+  std::signal(SIGPIPE, old_handler);
+}
+
+TEST_F(ScannerStops, AFullDiskMidWalkIsReportedAndKeepsWhatWasWritten) {
+  TempDir tmp;
+  const fs::path small = tmp.path() / "small";
+  fs::create_directories(small);
+  if (::mount("none", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "mounting needs privileges";
+  for (const auto& program : {kLd, kChkdsk}) {
+    const fs::path listing = small / "temp.fil";
+    Scanner scanner(program, tree(), listing.string());
+    const int status = scanner.wait_status();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << program << ": " << status;
+    EXPECT_NE(scanner.errors().find("No space left"), std::string::npos) << program;
+    const std::string written = read_host_file(listing);
+    fs::remove(listing);
+    // What reached the disk is the listing's start, in order.
+    Scanner whole(program, tree(), (tmp.path() / "whole").string());
+    EXPECT_TRUE(WIFEXITED(whole.wait_status()));
+    const std::string complete = read_host_file(tmp.path() / "whole");
+    EXPECT_GT(written.size(), 0u);
+    EXPECT_LT(written.size(), complete.size());
+    EXPECT_EQ(complete.substr(0, written.size()), written) << program;
+  }
+  ::umount2(small.c_str(), MNT_DETACH);
+}
+
+}  // namespace
+}  // namespace pk::test
