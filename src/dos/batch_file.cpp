@@ -11,6 +11,7 @@
 #include "dos/paths.h"
 #include "dos/label_index.h"
 #include "process/signals.h"
+#include "text/ascii.h"
 
 namespace pk::dos {
 
@@ -155,7 +156,7 @@ bool BatchFile::LabelFilter::may_hold(std::string_view label) const {
 }
 
 std::array<std::size_t, 2> BatchFile::LabelFilter::slots(std::string_view label) const {
-  const std::size_t hash = std::hash<std::string>{}(dos_upper(label));
+  const std::size_t hash = std::hash<std::string>{}(text::ascii_upper(label));
   const std::size_t second = hash * 0x9E3779B97F4A7C15ULL + 0x7F4A7C15ULL;
   return {hash % bits_.size(), (second >> 17) % bits_.size()};
 }

@@ -15,6 +15,7 @@
 #include "text/cp437.h"
 #include "dos/error.h"
 #include "dos/paths.h"
+#include "text/ascii.h"
 
 extern char** environ;
 
@@ -173,13 +174,13 @@ Dos::Dos(DriveTable table) : drives_(std::move(table)) {
 std::string Dos::current_directory() const { return current_directory(current_); }
 
 std::string Dos::current_directory(char drive) const {
-  const char letter = static_cast<char>(drive >= 'a' ? drive - 'a' + 'A' : drive);
+  const char letter = text::ascii_upper(drive);
   return std::string{letter, ':'} + cwd_[slot(letter)];
 }
 
 void Dos::change_drive(char letter) {
   ready_root(letter, "changing to drive");
-  current_ = static_cast<char>(letter >= 'a' ? letter - 'a' + 'A' : letter);
+  current_ = text::ascii_upper(letter);
 }
 
 void Dos::change_directory(std::string_view dos_path) {
@@ -361,7 +362,7 @@ Dos::Resolved Dos::resolve(std::string_view dos_path) const {
 }
 
 void Dos::ready_root(char letter, const char* operation) const {
-  const std::string drive{static_cast<char>(letter >= 'a' ? letter - 'a' + 'A' : letter), ':'};
+  const std::string drive{text::ascii_upper(letter), ':'};
   if (!drives_.has(letter)) throw DosError(err::kPathNotFound, operation, drive);
   const std::string& root = drives_.root(letter);
   if (!host_is_directory(root) || ::access(root.c_str(), R_OK | X_OK) != 0) {

@@ -1,4 +1,5 @@
 #include "dos/drives.h"
+#include "text/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,7 @@ const std::set<std::string, std::less<>> kDriveFileSystems = {
 constexpr char kFirstLetter = 'A';
 
 std::size_t index_of(char letter) {
-  return static_cast<std::size_t>(std::toupper(static_cast<unsigned char>(letter)) - kFirstLetter);
+  return static_cast<std::size_t>(text::ascii_upper(letter) - kFirstLetter);
 }
 
 bool is_letter(char c) { return std::isalpha(static_cast<unsigned char>(c)) && c < 0x7F; }
@@ -100,7 +101,7 @@ DriveTable DriveTable::parse(std::string_view spec) {
       throw DriveTableError("drive entry \"" + shown + "\": the directory must be absolute");
     }
     if (table.has(entry[0])) {
-      throw DriveTableError("drive " + std::string(1, static_cast<char>(std::toupper(entry[0]))) +
+      throw DriveTableError("drive " + std::string(1, text::ascii_upper(entry[0])) +
                             ": is given twice");
     }
     table.set(entry[0], std::string(entry.substr(2)));

@@ -16,6 +16,7 @@
 #include "dos/paths.h"
 #include "dos/program.h"
 #include "process/signals.h"
+#include "text/ascii.h"
 
 namespace pk::dos {
 
@@ -59,16 +60,6 @@ std::string without_quotes(std::string_view text) {
   std::string out;
   std::copy_if(text.begin(), text.end(), std::back_inserter(out), [](char c) { return c != '"'; });
   return out;
-}
-
-std::string padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-std::string right_aligned(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
 }
 
 // std::getline that keeps at most kLongestLine + 1 bytes of a line and reads
@@ -379,7 +370,7 @@ bool Interpreter::cmd_echo(std::string_view tail, Output& out) {
   // The character after ECHO only separates; a blank one may lead to a state.
   const bool blank = tail.front() == ' ' || tail.front() == '\t';
   const std::string_view text = tail.substr(1);
-  const std::string word = dos_upper(trim(text));
+  const std::string word = text::ascii_upper(trim(text));
   if (blank && word.empty()) {
     out.line(echo_ ? msg::kEchoOn : msg::kEchoOff);
   } else if (blank && (word == "ON" || word == "OFF")) {
@@ -443,17 +434,17 @@ bool Interpreter::cmd_dir(std::string_view tail, Output& out) {
     if (!name) continue;  // a name that DOS cannot show
     std::error_code ignored;
     const bool directory = entry.is_directory(ignored);
-    entries.emplace_back(*name, directory ? "<DIR>" : right_aligned(std::to_string(entry.file_size(ignored)), 10));
+    entries.emplace_back(*name, directory ? "<DIR>" : text::right_aligned(std::to_string(entry.file_size(ignored)), 10));
   }
   std::sort(entries.begin(), entries.end());
   out.line(" Directory of " + dos_.full_path(target));
   out.line("");
   std::size_t files = 0;
   for (const auto& [name, size] : entries) {
-    out.line(padded(name, 13) + size);
+    out.line(text::padded(name, 13) + size);
     if (size != "<DIR>") ++files;
   }
-  out.line(right_aligned(std::to_string(files), 9) + " file(s)");
+  out.line(text::right_aligned(std::to_string(files), 9) + " file(s)");
   return true;
 }
 
@@ -480,11 +471,11 @@ bool Interpreter::cmd_exit(std::string_view, Output&) {
 bool Interpreter::cmd_if(std::string_view tail, Output&) {
   std::string_view rest = tail;
   std::string_view before_word = rest;
-  std::string word = dos_upper(take_word(rest));
+  std::string word = text::ascii_upper(take_word(rest));
   const bool negate = word == "NOT";
   if (negate) {
     before_word = rest;
-    word = dos_upper(take_word(rest));
+    word = text::ascii_upper(take_word(rest));
   }
   bool holds = false;
   if (word == "EXIST") {

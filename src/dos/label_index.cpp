@@ -11,6 +11,7 @@
 
 #include "dos/error.h"
 #include "dos/paths.h"
+#include "text/ascii.h"
 
 namespace pk::dos {
 
@@ -19,15 +20,13 @@ namespace {
 // A label line longer than this is read back through the file instead.
 constexpr std::size_t kLongestCheckedLine = 64 * 1024;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Below zero, zero or above as a sorts before, with or after b, compared
 // as DOS compares names.
 int compare_names(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(upper(a[i]));
-    const auto y = static_cast<unsigned char>(upper(b[i]));
+    const auto x = static_cast<unsigned char>(text::ascii_upper(a[i]));
+    const auto y = static_cast<unsigned char>(text::ascii_upper(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

@@ -10,6 +10,7 @@
 
 #include "dos/batch_file.h"
 #include "dos/paths.h"
+#include "text/ascii.h"
 
 namespace pk::dos {
 
@@ -21,8 +22,6 @@ constexpr char kEndOfFile = '\x1a';
 constexpr std::size_t kBlock = 256 * 1024;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A colon is the start of a label line when only blanks stand between it
 // and the start of its line.
@@ -152,7 +151,7 @@ bool may_carry(const char* colon, const char* end, std::string_view label) {
   const char* p = colon + 1;
   while (p < end && is_blank(*p)) ++p;
   for (const char c : label) {
-    if (p == end || upper_ascii(*p) != upper_ascii(c)) return false;
+    if (p == end || text::ascii_upper(*p) != text::ascii_upper(c)) return false;
     ++p;
   }
   return true;

@@ -1,4 +1,5 @@
 #include "dos/paths.h"
+#include "text/ascii.h"
 
 #include <algorithm>
 
@@ -7,8 +8,6 @@ namespace pk::dos {
 namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -40,14 +39,14 @@ std::string DosPath::directory_text() const {
 std::string DosPath::text() const { return std::string{drive, ':'} + directory_text(); }
 
 char drive_named(std::string_view dos_path) {
-  if (dos_path.size() >= 2 && dos_path[1] == ':' && is_ascii_letter(dos_path[0])) return upper(dos_path[0]);
+  if (dos_path.size() >= 2 && dos_path[1] == ':' && is_ascii_letter(dos_path[0])) return text::ascii_upper(dos_path[0]);
   return 0;
 }
 
 DosPath canonicalise(std::string_view dos_path, char current_drive,
                      const std::function<std::string(char)>& current_directory_of) {
   DosPath path;
-  path.drive = upper(current_drive);
+  path.drive = text::ascii_upper(current_drive);
   if (const char named = drive_named(dos_path)) {
     path.drive = named;
     dos_path.remove_prefix(2);
@@ -57,15 +56,8 @@ DosPath canonicalise(std::string_view dos_path, char current_drive,
   return path;
 }
 
-std::string dos_upper(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), upper);
-  return out;
-}
-
 bool dos_names_equal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return upper(x) == upper(y); });
+  return text::equal_ignoring_ascii_case(a, b);
 }
 
 }  // namespace pk::dos

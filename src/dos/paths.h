@@ -31,8 +31,6 @@ char drive_named(std::string_view dos_path);
 DosPath canonicalise(std::string_view dos_path, char current_drive,
                      const std::function<std::string(char)>& current_directory_of);
 
-// Upper-cases the letters a-z only, as DOS compares names.
-std::string dos_upper(std::string_view text);
 bool dos_names_equal(std::string_view a, std::string_view b);
 
 }  // namespace pk::dos

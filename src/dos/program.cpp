@@ -16,6 +16,7 @@
 #include "text/cp437.h"
 #include "dos/paths.h"
 #include "process/signals.h"
+#include "text/ascii.h"
 
 namespace pk::dos {
 
@@ -26,7 +27,7 @@ constexpr std::array<std::string_view, 3> kProgramExtensions = {".COM", ".EXE", 
 bool has_program_extension(std::string_view file_name) {
   const auto dot = file_name.rfind('.');
   if (dot == std::string_view::npos) return false;
-  const std::string extension = dos_upper(file_name.substr(dot));
+  const std::string extension = text::ascii_upper(file_name.substr(dot));
   for (std::string_view known : kProgramExtensions) {
     if (extension == known) return true;
   }
@@ -207,7 +208,7 @@ std::optional<ProgramFile> find_program(const Dos& dos, std::string_view name) {
     for (const std::string& candidate : candidates) {
       const std::string path = in_directory(dir, candidate);
       if (dos.exists(path) && !dos.is_directory(path)) {
-        return ProgramFile{dos.full_path(path), dos.host_path(path), dos_upper(candidate).ends_with(".BAT")};
+        return ProgramFile{dos.full_path(path), dos.host_path(path), text::ascii_upper(candidate).ends_with(".BAT")};
       }
     }
   }

@@ -20,6 +20,8 @@
 #include "settings/settings.h"
 #include "settings/setup_menu.h"
 #include "shell/command_lines.h"
+#include "text/ascii.h"
+#include "text/cp437.h"
 
 namespace pk::driver {
 
@@ -112,14 +114,11 @@ std::string shown(std::string_view host_path) {
   char code[5];
   for (std::size_t i = 0; i < host_path.size(); ++i) {
     const auto byte = static_cast<unsigned char>(host_path[i]);
-    const std::size_t length = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3
-                               : (byte & 0xF8) == 0xF0 ? 4 : 0;
-    bool text = length > 0 && i + length <= host_path.size() && (byte >= 0x20 && byte != 0x7F);
-    for (std::size_t k = 1; text && k < length; ++k)
-      text = (static_cast<unsigned char>(host_path[i + k]) & 0xC0) == 0x80;
+    const std::size_t length = text::utf8_sequence_length(host_path.substr(i));
+    bool printable = length > 0 && byte >= 0x20 && byte != 0x7F;
     // U+0080 to U+009F are control characters too.
-    if (text && byte == 0xC2 && static_cast<unsigned char>(host_path[i + 1]) < 0xA0) text = false;
-    if (!text) {
+    if (printable && byte == 0xC2 && static_cast<unsigned char>(host_path[i + 1]) < 0xA0) printable = false;
+    if (!printable) {
       std::snprintf(code, sizeof code, "\\x%02X", byte);
       out += code;
       continue;
@@ -200,9 +199,7 @@ void capture_start_dir(Context& ctx, std::string& start_dir) {
 
 void put_start_dir_on_path(dos::Dos& dos, const std::string& start_dir) {
   const auto same_dir = [&](const std::string& dir) {
-    return std::ranges::equal(dos.full_path(dir), dos.full_path(start_dir), [](char a, char b) {
-      return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-    });
+    return text::equal_ignoring_ascii_case(dos.full_path(dir), dos.full_path(start_dir));
   };
   if (std::ranges::any_of(dos.search_path(), same_dir)) return;
   dos.append_search_directory(start_dir);

@@ -7,6 +7,7 @@
 #include "drives/drive_screens.h"
 #include "screen/colours.h"
 #include "screen/menu.h"
+#include "text/ascii.h"
 
 namespace pk::drives {
 
@@ -68,10 +69,6 @@ void add_drive(std::string& list, char letter) {
   if (list.find(letter) == std::string::npos) list += letter;
 }
 
-unsigned char ascii_upper(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 void draw_pass(screen::Screen& screen, const std::string& list, int item) {
   screen::put_line(screen, 21, 33, 15, kFill, list);
   const CellPlace place = cell_place(item);
@@ -100,7 +97,7 @@ screen::MenuStep act_on_enter(screen::Screen& screen, std::string& list, int& it
 
 screen::MenuStep act(screen::Screen& screen, std::string& list, screen::Key key, int& item) {
   if (key.extended) return act_on_extended(screen, key.code, item);
-  const unsigned char c = ascii_upper(key.code);
+  const unsigned char c = text::ascii_upper(key.code);
   if (c >= 'A' && c <= 'A' + kLetterItems - 1) {
     // A typed letter is taken whatever is highlighted; the bar stays.
     add_drive(list, static_cast<char>(c));

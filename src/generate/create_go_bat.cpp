@@ -10,6 +10,7 @@
 #include "dos/label_index.h"
 #include "generate/generate.h"
 #include "screen/colours.h"
+#include "text/ascii.h"
 
 namespace pk::generate {
 
@@ -88,7 +89,7 @@ void scan_drive(Context& ctx, shell::Scanner variant, const std::string& start_d
   ctx.shell.run_command(shell::drive_line(drive));
   // A drive that went away after its probe leaves the current drive as it
   // was; the scanner would list that other drive a second time.
-  if (ctx.dos.current_drive() != std::toupper(static_cast<unsigned char>(drive[0]))) return;
+  if (ctx.dos.current_drive() != text::ascii_upper(drive[0])) return;
   ctx.shell.run_command(shell::cd_root_line());
   ctx.shell.run_command(shell::scanner_line(scanner_path, variant, start_dir));
 }

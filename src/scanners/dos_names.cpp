@@ -6,6 +6,7 @@
 #include "dos/command_line.h"
 #include "dos/paths.h"
 #include "text/cp437.h"
+#include "text/ascii.h"
 
 namespace pk::scan {
 
@@ -45,10 +46,7 @@ bool carriable_as_a_whole(std::string_view cp437) {
   return !cp437.empty() && cp437.back() != ' ' && !cp437.ends_with(kRootMark);
 }
 
-unsigned char fold(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code >= 'a' && code <= 'z' ? static_cast<unsigned char>(code - 'a' + 'A') : code;
-}
+unsigned char fold(char c) { return static_cast<unsigned char>(text::ascii_upper(c)); }
 
 }  // namespace
 

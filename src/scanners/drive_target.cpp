@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dos/dos.h"
+#include "text/ascii.h"
 
 extern char** environ;
 
@@ -15,7 +16,7 @@ char letter_of(const char* doscd) {
   const std::string text(doscd);
   if (text.size() < 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0])))
     throw TargetError("DOSCD is not a drive and directory: " + text);
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text::ascii_upper(text[0]);
 }
 
 }  // namespace

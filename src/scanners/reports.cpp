@@ -7,7 +7,7 @@ namespace {
 constexpr std::size_t kNumberWidth = 12;
 
 std::string number_line(std::uint64_t n, std::string_view rest) {
-  return right_aligned(with_thousands(n), kNumberWidth) + ' ' + std::string(rest) + "\r\n";
+  return text::right_aligned(with_thousands(n), kNumberWidth) + ' ' + std::string(rest) + "\r\n";
 }
 
 std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
@@ -24,11 +24,6 @@ std::string with_thousands(std::uint64_t n) {
 
 std::string_view noun(std::uint64_t n, std::string_view one, std::string_view many) {
   return n == 1 ? one : many;
-}
-
-std::string right_aligned(std::string text, std::size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
 }
 
 std::string status_report(const DiskStatus& s) {

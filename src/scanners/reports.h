@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/ascii.h"
+
 namespace pk::scan {
 
 // 21309440 as "21,309,440".
@@ -12,9 +14,6 @@ std::string with_thousands(std::uint64_t n);
 
 // The singular or the plural form for a count of n.
 std::string_view noun(std::uint64_t n, std::string_view one, std::string_view many);
-
-// The text with blanks before it to make it width characters long.
-std::string right_aligned(std::string text, std::size_t width);
 
 // What the CHKDSK status report says.
 struct DiskStatus {

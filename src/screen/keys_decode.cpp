@@ -120,13 +120,6 @@ DecodedKey decode_ss3(std::string_view bytes, bool no_more_input) {
   return {i + 1, letter_key(bytes[i])};
 }
 
-std::size_t utf8_length(unsigned char lead) {
-  if (lead >= 0xc2 && lead <= 0xdf) return 2;
-  if (lead >= 0xe0 && lead <= 0xef) return 3;
-  if (lead >= 0xf0 && lead <= 0xf4) return 4;
-  return 0;
-}
-
 // Alt and a character: the PC gives the scan code of the key that carries
 // the character (US layout, so Alt+! is Alt+1), an extended key.
 constexpr std::string_view kAltRowQ = "qwertyuiop[]";  // scan codes 16-27
@@ -182,7 +175,7 @@ DecodedKey decode_alt(std::string_view bytes, bool no_more_input) {
   const auto c = static_cast<unsigned char>(bytes[1]);
   if (c == kEsc) return {1, ch(keys::kEscape)};
   if (c < 0x80) return {2, ext(alt_scan(c))};
-  const std::size_t length = utf8_length(c);
+  const std::size_t length = text::utf8_length_from_lead(c);
   if (length == 0) return {2, ext(kAltOtherScan)};
   for (std::size_t k = 2; k < length + 1; ++k) {
     if (k == bytes.size()) return no_more_input ? DecodedKey{k, ext(kAltOtherScan)} : DecodedKey{};
@@ -201,7 +194,7 @@ DecodedKey decode_escape(std::string_view bytes, bool no_more_input) {
 }
 
 DecodedKey decode_utf8(std::string_view bytes, bool no_more_input) {
-  const std::size_t length = utf8_length(static_cast<unsigned char>(bytes[0]));
+  const std::size_t length = text::utf8_length_from_lead(static_cast<unsigned char>(bytes[0]));
   if (length == 0) return {1, std::nullopt};
   for (std::size_t k = 1; k < length; ++k) {
     if (k == bytes.size()) return no_more_input ? DecodedKey{k, std::nullopt} : DecodedKey{};

@@ -4,22 +4,16 @@
 
 namespace pk::screen {
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
-}
-
 void draw_item_bar(Screen& screen, const MenuItem& item, int col, std::size_t width) {
   put_line(screen, item.row, col, colour::kYellow, colour::kRed,
-           padded(std::string(item.number) + std::string(item.text), width));
+           text::padded(std::string(item.number) + std::string(item.text), width));
 }
 
 void draw_item_plain(Screen& screen, const MenuItem& item, int col, int text_fg, int fill,
                      std::size_t width) {
   put_line(screen, item.row, col, colour::kYellow, fill, item.number);
   put_line(screen, item.row, col + static_cast<int>(item.number.size()), text_fg, fill,
-           padded(item.text, width));
+           text::padded(item.text, width));
 }
 
 int chosen_item(Key key, int highlighted, int count) {

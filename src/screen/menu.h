@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "screen/screen.h"
+#include "text/ascii.h"
 
 namespace pk::screen {
 
@@ -36,8 +37,6 @@ struct MenuItem {
   std::string_view text;
 };
 
-// The text with blanks added up to width characters.
-std::string padded(std::string_view text, std::size_t width);
 // The item as the bar: number field and text as one text of width
 // characters, yellow on red, at the column.
 void draw_item_bar(Screen& screen, const MenuItem& item, int col, std::size_t width);

@@ -4,6 +4,7 @@
 
 #include "screen/colours.h"
 #include "screen/screen.h"
+#include "text/ascii.h"
 
 namespace pk::settings {
 
@@ -50,10 +51,6 @@ void draw_path(screen::Screen& screen, shell::Scanner variant, const std::string
   screen::put_line(screen, kPathRow, kPathCol, 15, kCyan, shown);
 }
 
-unsigned char upper_case(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
 std::string probe_file(const std::string& start_dir) {
   return shell::full_name(start_dir, kProbeFile);
 }
@@ -77,7 +74,7 @@ void enter_scanner_path(Context& ctx, shell::Scanner variant, const std::string&
   draw_entry_screen(ctx.screen, variant);
   scanner_path.clear();
   for (;;) {
-    const unsigned char c = upper_case(ctx.screen.read_key());
+    const unsigned char c = text::ascii_upper(ctx.screen.read_key());
     if (c == screen::keys::kEnter) break;
     const bool backspace = c == screen::keys::kBackspace;
     if (backspace) {

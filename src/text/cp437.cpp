@@ -1,5 +1,6 @@
 #include "text/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pk::text {
@@ -41,30 +42,10 @@ std::size_t unfinished_tail_length(std::string_view text) {
   for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
     const auto byte = static_cast<unsigned char>(text[text.size() - back]);
     if ((byte & 0xC0) == 0x80) continue;
-    const std::size_t needed = (byte & 0xE0) == 0xC0   ? 2
-                               : (byte & 0xF0) == 0xE0 ? 3
-                               : (byte & 0xF8) == 0xF0 ? 4
-                                                       : 1;
+    const std::size_t needed = std::max<std::size_t>(utf8_length_from_lead(byte), 1);
     return needed > back ? back : 0;
   }
   return 0;
-}
-
-// The length of the UTF-8 sequence that starts the text; 0 when it is not one.
-std::size_t utf8_sequence_length(std::string_view utf8) {
-  if (utf8.empty()) return 0;
-  const auto lead = static_cast<unsigned char>(utf8[0]);
-  std::size_t length = 0;
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) length = 2;
-  else if ((lead & 0xF0) == 0xE0) length = 3;
-  else if ((lead & 0xF8) == 0xF0) length = 4;
-  else return 0;
-  if (utf8.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
 }
 
 // The code of one character given as a UTF-8 sequence, if CP437 has it.
@@ -79,6 +60,24 @@ std::optional<unsigned char> cp437_code_of(std::string_view sequence) {
 }
 
 }  // namespace
+
+std::size_t utf8_length_from_lead(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+std::size_t utf8_sequence_length(std::string_view utf8) {
+  if (utf8.empty()) return 0;
+  const std::size_t length = utf8_length_from_lead(static_cast<unsigned char>(utf8[0]));
+  if (length == 0 || utf8.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
 
 std::string_view cp437_glyph(unsigned char code) { return kGlyphs[code]; }
 

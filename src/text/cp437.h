@@ -7,6 +7,13 @@
 
 namespace pk::text {
 
+// The length of the UTF-8 sequence that the lead byte starts (1 for ASCII);
+// 0 for a byte that starts none (a continuation, an overlong or out-of-range lead).
+std::size_t utf8_length_from_lead(unsigned char lead);
+// The length of the whole UTF-8 sequence that starts the text; 0 when it is
+// not one.
+std::size_t utf8_sequence_length(std::string_view utf8);
+
 // The glyph of every code 0-255 as UTF-8 (control codes too: 1 is a smiling
 // face, 16 a right-pointing triangle; 0 and 32 are blanks).
 std::string_view cp437_glyph(unsigned char code);

@@ -1,4 +1,5 @@
 #include "dos/paths.h"
+#include "text/ascii.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(DosNames, CompareWithoutRegardToCaseOfLettersOnly) {
   EXPECT_TRUE(dos_names_equal("temp.fil", "TEMP.FIL"));
   EXPECT_FALSE(dos_names_equal("TEMP.FIL", "TEMP.FI"));
   EXPECT_FALSE(dos_names_equal("\x81", "\x9a"));  // ü and Ü are two names
-  EXPECT_EQ(dos_upper("Work-1\x81"), "WORK-1\x81");
+  EXPECT_EQ(text::ascii_upper("Work-1\x81"), "WORK-1\x81");
 }
 
 }  // namespace
