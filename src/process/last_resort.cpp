@@ -9,6 +9,8 @@
 #include <cstring>
 #include <exception>
 
+#include "process/write_all.h"
+
 namespace pk::process {
 
 namespace {
@@ -32,22 +34,12 @@ int g_out_fd = -1;
 termios g_modes{};
 const char* g_program_name = "";
 
-void write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-// Async-signal-safe: tcsetattr and write only.
+// Async-signal-safe: tcsetattr, write and poll only.
 void give_terminal_back() {
   if (g_noted == 0) return;
   g_noted = 0;
   const LeaveBytes& leave = g_leave[g_current];
-  if (g_out_fd >= 0) write_all(g_out_fd, leave.bytes, leave.size);
+  if (g_out_fd >= 0) write_all(g_out_fd, std::string_view(leave.bytes, leave.size));
   ::tcsetattr(g_modes_fd, TCSANOW, &g_modes);
 }
 
@@ -59,8 +51,6 @@ extern "C" void on_crash_signal(int sig) {
   ::raise(sig);
   errno = saved_errno;
 }
-
-void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text)); }
 
 [[noreturn]] void on_terminate() {
   give_terminal_back();
@@ -82,10 +72,10 @@ void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text
 }  // namespace
 
 void report_unhandled_error(const char* what) {
-  write_text(STDERR_FILENO, g_program_name);
-  write_text(STDERR_FILENO, ": ended by an error it cannot handle: ");
-  write_text(STDERR_FILENO, what);
-  write_text(STDERR_FILENO, "\n");
+  write_all(STDERR_FILENO, g_program_name);
+  write_all(STDERR_FILENO, ": ended by an error it cannot handle: ");
+  write_all(STDERR_FILENO, what);
+  write_all(STDERR_FILENO, "\n");
 }
 
 void install_last_resort(const char* program_name) {
