@@ -1,7 +1,7 @@
 #pragma once
 // SIGTERM, SIGHUP and SIGINT end the program in order: the handler only
-// records the signal; long waits (the keyboard poll, a started program)
-// see it and throw Interrupted, which unwinds to main.
+// records the signal on a self-pipe; long waits (the keyboard poll, a
+// started program) see it and throw Interrupted, which unwinds to main.
 
 #include <csignal>
 #include <stdexcept>
