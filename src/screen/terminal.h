@@ -1,7 +1,9 @@
 #pragma once
 // The real surface: the terminal on standard input and output, driven with
 // ANSI sequences over termios. The last screen stays visible after the
-// program ends, with the shell's prompt below it.
+// program ends, with the shell's prompt below it. One class, in a file a
+// concern: terminal.cpp (opening and output), terminal_modes.cpp,
+// terminal_input.cpp, terminal_resize.cpp, terminal_suspend.cpp.
 
 #include <deque>
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include <termios.h>
 
+#include "process/signal_pipe.h"
 #include "screen/device.h"
 #include "screen/terminal_paint.h"
 
@@ -55,17 +58,25 @@ class TerminalDevice final : public Device {
  private:
   TerminalDevice(int in_fd, int out_fd);
   bool set_up(std::string& error);
-
   void write_out(std::string_view bytes);
+  void draw();
+
+  // Modes and their undo (terminal_modes.cpp).
+  bool enter_raw_modes(std::string& error);
+  void take_over_screen();
+  std::string leave_sequence() const;
   void note_leave_bytes() const;
+
+  // Resizes (terminal_resize.cpp).
+  bool route_resizes(std::string& error);
+  bool start_watching_resizes(std::string& error);
+  void watch_resizes();
+  void stop_watching_resizes();
   void read_size();
   void show_enlarge_message();
   void take_resize();
-  void watch_resizes();
-  void stop_watching_resizes();
-  void draw();
-  std::string leave_sequence() const;
 
+  // Input with the Escape wait (terminal_input.cpp).
   void wait_for_input(int timeout_ms);
   // Appends what the terminal has sent to pending_; false when nothing was
   // there after all.
@@ -97,6 +108,7 @@ class TerminalDevice final : public Device {
   // The output and the state above it are shared with the thread that
   // takes resizes.
   std::mutex mutex_;
+  process::SignalPipe resizes_;  // SIGWINCH
   std::thread resize_watcher_;
   int stop_pipe_[2] = {-1, -1};
 };

@@ -1,13 +1,22 @@
 #pragma once
 // What the terminal shows, and the ANSI bytes that bring it to a new grid:
-// only the cells that changed, each run of them on a row positioned once.
+// only the cells that changed, each run of them on a row positioned once;
+// and the few controls the terminal gets besides.
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "screen/device.h"
 
 namespace pk::screen {
+
+// The controls besides the cells.
+inline constexpr std::string_view kHideCursor = "\x1b[?25l";
+inline constexpr std::string_view kShowCursor = "\x1b[?25h";
+inline constexpr std::string_view kResetAttributes = "\x1b[0m";
+inline constexpr std::string_view kClear = "\x1b[2J";
+inline constexpr std::string_view kBell = "\a";
 
 // A PC colour (0-7, or 0-15) as its ANSI colour: the red and blue bits swap.
 int ansi_colour(int pc_colour);
