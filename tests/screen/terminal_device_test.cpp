@@ -288,6 +288,38 @@ TEST(TerminalSize, AResizeIsTakenWhileNobodyPolls) {
   EXPECT_NE(pty.output().find(sgr_of(title) + "TITLE"), std::string::npos) << "not drawn anew";
 }
 
+volatile std::sig_atomic_t g_resizes_seen_before = 0;
+extern "C" void count_resize_before(int) { g_resizes_seen_before = g_resizes_seen_before + 1; }
+
+// SIGWINCH is the device's until it restores the terminal; then the handler
+// it had before is back.
+TEST(TerminalSize, ResizesAreTheDevicesOnlyUntilItRestores) {
+  struct ResizeHandlerBefore {
+    struct sigaction saved {};
+    ResizeHandlerBefore() {
+      struct sigaction counting {};
+      counting.sa_handler = count_resize_before;
+      sigemptyset(&counting.sa_mask);
+      sigaction(SIGWINCH, &counting, &saved);
+      g_resizes_seen_before = 0;
+    }
+    ~ResizeHandlerBefore() { sigaction(SIGWINCH, &saved, nullptr); }
+  } before;
+  Pty pty(20, 70);
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  pty.output();
+  pty.resize(25, 80);
+  EXPECT_NE(pty.output().find("\x1b[2J"), std::string::npos) << "the resize was not taken";
+  EXPECT_EQ(g_resizes_seen_before, 0);
+
+  device->restore();
+  pty.output();
+  pty.resize(20, 70);
+  EXPECT_EQ(g_resizes_seen_before, 1);
+  EXPECT_EQ(pty.output(), "") << "a resize taken after the terminal was given back";
+}
+
 TEST(TerminalSuspend, HandsTheOriginalModesToAPromptAndTakesThemBack) {
   Pty pty;
   const termios before = pty.modes();
