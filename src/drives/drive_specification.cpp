@@ -17,8 +17,10 @@ namespace pk::drives {
 
 namespace {
 
-constexpr int kFill = screen::colour::kCyan;
-constexpr int kListColour = screen::colour::kBlue;
+using namespace screen::colour;
+
+constexpr int kFill = kCyan;
+constexpr int kListColour = kBlue;
 constexpr int kLastColumn = screen::kCols;
 
 // The list's own line, or the first of its rows when it has seven entries or more.
@@ -122,8 +124,8 @@ void draw_choices(screen::Screen& screen, int highlighted) {
     if (item == highlighted)
       screen::draw_item_bar(screen, kChoices[item - 1], kChoiceColumn, kBarWidth);
     else
-      screen::draw_item_plain(screen, kChoices[item - 1], kChoiceColumn, screen::colour::kBlack,
-                              kFill, kPlainTextWidth);
+      screen::draw_item_plain(screen, kChoices[item - 1], kChoiceColumn, kBlack, kFill,
+                              kPlainTextWidth);
   }
 }
 
@@ -141,9 +143,9 @@ screen::MenuStep choose(screen::Key key, int& item) {
 // what this screen shows.
 void drive_specification_screen(screen::Screen& screen, const std::string& /*start_dir*/,
                                 const std::string& drive_list, std::int16_t& drive_answer) {
-  screen::put_line(screen, 7, 31, 15, kFill, "DRIVE SPECIFICATION");
-  screen::put_line(screen, 9, 24, 14, kFill, "The default drive specifications");
-  screen::put_line(screen, 10, 27, 14, kFill, "are listed below in order:");
+  screen::put_line(screen, 7, 31, kBrightWhite, kFill, "DRIVE SPECIFICATION");
+  screen::put_line(screen, 9, 24, kYellow, kFill, "The default drive specifications");
+  screen::put_line(screen, 10, 27, kYellow, kFill, "are listed below in order:");
   for (const ListLine& line : drive_list_lines(drive_list))
     screen::put_line(screen, line.row, line.col, kListColour, kFill, line.text);
 

@@ -30,11 +30,11 @@ std::string shown_file_name(shell::Scanner variant) {
 }
 
 void draw_entry_screen(screen::Screen& screen, shell::Scanner variant) {
-  screen::put_line(screen, 10, 13, 1, kCyan,
+  screen::put_line(screen, 10, 13, kBlue, kCyan,
                    "Please specify the full path, including drive letter, to");
-  screen::put_line(screen, 11, 13, 1, kCyan, variant_line(variant));
-  screen::put_line(screen, kPathRow, 15, 31, kCyan, std::string("TYPE HERE =") + kTriangle);
-  screen::put_line(screen, kPathRow, kPathCol, 15, kCyan, shown_file_name(variant));
+  screen::put_line(screen, 11, 13, kBlue, kCyan, variant_line(variant));
+  screen::put_line(screen, kPathRow, 15, blinking(kBrightWhite), kCyan, std::string("TYPE HERE =") + kTriangle);
+  screen::put_line(screen, kPathRow, kPathCol, kBrightWhite, kCyan, shown_file_name(variant));
 }
 
 // The path and file name on row 15. Too long for the row, its end is shown,
@@ -48,7 +48,7 @@ void draw_path(screen::Screen& screen, shell::Scanner variant, const std::string
     shown.erase(0, shown.size() - kPathWidth);
   else if (wipe_last && shown.size() < kPathWidth)
     shown += ' ';
-  screen::put_line(screen, kPathRow, kPathCol, 15, kCyan, shown);
+  screen::put_line(screen, kPathRow, kPathCol, kBrightWhite, kCyan, shown);
 }
 
 std::string probe_file(const std::string& start_dir) {
@@ -90,8 +90,8 @@ void enter_scanner_path(Context& ctx, shell::Scanner variant, const std::string&
 void verify_scanner_path(Context& ctx, const std::string& start_dir,
                          const std::string& scanner_path, std::int16_t setup_answer,
                          std::int16_t& verification_flag) {
-  screen::put_line(ctx.screen, 9, 31, 0, kCyan, "One moment, please");
-  screen::put_line(ctx.screen, 11, 33, 0, kCyan, "Verifying Path");
+  screen::put_line(ctx.screen, 9, 31, kBlack, kCyan, "One moment, please");
+  screen::put_line(ctx.screen, 11, 33, kBlack, kCyan, "Verifying Path");
   const auto scanner = setup_answer == 2 ? shell::Scanner::CHKDSK : shell::Scanner::LD;
   std::string answer;
   ctx.trap.run([&] {
