@@ -78,7 +78,7 @@ void load_settings(Context& ctx, const std::string& start_dir, std::string& scan
   }
   std::unique_ptr<dos::InputFile> file;
   ctx.trap.run([&] { file = ctx.dos.open_read(shell::full_name(start_dir, kSettingsFile)); });
-  frame::arm_error_trap(ctx.trap, frame::TrapEntry::EndOfFile);
+  ctx.trap.arm(frame::TrapEntry::EndOfFile);
   if (file) {
     // However large the file (or whatever it holds), a value stays bounded.
     dos::FieldReader reader(*file, dos::FieldReader::kLongestValue);

@@ -308,7 +308,7 @@ struct FullDiskSave {
 TEST(SaveSettingsOnAFullDisk, KeepsTheOldFileAndEndsWithDiskFull) {
   FullDiskSave f;
   if (!f.ready()) GTEST_SKIP() << "cannot mount a small file system here";
-  arm_error_trap(f.trap, frame::TrapEntry::EndOfFile);
+  f.trap.arm(frame::TrapEntry::EndOfFile);
   EXPECT_EQ(f.save(), 1);
   EXPECT_EQ(pk::test::read_host_file(f.disk.path() / "PATHKITE.SET"), f.old_file);
   EXPECT_EQ(files_in(f.disk.path()), (std::set<std::string>{"FILLER", "PATHKITE.SET"}));
@@ -318,7 +318,7 @@ TEST(SaveSettingsOnAFullDisk, KeepsTheOldFileAndEndsWithDiskFull) {
 TEST(SaveSettingsOnAFullDisk, UnderADriveEntryShowsTheDiskSpaceScreen) {
   FullDiskSave f;
   if (!f.ready()) GTEST_SKIP() << "cannot mount a small file system here";
-  arm_error_trap(f.trap, frame::TrapEntry::DriveSkip);
+  f.trap.arm(frame::TrapEntry::DriveSkip);
   f.device.text("x");
   EXPECT_EQ(f.save(), 0);
   EXPECT_EQ(pk::test::read_host_file(f.disk.path() / "PATHKITE.SET"), f.old_file);
