@@ -132,12 +132,12 @@ std::string shown(std::string_view host_path) {
 // A DOSDRIVES value with one more drive, for the given directory, when it can
 // be written as one; empty when it cannot.
 std::string drive_entry_example(const dos::DriveTable& drives, std::string_view host_dir) {
-  const std::string spec = drives.to_spec();
+  const std::string dosdrives = drives.to_dosdrives();
   const bool plain = shown(host_dir) == host_dir && host_dir.find_first_of("';") == std::string_view::npos &&
-                     spec.find('\'') == std::string::npos && drives.fits_spec();
+                     dosdrives.find('\'') == std::string::npos && drives.fits_dosdrives();
   if (!plain) return {};
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    if (!drives.has(letter)) return "DOSDRIVES='" + spec + ";" + letter + "=" + std::string(host_dir) + "'";
+    if (!drives.has(letter)) return "DOSDRIVES='" + dosdrives + ";" + letter + "=" + std::string(host_dir) + "'";
   }
   return {};
 }
