@@ -115,6 +115,8 @@ constexpr std::array<screen::MenuItem, 2> kChoices{{
     {20, " 2  ", "Make New Selections"},
 }};
 
+constexpr int kNewSelectionsItem = 2;
+
 constexpr int kChoiceColumn = 23;
 constexpr std::size_t kBarWidth = 35;
 constexpr std::size_t kPlainTextWidth = 36;
@@ -139,10 +141,8 @@ screen::MenuStep choose(screen::Key key, int& item) {
 
 }  // namespace
 
-// The start-up directory is part of the driver's call but plays no part in
-// what this screen shows.
-void drive_specification_screen(screen::Screen& screen, const std::string& /*start_dir*/,
-                                const std::string& drive_list, std::int16_t& drive_answer) {
+void drive_specification_screen(screen::Screen& screen, const std::string& drive_list,
+                                DriveAnswer& drive_answer) {
   screen::put_line(screen, 7, 31, kBrightWhite, kFill, "DRIVE SPECIFICATION");
   screen::put_line(screen, 9, 24, kYellow, kFill, "The default drive specifications");
   screen::put_line(screen, 10, 27, kYellow, kFill, "are listed below in order:");
@@ -155,7 +155,7 @@ void drive_specification_screen(screen::Screen& screen, const std::string& /*sta
   menu.draw = [&](int highlighted) { draw_choices(screen, highlighted); };
   menu.act = choose;
   screen::run_highlight_menu(screen, item, menu);
-  drive_answer = static_cast<std::int16_t>(item - 1);
+  drive_answer = item == kNewSelectionsItem ? DriveAnswer::NewSelections : DriveAnswer::Accept;
 }
 
 }  // namespace pk::drives

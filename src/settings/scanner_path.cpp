@@ -69,8 +69,7 @@ constexpr screen::PlacedText kNotFoundLines[] = {
 
 }  // namespace
 
-void enter_scanner_path(Context& ctx, shell::Scanner variant, const std::string& /*start_dir*/,
-                        std::string& scanner_path) {
+void enter_scanner_path(Context& ctx, shell::Scanner variant, std::string& scanner_path) {
   draw_entry_screen(ctx.screen, variant);
   scanner_path.clear();
   for (;;) {
@@ -88,11 +87,12 @@ void enter_scanner_path(Context& ctx, shell::Scanner variant, const std::string&
 }
 
 void verify_scanner_path(Context& ctx, const std::string& start_dir,
-                         const std::string& scanner_path, std::int16_t setup_answer,
-                         std::int16_t& verification_flag) {
+                         const std::string& scanner_path, SetupAnswer setup_answer,
+                         VerificationFlag& verification_flag) {
   screen::put_line(ctx.screen, 9, 31, kBlack, kCyan, "One moment, please");
   screen::put_line(ctx.screen, 11, 33, kBlack, kCyan, "Verifying Path");
-  const auto scanner = setup_answer == 2 ? shell::Scanner::CHKDSK : shell::Scanner::LD;
+  const auto scanner =
+      setup_answer == SetupAnswer::CHKDSK ? shell::Scanner::CHKDSK : shell::Scanner::LD;
   std::string answer;
   ctx.trap.run([&] {
     const std::string probe = probe_file(start_dir);
@@ -102,11 +102,11 @@ void verify_scanner_path(Context& ctx, const std::string& start_dir,
   });
   if (answer == "Y") {
     screen::put_lines(ctx.screen, kCyan, kFoundLines);
-    verification_flag = 0;
+    verification_flag = VerificationFlag::Found;
   } else {
     screen::error_beep(ctx.screen);
     screen::put_lines(ctx.screen, kCyan, kNotFoundLines);
-    verification_flag = 1;
+    verification_flag = VerificationFlag::NotFound;
   }
   screen::wait_for_key(ctx.screen);
 }

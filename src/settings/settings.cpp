@@ -98,9 +98,8 @@ void show_important_notice(screen::Screen& screen) {
 
 void save_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
                    const std::string& scanner_path, const std::string& drive_list,
-                   std::int16_t setup_answer) {
-  if (setup_answer == 1) scanner_choice = "LD";
-  if (setup_answer == 2) scanner_choice = "CHKDSK";
+                   SetupAnswer setup_answer) {
+  apply_setup_answer(setup_answer, scanner_choice);
   // Written beside the old file and renamed over it, so that a failure on
   // the way leaves the old file whole and no part-written one behind.
   ctx.trap.run([&] {

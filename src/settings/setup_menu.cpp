@@ -27,6 +27,7 @@ constexpr screen::PlacedText kFixedTexts[] = {
     {kDefaultRow, 20, kBlue, "current default setting is: "},
 };
 
+// Numbered as the answers they give.
 constexpr std::array<screen::MenuItem, 3> kItems{{
     {13, " 1  ", "Norton Utilities LD Command"},
     {15, " 2  ", "MS-DOS CHKDSK Command"},
@@ -87,16 +88,9 @@ void draw_item_state(screen::Screen& screen, int highlighted) {
                      kLightCyan, kFill, state.description[line]);
 }
 
-// The scanner text that choosing an item sets; the keep item sets none.
-void choose(int item, std::string& scanner_choice) {
-  if (item == 1) scanner_choice = "LD";
-  if (item == 2) scanner_choice = "CHKDSK";
-}
-
 }  // namespace
 
-void setup_menu(Context& ctx, const std::string& /*start_dir*/, std::string& scanner_choice,
-                std::int16_t& setup_answer) {
+void setup_menu(Context& ctx, std::string& scanner_choice, SetupAnswer& setup_answer) {
   draw_fixed_texts(ctx.screen, scanner_choice);
   int item = 1;
   screen::HighlightMenu menu;
@@ -108,8 +102,8 @@ void setup_menu(Context& ctx, const std::string& /*start_dir*/, std::string& sca
     // Keeping a scanner needs one to keep; Enter on the item does not ask.
     if (chosen == kKeepItem && key.code != screen::keys::kEnter && scanner_choice.empty())
       return screen::MenuStep::Refuse;
-    choose(chosen, scanner_choice);
-    setup_answer = static_cast<std::int16_t>(chosen);
+    setup_answer = static_cast<SetupAnswer>(chosen);
+    apply_setup_answer(setup_answer, scanner_choice);
     return screen::MenuStep::End;
   };
   screen::run_highlight_menu(ctx.screen, item, menu);
