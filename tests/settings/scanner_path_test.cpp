@@ -134,18 +134,20 @@ struct Verify : SetupContext {
   }
 };
 
+// A scanner's file laid on drive C: and the path and answer typed.
+struct VerifyCase {
+  const char* what;
+  std::string host_file, path;
+  SetupAnswer answer;
+};
+
 TEST(VerifyScannerPath, FindsTheScannersFileAndSaysSo) {
-  struct Case {
-    const char* what;
-    std::string host_file, path;
-    SetupAnswer answer;
-  };
-  for (const Case& c : {Case{"LD", "NU/LD.EXE", "C:\\NU", SetupAnswer::LD},
-                        Case{"lower-case host name", "nu/ld.exe", "C:\\NU", SetupAnswer::LD},
-                        Case{"CHKDSK", "DOS/CHKDSK.EXE", "C:\\DOS", SetupAnswer::CHKDSK},
-                        Case{"nothing typed: the root", "LD.EXE", "\\", SetupAnswer::LD},
-                        Case{"trailing backslash", "NU/LD.EXE", "C:\\NU\\", SetupAnswer::LD},
-                        Case{"a blank in the path", "MY TOOLS/LD.EXE", "C:\\MY TOOLS", SetupAnswer::LD}}) {
+  for (const VerifyCase& c : {VerifyCase{"LD", "NU/LD.EXE", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"lower-case host name", "nu/ld.exe", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"CHKDSK", "DOS/CHKDSK.EXE", "C:\\DOS", SetupAnswer::CHKDSK},
+                              VerifyCase{"nothing typed: the root", "LD.EXE", "\\", SetupAnswer::LD},
+                              VerifyCase{"trailing backslash", "NU/LD.EXE", "C:\\NU\\", SetupAnswer::LD},
+                              VerifyCase{"a blank in the path", "MY TOOLS/LD.EXE", "C:\\MY TOOLS", SetupAnswer::LD}}) {
     Verify v;
     pk::test::write_host_file(v.t.host('C', c.host_file), "program");
     EXPECT_EQ(v.run(c.path, c.answer), VerificationFlag::Found) << c.what;
@@ -158,17 +160,12 @@ TEST(VerifyScannerPath, FindsTheScannersFileAndSaysSo) {
 }
 
 TEST(VerifyScannerPath, AMissingFileGivesTheErrorLinesAndTheBeep) {
-  struct Case {
-    const char* what;
-    std::string host_file, path;
-    SetupAnswer answer;
-  };
-  for (const Case& c : {Case{"no file", "", "C:\\NU", SetupAnswer::LD},
-                        Case{"the other scanner's file", "NU/LD.EXE", "C:\\NU", SetupAnswer::CHKDSK},
-                        Case{"a missing drive", "", "Q:\\NU", SetupAnswer::LD},
-                        Case{"stale probe file saying Y", "WORK/--------.---", "C:\\NU", SetupAnswer::LD},
-                        Case{"a directory named LD.EXE", "NU/LD.EXE/", "C:\\NU", SetupAnswer::LD},
-                        Case{"a dangling symbolic link", "NU/LD.EXE@", "C:\\NU", SetupAnswer::LD}}) {
+  for (const VerifyCase& c : {VerifyCase{"no file", "", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"the other scanner's file", "NU/LD.EXE", "C:\\NU", SetupAnswer::CHKDSK},
+                              VerifyCase{"a missing drive", "", "Q:\\NU", SetupAnswer::LD},
+                              VerifyCase{"stale probe file saying Y", "WORK/--------.---", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"a directory named LD.EXE", "NU/LD.EXE/", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"a dangling symbolic link", "NU/LD.EXE@", "C:\\NU", SetupAnswer::LD}}) {
     Verify v;
     if (c.host_file.ends_with('/')) {
       std::filesystem::create_directories(v.t.host('C', c.host_file));
