@@ -34,11 +34,11 @@ constexpr std::array<screen::MenuItem, 3> kItems{{
     {17, " 3  ", "Accept Current Default Value"},
 }};
 
-constexpr int kKeepItem = 3;
+constexpr int kKeepItem = static_cast<int>(SetupAnswer::Keep);
 
-// What each highlighted item draws besides the items: the widths of the bar
-// and of the plain items' texts, whose blanks wipe what the previous state
-// drew there, and the two lines that describe the item.
+// How each highlighted item is drawn: the widths of the bar and of the plain
+// items' texts, whose blanks wipe what the previous state drew there, and
+// the two lines that describe the item.
 struct ItemState {
   std::size_t bar_width;
   std::size_t plain_width;
