@@ -47,10 +47,10 @@ class InterruptKeyTimer {
 
  private:
   void set(long nanoseconds) const {
-    itimerspec spec{};
-    spec.it_value.tv_nsec = nanoseconds;
-    spec.it_interval.tv_nsec = nanoseconds;
-    require(::timer_settime(timer_, 0, &spec, nullptr) == 0, "timer_settime");
+    itimerspec period{};
+    period.it_value.tv_nsec = nanoseconds;
+    period.it_interval.tv_nsec = nanoseconds;
+    require(::timer_settime(timer_, 0, &period, nullptr) == 0, "timer_settime");
   }
   timer_t timer_{};
 };

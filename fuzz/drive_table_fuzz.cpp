@@ -1,5 +1,5 @@
 // The drive table's texts: DOSDRIVES as typed, and mountinfo as the kernel
-// writes it. A table that parses is written back by to_spec in a form that
+// writes it. A table that parses is written back by to_dosdrives in a form that
 // parses to the same table; a bad text is a DriveTableError, nothing else.
 //
 // The first byte picks the reader (even: DOSDRIVES, odd: mountinfo); the
@@ -18,15 +18,15 @@ using pk::fuzz::require;
 
 void same_tables(const pk::dos::DriveTable& a, const pk::dos::DriveTable& b) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    require(a.has(letter) == b.has(letter) && a.root(letter) == b.root(letter), "to_spec keeps every drive");
+    require(a.has(letter) == b.has(letter) && a.root(letter) == b.root(letter), "to_dosdrives keeps every drive");
   }
 }
 
 void written_back(const pk::dos::DriveTable& table) {
   try {
-    same_tables(table, pk::dos::DriveTable::parse(table.to_spec()));
+    same_tables(table, pk::dos::DriveTable::parse(table.to_dosdrives()));
   } catch (const pk::dos::DriveTableError&) {
-    require(false, "to_spec gives a text that parses");
+    require(false, "to_dosdrives gives a text that parses");
   }
 }
 

@@ -311,7 +311,7 @@ std::vector<std::string> Dos::program_environment() const {
   // DOSDRIVES as well when it can carry the table: a table from the host's
   // mounts may hold a directory that it cannot, and a program that reads
   // DOSDRIVES then finds the same mounts itself.
-  if (drives_.fits_spec()) env.push_back("DOSDRIVES=" + drives_.to_spec());
+  if (drives_.fits_dosdrives()) env.push_back("DOSDRIVES=" + drives_.to_dosdrives());
   for (std::string& variable : drives_.handover_variables()) env.push_back(std::move(variable));
   env.push_back("DOSCD=" + text::cp437_to_utf8(current_directory()));
   return env;

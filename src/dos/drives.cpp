@@ -88,10 +88,10 @@ bool is_directory(const std::string& path) {
 
 }  // namespace
 
-DriveTable DriveTable::parse(std::string_view spec) {
+DriveTable DriveTable::parse(std::string_view dosdrives) {
   DriveTable table;
   bool any = false;
-  for (std::string_view entry : split(spec, ';')) {
+  for (std::string_view entry : split(dosdrives, ';')) {
     if (entry.empty()) continue;
     const std::string shown(entry);
     if (entry.size() < 3 || !is_letter(entry[0]) || entry[1] != '=') {
@@ -133,7 +133,7 @@ DriveTable DriveTable::from_mountinfo(std::string_view mountinfo) {
 }
 
 DriveTable DriveTable::from_environment() {
-  if (const char* spec = std::getenv("DOSDRIVES")) return parse(spec);
+  if (const char* dosdrives = std::getenv("DOSDRIVES")) return parse(dosdrives);
   std::ifstream in("/proc/self/mountinfo");
   std::ostringstream text;
   text << in.rdbuf();
@@ -181,21 +181,21 @@ std::optional<DriveTable> DriveTable::from_handover(const std::vector<std::strin
   return table;
 }
 
-bool DriveTable::fits_spec() const {
+bool DriveTable::fits_dosdrives() const {
   return std::all_of(roots_.begin(), roots_.end(), [](const std::string& root) {
     return root.empty() || (root.front() == '/' && root.find(';') == std::string::npos);
   });
 }
 
-std::string DriveTable::to_spec() const {
-  std::string spec;
+std::string DriveTable::to_dosdrives() const {
+  std::string dosdrives;
   for (std::size_t i = 0; i < roots_.size(); ++i) {
     if (roots_[i].empty()) continue;
-    if (!spec.empty()) spec += ';';
-    spec += static_cast<char>(kFirstLetter + i);
-    spec += '=' + roots_[i];
+    if (!dosdrives.empty()) dosdrives += ';';
+    dosdrives += static_cast<char>(kFirstLetter + i);
+    dosdrives += '=' + roots_[i];
   }
-  return spec;
+  return dosdrives;
 }
 
 }  // namespace pk::dos

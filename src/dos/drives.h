@@ -19,7 +19,7 @@ class DriveTable {
  public:
   // "C=/;D=/mnt/data": letters in either case, absolute host directories.
   // Throws DriveTableError with a message that says what is wrong.
-  static DriveTable parse(std::string_view spec);
+  static DriveTable parse(std::string_view dosdrives);
   // From the text of /proc/self/mountinfo: C: is "/", then the other disk
   // and network file systems in the order of their mount points, up to Z:.
   static DriveTable from_mountinfo(std::string_view mountinfo);
@@ -40,11 +40,11 @@ class DriveTable {
   const std::string& root(char letter) const;
   void set(char letter, std::string host_dir);
   // The table in the form that parse reads.
-  std::string to_spec() const;
-  // True when to_spec carries every drive whole: no host directory holds a
+  std::string to_dosdrives() const;
+  // True when to_dosdrives carries every drive whole: no host directory holds a
   // ; (which would split it) or is relative. A table that parse read always
   // fits; one made from the host's mounts may not.
-  bool fits_spec() const;
+  bool fits_dosdrives() const;
 
  private:
   std::array<std::string, 26> roots_;

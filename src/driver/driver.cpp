@@ -37,8 +37,8 @@ void setup_panel(Context& ctx) { screen::draw_panel(ctx.screen, kCyan, kBlue); }
 // menu; then the settings are saved.
 void choose_drives_and_save(Context& ctx, SharedValues& v) {
   setup_panel(ctx);
-  drives::drive_specification_screen(ctx.screen, v.start_dir, v.drive_list, v.drive_answer);
-  if (v.drive_answer == 1) {
+  drives::drive_specification_screen(ctx.screen, v.drive_list, v.drive_answer);
+  if (v.drive_answer == drives::DriveAnswer::NewSelections) {
     setup_panel(ctx);
     drives::drive_selection_menu(ctx.screen, v.drive_list);
   }
@@ -47,23 +47,25 @@ void choose_drives_and_save(Context& ctx, SharedValues& v) {
 }
 
 void continue_setup(Context& ctx, SharedValues& v) {
+  using settings::SetupAnswer;
   switch (v.setup_answer) {
-    case 1:
-    case 2: {
-      const auto scanner = v.setup_answer == 1 ? shell::Scanner::LD : shell::Scanner::CHKDSK;
+    case SetupAnswer::LD:
+    case SetupAnswer::CHKDSK: {
+      const auto scanner =
+          v.setup_answer == SetupAnswer::LD ? shell::Scanner::LD : shell::Scanner::CHKDSK;
       setup_panel(ctx);
-      settings::enter_scanner_path(ctx, scanner, v.start_dir, v.scanner_path);
+      settings::enter_scanner_path(ctx, scanner, v.scanner_path);
       setup_panel(ctx);
       settings::verify_scanner_path(ctx, v.start_dir, v.scanner_path, v.setup_answer,
                                     v.verification_flag);
-      if (v.verification_flag != 0) return;
+      if (v.verification_flag != settings::VerificationFlag::Found) return;
       choose_drives_and_save(ctx, v);
       return;
     }
-    case 3:
+    case SetupAnswer::Keep:
       choose_drives_and_save(ctx, v);
       return;
-    default:
+    case SetupAnswer::None:
       return;
   }
 }
@@ -75,7 +77,7 @@ void dispatch(Context& ctx, SharedValues& v) {
       return;
     case 2:
       setup_panel(ctx);
-      settings::setup_menu(ctx, v.start_dir, v.scanner_choice, v.setup_answer);
+      settings::setup_menu(ctx, v.scanner_choice, v.setup_answer);
       return;
     default:
       if (create_update(ctx, v) == CreateUpdate::Busy) show_update_running(ctx.screen);
@@ -132,12 +134,12 @@ std::string shown(std::string_view host_path) {
 // A DOSDRIVES value with one more drive, for the given directory, when it can
 // be written as one; empty when it cannot.
 std::string drive_entry_example(const dos::DriveTable& drives, std::string_view host_dir) {
-  const std::string spec = drives.to_spec();
+  const std::string dosdrives = drives.to_dosdrives();
   const bool plain = shown(host_dir) == host_dir && host_dir.find_first_of("';") == std::string_view::npos &&
-                     spec.find('\'') == std::string::npos && drives.fits_spec();
+                     dosdrives.find('\'') == std::string::npos && drives.fits_dosdrives();
   if (!plain) return {};
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    if (!drives.has(letter)) return "DOSDRIVES='" + spec + ";" + letter + "=" + std::string(host_dir) + "'";
+    if (!drives.has(letter)) return "DOSDRIVES='" + dosdrives + ";" + letter + "=" + std::string(host_dir) + "'";
   }
   return {};
 }
@@ -207,7 +209,7 @@ void put_start_dir_on_path(dos::Dos& dos, const std::string& start_dir) {
 
 void main_loop(Context& ctx, SharedValues& v) {
   for (;;) {
-    v.setup_answer = 0;
+    v.setup_answer = settings::SetupAnswer::None;
     // A failure that no operation below handled meets the armed entry here.
     ctx.trap.run([&] {
       while (!main_pass(ctx, v)) {

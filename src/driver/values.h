@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "drives/drive_screens.h"
+#include "settings/scanner_path.h"
+#include "settings/setup_answer.h"
+
 namespace pk::driver {
 
 struct SharedValues {
@@ -12,12 +16,12 @@ struct SharedValues {
   std::string scanner_choice;  // "LD", "CHKDSK", empty, or a damaged text
   std::string scanner_path;    // C:\NU, or "\" when nothing was typed
   std::string drive_list;      // CDF, "*", or empty
-  std::int16_t setup_answer = 0;       // 0 none, 1 LD, 2 CHKDSK, 3 keep
-  std::int16_t menu_choice = 0;        // 1-5
-  std::int16_t verification_flag = 0;  // 0 found, 1 not found
-  std::int16_t drive_answer = 0;       // 0 accept, 1 new selections
-  std::string current_drive;           // "C:" to "Z:" during a scan
-  std::int16_t drive_ok = 0;           // 1 while the scanned drive answers
+  settings::SetupAnswer setup_answer = settings::SetupAnswer::None;
+  std::int16_t menu_choice = 0;  // 1-5
+  settings::VerificationFlag verification_flag = settings::VerificationFlag::Found;
+  drives::DriveAnswer drive_answer = drives::DriveAnswer::Accept;
+  std::string current_drive;     // "C:" to "Z:" during a scan
+  std::int16_t drive_ok = 0;     // 1 while the scanned drive answers
 };
 
 }  // namespace pk::driver

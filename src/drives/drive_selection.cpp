@@ -13,7 +13,9 @@ namespace pk::drives {
 
 namespace {
 
-constexpr int kFill = screen::colour::kCyan;
+using namespace screen::colour;
+
+constexpr int kFill = kCyan;
 constexpr int kLetterItems = 26;
 constexpr int kAllItem = 27;
 constexpr int kDoneItem = 28;
@@ -70,9 +72,9 @@ void add_drive(std::string& list, char letter) {
 }
 
 void draw_pass(screen::Screen& screen, const std::string& list, int item) {
-  screen::put_line(screen, 21, 33, 15, kFill, list);
+  screen::put_line(screen, 21, 33, kBrightWhite, kFill, list);
   const CellPlace place = cell_place(item);
-  screen::put_line(screen, place.row, place.col, 14, 4, cell_text(item));
+  screen::put_line(screen, place.row, place.col, kYellow, kRed, cell_text(item));
 }
 
 // Home and End jump to the ends of the grid; other extended keys are refused.
@@ -111,15 +113,15 @@ screen::MenuStep act(screen::Screen& screen, std::string& list, screen::Key key,
 
 void draw_drive_grid(screen::Screen& screen) {
   for (int row = kGridFirstRow; row < kGridFirstRow + kGridRows; ++row)
-    screen::put_line(screen, row, kGridColumn, 0, kFill, grid_line(row));
-  screen::put_line(screen, 21, 15, 15, kFill, "Drives Selected:");
+    screen::put_line(screen, row, kGridColumn, kBlack, kFill, grid_line(row));
+  screen::put_line(screen, 21, 15, kBrightWhite, kFill, "Drives Selected:");
 }
 
 void drive_selection_menu(screen::Screen& screen, std::string& drive_list) {
   drive_list.clear();
-  screen::put_line(screen, 7, 32, 15, kFill, "DRIVE  SELECTION");
+  screen::put_line(screen, 7, 32, kBrightWhite, kFill, "DRIVE  SELECTION");
   int row = 9;
-  for (std::string_view text : kTexts) screen::put_line(screen, row++, 13, 14, kFill, text);
+  for (std::string_view text : kTexts) screen::put_line(screen, row++, 13, kYellow, kFill, text);
   draw_drive_grid(screen);
 
   int item = 1;

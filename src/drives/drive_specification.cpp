@@ -17,8 +17,10 @@ namespace pk::drives {
 
 namespace {
 
-constexpr int kFill = screen::colour::kCyan;
-constexpr int kListColour = screen::colour::kBlue;
+using namespace screen::colour;
+
+constexpr int kFill = kCyan;
+constexpr int kListColour = kBlue;
 constexpr int kLastColumn = screen::kCols;
 
 // The list's own line, or the first of its rows when it has seven entries or more.
@@ -113,6 +115,8 @@ constexpr std::array<screen::MenuItem, 2> kChoices{{
     {20, " 2  ", "Make New Selections"},
 }};
 
+constexpr int kNewSelectionsItem = 2;
+
 constexpr int kChoiceColumn = 23;
 constexpr std::size_t kBarWidth = 35;
 constexpr std::size_t kPlainTextWidth = 36;
@@ -122,8 +126,8 @@ void draw_choices(screen::Screen& screen, int highlighted) {
     if (item == highlighted)
       screen::draw_item_bar(screen, kChoices[item - 1], kChoiceColumn, kBarWidth);
     else
-      screen::draw_item_plain(screen, kChoices[item - 1], kChoiceColumn, screen::colour::kBlack,
-                              kFill, kPlainTextWidth);
+      screen::draw_item_plain(screen, kChoices[item - 1], kChoiceColumn, kBlack, kFill,
+                              kPlainTextWidth);
   }
 }
 
@@ -137,13 +141,11 @@ screen::MenuStep choose(screen::Key key, int& item) {
 
 }  // namespace
 
-// The start-up directory is part of the driver's call but plays no part in
-// what this screen shows.
-void drive_specification_screen(screen::Screen& screen, const std::string& /*start_dir*/,
-                                const std::string& drive_list, std::int16_t& drive_answer) {
-  screen::put_line(screen, 7, 31, 15, kFill, "DRIVE SPECIFICATION");
-  screen::put_line(screen, 9, 24, 14, kFill, "The default drive specifications");
-  screen::put_line(screen, 10, 27, 14, kFill, "are listed below in order:");
+void drive_specification_screen(screen::Screen& screen, const std::string& drive_list,
+                                DriveAnswer& drive_answer) {
+  screen::put_line(screen, 7, 31, kBrightWhite, kFill, "DRIVE SPECIFICATION");
+  screen::put_line(screen, 9, 24, kYellow, kFill, "The default drive specifications");
+  screen::put_line(screen, 10, 27, kYellow, kFill, "are listed below in order:");
   for (const ListLine& line : drive_list_lines(drive_list))
     screen::put_line(screen, line.row, line.col, kListColour, kFill, line.text);
 
@@ -153,7 +155,7 @@ void drive_specification_screen(screen::Screen& screen, const std::string& /*sta
   menu.draw = [&](int highlighted) { draw_choices(screen, highlighted); };
   menu.act = choose;
   screen::run_highlight_menu(screen, item, menu);
-  drive_answer = static_cast<std::int16_t>(item - 1);
+  drive_answer = item == kNewSelectionsItem ? DriveAnswer::NewSelections : DriveAnswer::Accept;
 }
 
 }  // namespace pk::drives

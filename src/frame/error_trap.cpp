@@ -29,8 +29,6 @@ class AtWork {
 ErrorTrap::ErrorTrap(screen::Screen& screen, std::string& current_drive, std::int16_t& drive_ok)
     : screen_(screen), current_drive_(current_drive), drive_ok_(drive_ok) {}
 
-void arm_error_trap(ErrorTrap& trap, TrapEntry entry) { trap.armed_ = entry; }
-
 void ErrorTrap::run(const std::function<void()>& step) {
   for (;;) {
     try {

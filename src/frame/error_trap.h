@@ -34,6 +34,8 @@ class ErrorTrap {
   ErrorTrap(screen::Screen& screen, std::string& current_drive, std::int16_t& drive_ok);
 
   TrapEntry armed() const { return armed_; }
+  // Arms the entry that the next failed steps go to.
+  void arm(TrapEntry entry) { armed_ = entry; }
   void set_observer(TrapObserver* observer) { observer_ = observer; }
 
   // Runs one step. A DosError from it goes to the armed entry: the step is
@@ -52,8 +54,6 @@ class ErrorTrap {
   Outcome handle_drive_failure(const dos::DosError& error);
   void tell_ending(const dos::DosError& error);
 
-  friend void arm_error_trap(ErrorTrap& trap, TrapEntry entry);
-
   screen::Screen& screen_;
   std::string& current_drive_;
   std::int16_t& drive_ok_;
@@ -62,8 +62,6 @@ class ErrorTrap {
   bool at_work_ = false;
   TrapObserver* observer_ = nullptr;
 };
-
-void arm_error_trap(ErrorTrap& trap, TrapEntry entry);
 
 // The insufficient-disk-space screen, on the blue panel; ends the program.
 [[noreturn]] void show_disk_space_error(screen::Screen& screen);

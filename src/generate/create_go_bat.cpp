@@ -111,7 +111,7 @@ void list_scan(Context& ctx, const ScanArgs& a) {
     a.drive_ok = 1;
     a.current_drive = std::string(1, a.drive_list[i]) + ":";
     show_drive(ctx.screen, a.current_drive);
-    frame::arm_error_trap(ctx.trap, frame::TrapEntry::DriveSkip);
+    ctx.trap.arm(frame::TrapEntry::DriveSkip);
     probe_drive(ctx, a.current_drive);
     if (a.drive_ok == 1) scan_drive(ctx, a.variant, a.start_dir, a.scanner_path, a.current_drive);
   }
@@ -125,7 +125,7 @@ void all_drives_scan(Context& ctx, const ScanArgs& a) {
     a.drive_ok = 1;
     a.current_drive = ctx.trap.next_drive_text();
     show_drive(ctx.screen, a.current_drive);
-    frame::arm_error_trap(ctx.trap, frame::TrapEntry::DriveAdvance);
+    ctx.trap.arm(frame::TrapEntry::DriveAdvance);
     probe_drive(ctx, a.current_drive);
     if (a.drive_ok == 0) return;
     scan_drive(ctx, a.variant, a.start_dir, a.scanner_path, a.current_drive);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "screen/colours.h"
+
 namespace pk::screen {
 
 namespace {
@@ -150,7 +152,7 @@ void Screen::resume() {
 
 void draw_title_screen(Screen& screen) {
   screen.set_text_mode();
-  screen.set_colour(15, 1);
+  screen.set_colour(colour::kBrightWhite, colour::kBlue);
   screen.clear_screen();
   screen.move_cursor(3, 30);
   screen.write_line("THE PATHKITE PROGRAM");
@@ -164,7 +166,7 @@ void draw_panel(Screen& screen, int fill, int bg) {
     screen.move_cursor(row, 11);
     screen.write_text(blocks);
   }
-  screen.set_colour(14);
+  screen.set_colour(colour::kYellow);
   screen.move_cursor(5, 10);
   screen.write_text(std::string(62, static_cast<char>(kLowerHalf)));
   for (int row = 6; row <= 21; ++row) {

@@ -30,11 +30,11 @@ std::string shown_file_name(shell::Scanner variant) {
 }
 
 void draw_entry_screen(screen::Screen& screen, shell::Scanner variant) {
-  screen::put_line(screen, 10, 13, 1, kCyan,
+  screen::put_line(screen, 10, 13, kBlue, kCyan,
                    "Please specify the full path, including drive letter, to");
-  screen::put_line(screen, 11, 13, 1, kCyan, variant_line(variant));
-  screen::put_line(screen, kPathRow, 15, 31, kCyan, std::string("TYPE HERE =") + kTriangle);
-  screen::put_line(screen, kPathRow, kPathCol, 15, kCyan, shown_file_name(variant));
+  screen::put_line(screen, 11, 13, kBlue, kCyan, variant_line(variant));
+  screen::put_line(screen, kPathRow, 15, blinking(kBrightWhite), kCyan, std::string("TYPE HERE =") + kTriangle);
+  screen::put_line(screen, kPathRow, kPathCol, kBrightWhite, kCyan, shown_file_name(variant));
 }
 
 // The path and file name on row 15. Too long for the row, its end is shown,
@@ -48,7 +48,7 @@ void draw_path(screen::Screen& screen, shell::Scanner variant, const std::string
     shown.erase(0, shown.size() - kPathWidth);
   else if (wipe_last && shown.size() < kPathWidth)
     shown += ' ';
-  screen::put_line(screen, kPathRow, kPathCol, 15, kCyan, shown);
+  screen::put_line(screen, kPathRow, kPathCol, kBrightWhite, kCyan, shown);
 }
 
 std::string probe_file(const std::string& start_dir) {
@@ -69,8 +69,7 @@ constexpr screen::PlacedText kNotFoundLines[] = {
 
 }  // namespace
 
-void enter_scanner_path(Context& ctx, shell::Scanner variant, const std::string& /*start_dir*/,
-                        std::string& scanner_path) {
+void enter_scanner_path(Context& ctx, shell::Scanner variant, std::string& scanner_path) {
   draw_entry_screen(ctx.screen, variant);
   scanner_path.clear();
   for (;;) {
@@ -88,11 +87,12 @@ void enter_scanner_path(Context& ctx, shell::Scanner variant, const std::string&
 }
 
 void verify_scanner_path(Context& ctx, const std::string& start_dir,
-                         const std::string& scanner_path, std::int16_t setup_answer,
-                         std::int16_t& verification_flag) {
-  screen::put_line(ctx.screen, 9, 31, 0, kCyan, "One moment, please");
-  screen::put_line(ctx.screen, 11, 33, 0, kCyan, "Verifying Path");
-  const auto scanner = setup_answer == 2 ? shell::Scanner::CHKDSK : shell::Scanner::LD;
+                         const std::string& scanner_path, SetupAnswer setup_answer,
+                         VerificationFlag& verification_flag) {
+  screen::put_line(ctx.screen, 9, 31, kBlack, kCyan, "One moment, please");
+  screen::put_line(ctx.screen, 11, 33, kBlack, kCyan, "Verifying Path");
+  const auto scanner =
+      setup_answer == SetupAnswer::CHKDSK ? shell::Scanner::CHKDSK : shell::Scanner::LD;
   std::string answer;
   ctx.trap.run([&] {
     const std::string probe = probe_file(start_dir);
@@ -102,11 +102,11 @@ void verify_scanner_path(Context& ctx, const std::string& start_dir,
   });
   if (answer == "Y") {
     screen::put_lines(ctx.screen, kCyan, kFoundLines);
-    verification_flag = 0;
+    verification_flag = VerificationFlag::Found;
   } else {
     screen::error_beep(ctx.screen);
     screen::put_lines(ctx.screen, kCyan, kNotFoundLines);
-    verification_flag = 1;
+    verification_flag = VerificationFlag::NotFound;
   }
   screen::wait_for_key(ctx.screen);
 }

@@ -5,15 +5,17 @@
 #include <string>
 
 #include "frame/context.h"
+#include "settings/setup_answer.h"
 #include "shell/command_lines.h"
 
 namespace pk::settings {
 
-void enter_scanner_path(Context& ctx, shell::Scanner variant, const std::string& start_dir,
-                        std::string& scanner_path);
-// The verification flag becomes 0 when the scanner's file was found, 1 when not.
+// Whether the scanner's file was found at the path typed.
+enum class VerificationFlag : std::int16_t { Found = 0, NotFound = 1 };
+
+void enter_scanner_path(Context& ctx, shell::Scanner variant, std::string& scanner_path);
 void verify_scanner_path(Context& ctx, const std::string& start_dir,
-                         const std::string& scanner_path, std::int16_t setup_answer,
-                         std::int16_t& verification_flag);
+                         const std::string& scanner_path, SetupAnswer setup_answer,
+                         VerificationFlag& verification_flag);
 
 }  // namespace pk::settings

@@ -78,7 +78,7 @@ void load_settings(Context& ctx, const std::string& start_dir, std::string& scan
   }
   std::unique_ptr<dos::InputFile> file;
   ctx.trap.run([&] { file = ctx.dos.open_read(shell::full_name(start_dir, kSettingsFile)); });
-  frame::arm_error_trap(ctx.trap, frame::TrapEntry::EndOfFile);
+  ctx.trap.arm(frame::TrapEntry::EndOfFile);
   if (file) {
     // However large the file (or whatever it holds), a value stays bounded.
     dos::FieldReader reader(*file, dos::FieldReader::kLongestValue);
@@ -98,9 +98,8 @@ void show_important_notice(screen::Screen& screen) {
 
 void save_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
                    const std::string& scanner_path, const std::string& drive_list,
-                   std::int16_t setup_answer) {
-  if (setup_answer == 1) scanner_choice = "LD";
-  if (setup_answer == 2) scanner_choice = "CHKDSK";
+                   SetupAnswer setup_answer) {
+  apply_setup_answer(setup_answer, scanner_choice);
   // Written beside the old file and renamed over it, so that a failure on
   // the way leaves the old file whole and no part-written one behind.
   ctx.trap.run([&] {

@@ -2,10 +2,10 @@
 // PATHKITE.SET: loading and checking it at start-up, the important notice,
 // and saving it at the end of a completed setup.
 
-#include <cstdint>
 #include <string>
 
 #include "frame/context.h"
+#include "settings/setup_answer.h"
 
 namespace pk::settings {
 
@@ -17,6 +17,6 @@ bool settings_valid(const std::string& choice, const std::string& path,
 void show_important_notice(screen::Screen& screen);
 void save_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
                    const std::string& scanner_path, const std::string& drive_list,
-                   std::int16_t setup_answer);
+                   SetupAnswer setup_answer);
 
 }  // namespace pk::settings

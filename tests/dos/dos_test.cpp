@@ -116,8 +116,8 @@ TEST_F(DosMachine, ADriveThatTheTableLacksIsAMissingPath) {
 
 TEST_F(DosMachine, ADriveWhoseDirectoryIsGoneIsNotReady) {
   test::TempDir gone;
-  const std::string spec = "C=" + c_root.str() + ";F=" + gone.str() + "/removed";
-  Dos machine(DriveTable::parse(spec));
+  const std::string dosdrives = "C=" + c_root.str() + ";F=" + gone.str() + "/removed";
+  Dos machine(DriveTable::parse(dosdrives));
   EXPECT_EQ(error_number([&] { machine.change_drive('F'); }), err::kDiskNotReady);
   EXPECT_EQ(error_number([&] { machine.change_directory("F:\\"); }), err::kDiskNotReady);
   EXPECT_EQ(error_number([&] { machine.open_write("F:\\X"); }), err::kDiskNotReady);
@@ -211,7 +211,7 @@ TEST_F(DosMachine, ProgramEnvironmentCarriesTheDrivesAndTheCurrentDirectory) {
   dos->change_drive('D');
   dos->change_directory("M\x81ller");
   const auto env = dos->program_environment();
-  EXPECT_NE(std::find(env.begin(), env.end(), "DOSDRIVES=" + dos->drives().to_spec()), env.end());
+  EXPECT_NE(std::find(env.begin(), env.end(), "DOSDRIVES=" + dos->drives().to_dosdrives()), env.end());
   EXPECT_NE(std::find(env.begin(), env.end(), "DOSCD=D:\\Müller"), env.end());
   EXPECT_EQ(std::count_if(env.begin(), env.end(), [](const std::string& e) { return e.starts_with("DOSCD="); }), 1);
   EXPECT_EQ(dos->current_host_directory(), host('D', "Müller").string());

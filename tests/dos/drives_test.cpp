@@ -21,12 +21,12 @@ TEST(DriveTableParse, ReadsLettersInEitherCase) {
   EXPECT_EQ(table.root('D'), "/mnt/data");
   EXPECT_FALSE(table.has('E'));
   EXPECT_EQ(table.root('E'), "");
-  EXPECT_EQ(table.to_spec(), "C=/;D=/mnt/data");
+  EXPECT_EQ(table.to_dosdrives(), "C=/;D=/mnt/data");
 }
 
 TEST(DriveTableParse, SpecTravelsThroughItsOwnForm) {
   const DriveTable table = DriveTable::parse("Z=/z;C=/c;E=/e");
-  EXPECT_EQ(DriveTable::parse(table.to_spec()).to_spec(), "C=/c;E=/e;Z=/z");
+  EXPECT_EQ(DriveTable::parse(table.to_dosdrives()).to_dosdrives(), "C=/c;E=/e;Z=/z");
 }
 
 class MalformedDriveTable : public ::testing::TestWithParam<std::string_view> {};
@@ -102,7 +102,7 @@ TEST(DriveTableMounts, StopsAtZ) {
 TEST(DriveTableEnvironment, TakesDosDrivesWhenSet) {
   const test::dosfix::ScopedEnv env("DOSDRIVES", "C=/tmp;E=/");
   const DriveTable table = DriveTable::from_environment();
-  EXPECT_EQ(table.to_spec(), "C=/tmp;E=/");
+  EXPECT_EQ(table.to_dosdrives(), "C=/tmp;E=/");
 }
 
 TEST(DriveTableEnvironment, WithoutDosDrivesRootIsC) {
@@ -131,7 +131,7 @@ TEST(DriveTableHandover, MountsWithASemicolonOrAnEqualsSignReachTheScannerWhole)
   EXPECT_EQ(table.root('D'), semicolon);
   EXPECT_EQ(table.root('E'), equals);
   EXPECT_FALSE(table.has('F'));
-  EXPECT_FALSE(table.fits_spec());
+  EXPECT_FALSE(table.fits_dosdrives());
 
   for (const char drive : {'D', 'E'}) {
     SCOPED_TRACE(drive);
@@ -145,11 +145,11 @@ TEST(DriveTableHandover, MountsWithASemicolonOrAnEqualsSignReachTheScannerWhole)
     EXPECT_EQ(handed_over->root('D'), semicolon);
     EXPECT_EQ(handed_over->root('E'), equals);
 
-    test::ProgramSpec spec;
-    spec.program = std::string(PK_BUILD_DIR) + "/LD.EXE";
-    spec.env = env;
-    spec.cwd = dos.current_host_directory();
-    const test::ProgramRun run = test::run_program(spec);
+    test::ProgramLaunch launch;
+    launch.program = std::string(PK_BUILD_DIR) + "/LD.EXE";
+    launch.env = env;
+    launch.cwd = dos.current_host_directory();
+    const test::ProgramRun run = test::run_program(launch);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(std::string(1, drive) + (drive == 'D' ? ":\\INNER" : ":\\DEEP")), std::string::npos)
         << run.out << run.err;
@@ -159,12 +159,12 @@ TEST(DriveTableHandover, MountsWithASemicolonOrAnEqualsSignReachTheScannerWhole)
 TEST(DriveTableHandover, ReplacesWhatTheProgramInheritedAndKeepsDosDrivesWhenItFits) {
   const test::dosfix::ScopedEnv stale("DOSDRIVE_Q", "/stale");
   const DriveTable table = DriveTable::parse("C=/;D=/mnt/x=y");
-  EXPECT_TRUE(table.fits_spec());
+  EXPECT_TRUE(table.fits_dosdrives());
   const std::vector<std::string> env = Dos(table).program_environment();
   EXPECT_EQ(std::count(env.begin(), env.end(), "DOSDRIVES=C=/;D=/mnt/x=y"), 1);
   const auto handed_over = DriveTable::from_handover(views(env));
   ASSERT_TRUE(handed_over);
-  EXPECT_EQ(handed_over->to_spec(), "C=/;D=/mnt/x=y");
+  EXPECT_EQ(handed_over->to_dosdrives(), "C=/;D=/mnt/x=y");
   EXPECT_EQ(DriveTable::from_handover({"PATH=/bin", "DOSDRIVES=C=/"}), std::nullopt);
 }
 

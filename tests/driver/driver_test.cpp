@@ -73,7 +73,7 @@ TEST_F(LoopFixture, AVerifiedSetupWithNewDrivesIsSaved) {
   t.device.text("2").text("dc").ext(screen::keys::kEnd).enter().text("5");
   EXPECT_EQ(run_loop(), 0);
   EXPECT_EQ(settings_file(), "LD\r\nC:\\NU\r\nDC\r\n");
-  EXPECT_EQ(t.values.setup_answer, 0);
+  EXPECT_EQ(t.values.setup_answer, settings::SetupAnswer::None);
 }
 
 TEST_F(LoopFixture, AFailedVerificationSavesNothingButKeepsTheNewChoice) {
@@ -87,7 +87,7 @@ TEST_F(LoopFixture, AFailedVerificationSavesNothingButKeepsTheNewChoice) {
   EXPECT_THROW(run_loop(), test::ScriptExhausted);
   EXPECT_EQ(settings_file(), "LD\r\nC:\\NU\r\nC\r\n");
   EXPECT_EQ(t.values.scanner_choice, "CHKDSK");
-  EXPECT_EQ(t.values.verification_flag, 1);
+  EXPECT_EQ(t.values.verification_flag, settings::VerificationFlag::NotFound);
   EXPECT_TRUE(has_text(t.screen, 11, 48, "CHKDSK", 1, 3));
 }
 

@@ -45,9 +45,9 @@ screen::Grid expected_screen(const std::vector<Text>& list_lines, int highlighte
 
 // Runs the screen over the scripted keys; true when it ended by itself
 // (false when the script ran out first).
-bool run(PanelScreen& s, const std::string& list, std::int16_t& answer) {
+bool run(PanelScreen& s, const std::string& list, DriveAnswer& answer) {
   try {
-    drive_specification_screen(s.screen, "C:\\", list, answer);
+    drive_specification_screen(s.screen, list, answer);
   } catch (const pk::test::ScriptExhausted&) {
     return false;
   }
@@ -117,7 +117,7 @@ class DriveListDisplay : public ::testing::TestWithParam<ListCase> {};
 TEST_P(DriveListDisplay, ShowsTheListUnderTheTextsAboveTheMenu) {
   PanelScreen s;
   s.device.idle();
-  std::int16_t answer = 0;
+  DriveAnswer answer = DriveAnswer::Accept;
   EXPECT_FALSE(run(s, GetParam().list, answer));
   EXPECT_TRUE(test::same_rows(s.screen.cells(), expected_screen(GetParam().lines, 1)));
   EXPECT_TRUE(s.device.tones.empty());
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, DriveListDisplay, ::testing::ValuesIn(kListCases
 
 struct DriveSpecificationMenu : ::testing::Test {
   PanelScreen s;
-  std::int16_t answer = -1;
+  DriveAnswer answer = static_cast<DriveAnswer>(-1);
   const std::vector<Text> cdf = {{14, 31, "1 C:   2 D:   3 F:"}};
 };
 
@@ -151,37 +151,37 @@ TEST_F(DriveSpecificationMenu, UpAndDownMoveTheBarAndWrap) {
     PanelScreen fresh;
     for (Key k : cases[i].keys) fresh.device.key(k);
     fresh.device.idle();
-    std::int16_t unchanged = 7;
+    auto unchanged = static_cast<DriveAnswer>(7);
     EXPECT_FALSE(run(fresh, "CDF", unchanged));
     EXPECT_TRUE(test::same_rows(fresh.screen.cells(),
                                 expected_screen(cdf, cases[i].highlighted, cases[i].bar_moved)));
-    EXPECT_EQ(unchanged, 7) << "the answer is written only when the screen ends";
+    EXPECT_EQ(unchanged, static_cast<DriveAnswer>(7)) << "the answer is written only when the screen ends";
   }
 }
 
 TEST_F(DriveSpecificationMenu, DigitsAndEnterGiveTheAnswer) {
   struct Case {
     std::vector<Key> keys;
-    std::int16_t answer;
+    DriveAnswer answer;
   };
   const Key down = keys::ext(keys::kDown);
   const Key up = keys::ext(keys::kUp);
   const Key enter = keys::ch(keys::kEnter);
   const std::vector<Case> cases = {
-      {{keys::ch('1')}, 0},
-      {{keys::ch('2')}, 1},
-      {{enter}, 0},
-      {{down, enter}, 1},
-      {{up, enter}, 1},
-      {{down, down, enter}, 0},
-      {{down, keys::ch('1')}, 0},
-      {{up, up, keys::ch('2')}, 1},
+      {{keys::ch('1')}, DriveAnswer::Accept},
+      {{keys::ch('2')}, DriveAnswer::NewSelections},
+      {{enter}, DriveAnswer::Accept},
+      {{down, enter}, DriveAnswer::NewSelections},
+      {{up, enter}, DriveAnswer::NewSelections},
+      {{down, down, enter}, DriveAnswer::Accept},
+      {{down, keys::ch('1')}, DriveAnswer::Accept},
+      {{up, up, keys::ch('2')}, DriveAnswer::NewSelections},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE("case " + std::to_string(i));
     PanelScreen fresh;
     for (Key k : cases[i].keys) fresh.device.key(k);
-    std::int16_t result = -1;
+    auto result = static_cast<DriveAnswer>(-1);
     EXPECT_TRUE(run(fresh, "CDF", result));
     EXPECT_EQ(result, cases[i].answer);
     EXPECT_TRUE(fresh.device.tones.empty());
@@ -191,14 +191,14 @@ TEST_F(DriveSpecificationMenu, DigitsAndEnterGiveTheAnswer) {
 TEST_F(DriveSpecificationMenu, ADigitEndsAtOnceWithoutMovingTheBar) {
   s.device.down().text("1");
   EXPECT_TRUE(run(s, "CDF", answer));
-  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(answer, DriveAnswer::Accept);
   EXPECT_TRUE(test::same_rows(s.screen.cells(), expected_screen(cdf, 2)));
 }
 
 TEST_F(DriveSpecificationMenu, AnEmptyListCanBeAccepted) {
   s.device.idle(3).enter();
   EXPECT_TRUE(run(s, "", answer));
-  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(answer, DriveAnswer::Accept);
   EXPECT_TRUE(
       test::same_rows(s.screen.cells(), expected_screen({{14, 30, "No Default Drive(s)."}}, 1)));
 }
@@ -224,11 +224,11 @@ TEST_F(DriveSpecificationMenu, OtherKeysBeepAndChangeNothing) {
     SCOPED_TRACE("key " + std::to_string(k.code) + (k.extended ? " extended" : ""));
     PanelScreen fresh;
     fresh.device.down().key(k).idle();
-    std::int16_t result = -1;
+    auto result = static_cast<DriveAnswer>(-1);
     EXPECT_FALSE(run(fresh, "CDF", result));
     EXPECT_EQ(pk::test::count_error_beeps(fresh.device.tones), 1);
     EXPECT_EQ(fresh.device.tones.size(), 2u);
-    EXPECT_EQ(result, -1);
+    EXPECT_EQ(result, static_cast<DriveAnswer>(-1));
     EXPECT_TRUE(test::same_rows(fresh.screen.cells(), expected_screen(cdf, 2)));
   }
 }
@@ -236,7 +236,7 @@ TEST_F(DriveSpecificationMenu, OtherKeysBeepAndChangeNothing) {
 TEST_F(DriveSpecificationMenu, TheMenuGoesOnAfterARefusedKey) {
   s.device.ext(keys::kF1).text("q").enter();
   EXPECT_TRUE(run(s, "CDF", answer));
-  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(answer, DriveAnswer::Accept);
   EXPECT_EQ(pk::test::count_error_beeps(s.device.tones), 2);
 }
 

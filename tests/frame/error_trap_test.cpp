@@ -23,7 +23,7 @@ DosError failure(int number) { return DosError(number, "changing to", "Q:\\"); }
 // Runs a failing step under an entry; the status with which the program
 // ended, or -1 when it did not end.
 int status_after(Trap& t, TrapEntry entry, int number) {
-  arm_error_trap(t.trap, entry);
+  t.trap.arm(entry);
   try {
     t.trap.run([&] { throw failure(number); });
   } catch (const ProgramEnd& end) {
@@ -42,7 +42,7 @@ TEST(ErrorTrap, NothingArmedEndsWithTheFatalReport) {
 TEST(ErrorTrap, EndOfFileEntryContinuesOnlyAfterReadingPastTheEnd) {
   Trap t;
   std::string value = "kept";
-  arm_error_trap(t.trap, TrapEntry::EndOfFile);
+  t.trap.arm(TrapEntry::EndOfFile);
   bool next_step_ran = false;
   t.trap.run([&] {
     throw DosError(err::kInputPastEnd, "reading", "C:\\PATHKITE.SET");
@@ -70,7 +70,7 @@ TEST(ErrorTrap, DriveSkipClearsTheFlagForAnUnreachableDrive) {
 
 TEST(ErrorTrap, DriveAdvanceRetriesOnTheNextDriveUntilOneAnswers) {
   Trap t;
-  arm_error_trap(t.trap, TrapEntry::DriveAdvance);
+  t.trap.arm(TrapEntry::DriveAdvance);
   t.trap.reset_drive_texts();
   t.current_drive = t.trap.next_drive_text();  // C:
   t.current_drive = t.trap.next_drive_text();  // D:
@@ -87,7 +87,7 @@ TEST(ErrorTrap, DriveAdvanceRetriesOnTheNextDriveUntilOneAnswers) {
 
 TEST(ErrorTrap, DriveAdvanceStopsAtZ) {
   Trap t;
-  arm_error_trap(t.trap, TrapEntry::DriveAdvance);
+  t.trap.arm(TrapEntry::DriveAdvance);
   t.trap.reset_drive_texts();
   t.current_drive = t.trap.next_drive_text();
   int tries = 0;
@@ -102,7 +102,7 @@ TEST(ErrorTrap, DriveAdvanceStopsAtZ) {
 
 TEST(ErrorTrap, FailureWhileTheTrapIsAtWorkIsFatal) {
   Trap t;
-  arm_error_trap(t.trap, TrapEntry::DriveAdvance);
+  t.trap.arm(TrapEntry::DriveAdvance);
   // The read position is past Z: while the current drive is not Z:.
   for (int i = 0; i < 24; ++i) t.trap.next_drive_text();
   t.current_drive = "Y:";
@@ -123,7 +123,7 @@ TEST(ErrorTrap, DiskFullUnderTheDriveEntriesShowsTheDiskSpaceScreen) {
   for (TrapEntry entry : {TrapEntry::DriveSkip, TrapEntry::DriveAdvance}) {
     Trap t;
     t.device.idle(2).text("q");
-    arm_error_trap(t.trap, entry);
+    t.trap.arm(entry);
     bool screen_seen = false;
     try {
       t.trap.run([&] { throw failure(err::kDiskFull); });

@@ -54,19 +54,19 @@ std::vector<std::string> log_lines(const std::filesystem::path& log) {
 GenerateContext::GenerateContext(const std::string& letters, const std::string& missing,
                                  const std::string& start)
     : start_dir(start) {
-  std::string spec;
+  std::string dosdrives;
   for (char letter : letters) {
     roots[letter] = std::make_unique<TempDir>();
-    if (!spec.empty()) spec += ';';
-    spec += std::string(1, letter) + "=" + roots[letter]->str();
+    if (!dosdrives.empty()) dosdrives += ';';
+    dosdrives += std::string(1, letter) + "=" + roots[letter]->str();
   }
   for (char letter : missing) {
-    if (!spec.empty()) spec += ';';
-    spec += std::string(1, letter) + "=" + (outside.path() / "gone" / std::string(1, letter)).string();
+    if (!dosdrives.empty()) dosdrives += ';';
+    dosdrives += std::string(1, letter) + "=" + (outside.path() / "gone" / std::string(1, letter)).string();
   }
   std::filesystem::create_directories(host('C', start_dir.substr(3)));
   setenv("PK_SCAN_LOG", (outside.path() / "scan.log").c_str(), 1);
-  dos = std::make_unique<dos::Dos>(dos::DriveTable::parse(spec));
+  dos = std::make_unique<dos::Dos>(dos::DriveTable::parse(dosdrives));
   dos->change_drive('C');
   dos->change_directory(start_dir);
   shell = std::make_unique<shell::Shell>(*dos, screen);

@@ -226,7 +226,7 @@ TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
   for (int i = 0; i < 3000; ++i) listing += "C:\\" + std::to_string(i) + "\r\n";
   w.listing(listing);
 
-  frame::arm_error_trap(*w.trap, frame::TrapEntry::DriveSkip);
+  w.trap->arm(frame::TrapEntry::DriveSkip);
   w.device.text("x");
   int status = -1;
   try {

@@ -24,19 +24,19 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return pointers;
 }
 
-[[noreturn]] void become_program(const ProgramSpec& spec, const std::string& program,
+[[noreturn]] void become_program(const ProgramLaunch& launch, const std::string& program,
                                  bool drop_privileges, int out_fd, int err_fd) {
-  if (!spec.stdout_path.empty()) out_fd = ::open(spec.stdout_path.c_str(), O_WRONLY);
+  if (!launch.stdout_path.empty()) out_fd = ::open(launch.stdout_path.c_str(), O_WRONLY);
   if (out_fd < 0) _exit(126);
   ::dup2(out_fd, STDOUT_FILENO);
   ::dup2(err_fd, STDERR_FILENO);
   if (drop_privileges) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(126);
   }
-  if (::chdir(spec.cwd.c_str()) != 0) _exit(126);
-  std::vector<std::string> argv_texts{spec.program};
-  argv_texts.insert(argv_texts.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_texts = spec.env;
+  if (::chdir(launch.cwd.c_str()) != 0) _exit(126);
+  std::vector<std::string> argv_texts{launch.program};
+  argv_texts.insert(argv_texts.end(), launch.args.begin(), launch.args.end());
+  std::vector<std::string> env_texts = launch.env;
   const auto argv = c_strings(argv_texts);
   const auto envp = c_strings(env_texts);
   ::execve(program.c_str(), argv.data(), envp.data());
@@ -87,14 +87,14 @@ void drain(int out_fd, int err_fd, ProgramRun& run) {
   }
 }
 
-ProgramRun run_started(const ProgramSpec& spec, const std::string& program, bool drop_privileges) {
+ProgramRun run_started(const ProgramLaunch& launch, const std::string& program, bool drop_privileges) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe failed");
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) become_program(spec, program, drop_privileges, out_pipe[1], err_pipe[1]);
+  if (pid == 0) become_program(launch, program, drop_privileges, out_pipe[1], err_pipe[1]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   ProgramRun run;
@@ -107,12 +107,12 @@ ProgramRun run_started(const ProgramSpec& spec, const std::string& program, bool
 
 }  // namespace
 
-ProgramRun run_program(const ProgramSpec& spec) {
-  if (spec.unprivileged && ::geteuid() == 0) {
-    const ReachableCopy copy(spec.program);
-    return run_started(spec, copy.path(), true);
+ProgramRun run_program(const ProgramLaunch& launch) {
+  if (launch.unprivileged && ::geteuid() == 0) {
+    const ReachableCopy copy(launch.program);
+    return run_started(launch, copy.path(), true);
   }
-  return run_started(spec, spec.program, false);
+  return run_started(launch, launch.program, false);
 }
 
 }  // namespace pk::test

@@ -13,7 +13,7 @@ struct ProgramRun {
   std::string err;
 };
 
-struct ProgramSpec {
+struct ProgramLaunch {
   std::string program;            // host path of the executable
   std::vector<std::string> args;  // after the program's name
   std::vector<std::string> env;   // the whole environment, NAME=VALUE
@@ -26,6 +26,6 @@ struct ProgramSpec {
   std::string stdout_path;
 };
 
-ProgramRun run_program(const ProgramSpec& spec);
+ProgramRun run_program(const ProgramLaunch& launch);
 
 }  // namespace pk::test

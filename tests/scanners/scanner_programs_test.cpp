@@ -81,13 +81,13 @@ class ScannerPrograms : public ::testing::Test {
   std::string drives() const { return "DOSDRIVES=C=" + c_root_.string() + ";D=" + d_root_.string(); }
 
   ProgramRun run(const std::string& program, std::vector<std::string> args = {}) const {
-    ProgramSpec spec;
-    spec.program = program;
-    spec.args = std::move(args);
-    spec.env = {drives(), "DOSCD=D:\\WP51"};
-    spec.cwd = (d_root_ / "WP51").string();
-    spec.unprivileged = true;
-    return run_program(spec);
+    ProgramLaunch launch;
+    launch.program = program;
+    launch.args = std::move(args);
+    launch.env = {drives(), "DOSCD=D:\\WP51"};
+    launch.cwd = (d_root_ / "WP51").string();
+    launch.unprivileged = true;
+    return run_program(launch);
   }
 
   TempDir tmp_;
@@ -213,13 +213,13 @@ TEST_F(ScannerPrograms, ChkdskAloneGivesOnlyTheStatus) {
 TEST_F(ScannerPrograms, ScannersReportAnOutputThatCannotBeWritten) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   for (const auto& program : {kLd, kChkdsk}) {
-    ProgramSpec spec;
-    spec.program = program;
-    spec.args = {"/v"};
-    spec.env = {drives(), "DOSCD=D:\\"};
-    spec.cwd = d_root_.string();
-    spec.stdout_path = "/dev/full";
-    const ProgramRun r = run_program(spec);
+    ProgramLaunch launch;
+    launch.program = program;
+    launch.args = {"/v"};
+    launch.env = {drives(), "DOSCD=D:\\"};
+    launch.cwd = d_root_.string();
+    launch.stdout_path = "/dev/full";
+    const ProgramRun r = run_program(launch);
     EXPECT_EQ(r.status, 1) << program;
     EXPECT_NE(r.err.find("cannot write the listing"), std::string::npos) << r.err;
   }
@@ -250,14 +250,14 @@ TEST_F(ScannerPrograms, FindTheDriveFromTheDosContext) {
       {"a malformed DOSDRIVES", {"DOSDRIVES=C", "DOSCD=C:\\"}, "d", 1, "", "LD: "},
   };
   for (const auto& c : cases) {
-    ProgramSpec spec;
-    spec.program = kLd;
-    spec.env = c.env;
+    ProgramLaunch launch;
+    launch.program = kLd;
+    launch.env = c.env;
     if (std::none_of(c.env.begin(), c.env.end(),
                      [](const std::string& v) { return v.starts_with("DOSDRIVES="); }))
-      spec.env.push_back(drives());
-    spec.cwd = (tmp_.path() / c.cwd).string();
-    const ProgramRun r = run_program(spec);
+      launch.env.push_back(drives());
+    launch.cwd = (tmp_.path() / c.cwd).string();
+    const ProgramRun r = run_program(launch);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_TRUE(r.out.starts_with(c.out_start)) << c.name << ": " << r.out;
     if (c.status != 0) {
@@ -297,12 +297,12 @@ TEST(ScannerMounts, ListMountPointsWithoutEnteringThem) {
   make_dir(root / "other/inside");
 
   for (const auto& program : {kLd, kChkdsk}) {
-    ProgramSpec spec;
-    spec.program = program;
-    spec.args = {"/v"};
-    spec.env = {"DOSDRIVES=E=" + root.string(), "DOSCD=E:\\"};
-    spec.cwd = root.string();
-    const ProgramRun r = run_program(spec);
+    ProgramLaunch launch;
+    launch.program = program;
+    launch.args = {"/v"};
+    launch.env = {"DOSDRIVES=E=" + root.string(), "DOSCD=E:\\"};
+    launch.cwd = root.string();
+    const ProgramRun r = run_program(launch);
     EXPECT_EQ(r.status, 0);
     const std::string expected = program == kLd ? "E:\\ (root)\r\n"
                                                   "E:\\bind\r\n"

@@ -17,7 +17,7 @@ struct Entry {
     screen::draw_title_screen(t.screen);
     screen::draw_panel(t.screen, 3, 1);
   }
-  void run() { enter_scanner_path(*t.ctx, variant, "C:\\WORK", path); }
+  void run() { enter_scanner_path(*t.ctx, variant, path); }
   std::string row_15(int col, int count) const { return pk::test::row_text(t.screen, 15, col, count); }
 
   pk::test::TestContext t;
@@ -125,8 +125,8 @@ struct Verify : SetupContext {
     screen::draw_panel(t.screen, 3, 1);
     t.device.idle().text("k");
   }
-  std::int16_t run(const std::string& path, std::int16_t answer) {
-    std::int16_t flag = 7;
+  VerificationFlag run(const std::string& path, SetupAnswer answer) {
+    auto flag = static_cast<VerificationFlag>(7);
     verify_scanner_path(*t.ctx, start_dir, path, answer, flag);
     EXPECT_TRUE(t.device.script_done()) << "one key is taken";
     EXPECT_TRUE(work_files().empty()) << "no probe file left";
@@ -134,21 +134,23 @@ struct Verify : SetupContext {
   }
 };
 
+// A scanner's file laid on drive C: and the path and answer typed.
+struct VerifyCase {
+  const char* what;
+  std::string host_file, path;
+  SetupAnswer answer;
+};
+
 TEST(VerifyScannerPath, FindsTheScannersFileAndSaysSo) {
-  struct Case {
-    const char* what;
-    std::string host_file, path;
-    std::int16_t answer;
-  };
-  for (const Case& c : {Case{"LD", "NU/LD.EXE", "C:\\NU", 1},
-                        Case{"lower-case host name", "nu/ld.exe", "C:\\NU", 1},
-                        Case{"CHKDSK", "DOS/CHKDSK.EXE", "C:\\DOS", 2},
-                        Case{"nothing typed: the root", "LD.EXE", "\\", 1},
-                        Case{"trailing backslash", "NU/LD.EXE", "C:\\NU\\", 1},
-                        Case{"a blank in the path", "MY TOOLS/LD.EXE", "C:\\MY TOOLS", 1}}) {
+  for (const VerifyCase& c : {VerifyCase{"LD", "NU/LD.EXE", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"lower-case host name", "nu/ld.exe", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"CHKDSK", "DOS/CHKDSK.EXE", "C:\\DOS", SetupAnswer::CHKDSK},
+                              VerifyCase{"nothing typed: the root", "LD.EXE", "\\", SetupAnswer::LD},
+                              VerifyCase{"trailing backslash", "NU/LD.EXE", "C:\\NU\\", SetupAnswer::LD},
+                              VerifyCase{"a blank in the path", "MY TOOLS/LD.EXE", "C:\\MY TOOLS", SetupAnswer::LD}}) {
     Verify v;
     pk::test::write_host_file(v.t.host('C', c.host_file), "program");
-    EXPECT_EQ(v.run(c.path, c.answer), 0) << c.what;
+    EXPECT_EQ(v.run(c.path, c.answer), VerificationFlag::Found) << c.what;
     EXPECT_TRUE(has_text(v.t.screen, 9, 31, "One moment, please", 0, 3));
     EXPECT_TRUE(has_text(v.t.screen, 11, 33, "Verifying Path", 0, 3));
     EXPECT_TRUE(has_text(v.t.screen, 15, 33, "Path verified!", 10, 3)) << c.what;
@@ -158,17 +160,12 @@ TEST(VerifyScannerPath, FindsTheScannersFileAndSaysSo) {
 }
 
 TEST(VerifyScannerPath, AMissingFileGivesTheErrorLinesAndTheBeep) {
-  struct Case {
-    const char* what;
-    std::string host_file, path;
-    std::int16_t answer;
-  };
-  for (const Case& c : {Case{"no file", "", "C:\\NU", 1},
-                        Case{"the other scanner's file", "NU/LD.EXE", "C:\\NU", 2},
-                        Case{"a missing drive", "", "Q:\\NU", 1},
-                        Case{"stale probe file saying Y", "WORK/--------.---", "C:\\NU", 1},
-                        Case{"a directory named LD.EXE", "NU/LD.EXE/", "C:\\NU", 1},
-                        Case{"a dangling symbolic link", "NU/LD.EXE@", "C:\\NU", 1}}) {
+  for (const VerifyCase& c : {VerifyCase{"no file", "", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"the other scanner's file", "NU/LD.EXE", "C:\\NU", SetupAnswer::CHKDSK},
+                              VerifyCase{"a missing drive", "", "Q:\\NU", SetupAnswer::LD},
+                              VerifyCase{"stale probe file saying Y", "WORK/--------.---", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"a directory named LD.EXE", "NU/LD.EXE/", "C:\\NU", SetupAnswer::LD},
+                              VerifyCase{"a dangling symbolic link", "NU/LD.EXE@", "C:\\NU", SetupAnswer::LD}}) {
     Verify v;
     if (c.host_file.ends_with('/')) {
       std::filesystem::create_directories(v.t.host('C', c.host_file));
@@ -178,7 +175,7 @@ TEST(VerifyScannerPath, AMissingFileGivesTheErrorLinesAndTheBeep) {
     } else if (!c.host_file.empty()) {
       pk::test::write_host_file(v.t.host('C', c.host_file), "Y \r\n");
     }
-    EXPECT_EQ(v.run(c.path, c.answer), 1) << c.what;
+    EXPECT_EQ(v.run(c.path, c.answer), VerificationFlag::NotFound) << c.what;
     EXPECT_EQ(pk::test::count_error_beeps(v.t.device.tones), 1);
     EXPECT_TRUE(has_text(v.t.screen, 15, 27, "ERROR: Path/File not found!", 10, 3)) << c.what;
     EXPECT_TRUE(has_text(v.t.screen, 17, 14,
@@ -206,7 +203,7 @@ TEST(VerifyScannerPath, APathThatNoCommandLineCanCarryIsNotVerifiedAndRunsNothin
     SCOPED_TRACE(c.what);
     Verify v;
     pk::test::write_host_file(v.t.host('C', "NU/LD.EXE"), "program");
-    EXPECT_EQ(v.run(c.path, 1), 1);
+    EXPECT_EQ(v.run(c.path, SetupAnswer::LD), VerificationFlag::NotFound);
     EXPECT_FALSE(has_text(v.t.screen, 15, 33, "Path verified!", 10, 3));
     EXPECT_TRUE(has_text(v.t.screen, 15, 27, "ERROR: Path/File not found!", 10, 3));
     EXPECT_FALSE(std::filesystem::exists(v.t.host('C', "PWNED")));

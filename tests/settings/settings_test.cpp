@@ -183,17 +183,17 @@ TEST(ImportantNotice, DrawsTheBluePanelTheToneAndTheTextsThenTakesOneKey) {
 }
 
 struct SaveCase {
-  std::int16_t answer;
+  SetupAnswer answer;
   std::string choice_before, path, drives;
   std::string choice_after, bytes;
 };
 
 TEST(SaveSettings, WritesTheThreeLinesAsTheyStand) {
   for (const SaveCase& c : {
-           SaveCase{1, "CHKDSK", "C:\\NU", "CDF", "LD", "LD\r\nC:\\NU\r\nCDF\r\n"},
-           SaveCase{2, "", "C:\\DOS", "*", "CHKDSK", "CHKDSK\r\nC:\\DOS\r\n*\r\n"},
-           SaveCase{3, "weird,text", "\\", "C", "weird,text", "weird,text\r\n\\\r\nC\r\n"},
-           SaveCase{3, "", "", "", "", "\r\n\r\n\r\n"},
+           SaveCase{SetupAnswer::LD, "CHKDSK", "C:\\NU", "CDF", "LD", "LD\r\nC:\\NU\r\nCDF\r\n"},
+           SaveCase{SetupAnswer::CHKDSK, "", "C:\\DOS", "*", "CHKDSK", "CHKDSK\r\nC:\\DOS\r\n*\r\n"},
+           SaveCase{SetupAnswer::Keep, "weird,text", "\\", "C", "weird,text", "weird,text\r\n\\\r\nC\r\n"},
+           SaveCase{SetupAnswer::Keep, "", "", "", "", "\r\n\r\n\r\n"},
        }) {
     SetupContext s;
     // An older, longer file is replaced whole.
@@ -209,7 +209,7 @@ TEST(SaveSettings, WritesTheThreeLinesAsTheyStand) {
 TEST(SaveSettings, WorkedExampleIsSixteenBytesAndLoadsBack) {
   SetupContext s;
   std::string choice;
-  save_settings(*s.t.ctx, s.start_dir, choice, "C:\\NU", "CDF", 1);
+  save_settings(*s.t.ctx, s.start_dir, choice, "C:\\NU", "CDF", SetupAnswer::LD);
   const std::string bytes = pk::test::read_host_file(s.work("PATHKITE.SET"));
   const unsigned char expected[] = {0x4C, 0x44, 0x0D, 0x0A, 0x43, 0x3A, 0x5C, 0x4E,
                                     0x55, 0x0D, 0x0A, 0x43, 0x44, 0x46, 0x0D, 0x0A};
@@ -226,7 +226,7 @@ TEST(SaveSettings, WorkedExampleIsSixteenBytesAndLoadsBack) {
 TEST(SaveSettings, InARootTheNameHasTwoBackslashes) {
   SetupContext s;
   std::string choice = "LD";
-  save_settings(*s.t.ctx, "C:\\", choice, "C:\\NU", "C", 3);
+  save_settings(*s.t.ctx, "C:\\", choice, "C:\\NU", "C", SetupAnswer::Keep);
   EXPECT_EQ(pk::test::read_host_file(s.t.host('C', "PATHKITE.SET")), "LD\r\nC:\\NU\r\nC\r\n");
 }
 
@@ -297,7 +297,7 @@ struct FullDiskSave {
   int save() {
     std::string choice = "LD";
     try {
-      save_settings(*ctx, "C:\\", choice, "C:\\" + std::string(200, 'N'), "CDEFGH", 1);
+      save_settings(*ctx, "C:\\", choice, "C:\\" + std::string(200, 'N'), "CDEFGH", SetupAnswer::LD);
     } catch (const frame::ProgramEnd& end) {
       return end.status;
     }
@@ -308,7 +308,7 @@ struct FullDiskSave {
 TEST(SaveSettingsOnAFullDisk, KeepsTheOldFileAndEndsWithDiskFull) {
   FullDiskSave f;
   if (!f.ready()) GTEST_SKIP() << "cannot mount a small file system here";
-  arm_error_trap(f.trap, frame::TrapEntry::EndOfFile);
+  f.trap.arm(frame::TrapEntry::EndOfFile);
   EXPECT_EQ(f.save(), 1);
   EXPECT_EQ(pk::test::read_host_file(f.disk.path() / "PATHKITE.SET"), f.old_file);
   EXPECT_EQ(files_in(f.disk.path()), (std::set<std::string>{"FILLER", "PATHKITE.SET"}));
@@ -318,7 +318,7 @@ TEST(SaveSettingsOnAFullDisk, KeepsTheOldFileAndEndsWithDiskFull) {
 TEST(SaveSettingsOnAFullDisk, UnderADriveEntryShowsTheDiskSpaceScreen) {
   FullDiskSave f;
   if (!f.ready()) GTEST_SKIP() << "cannot mount a small file system here";
-  arm_error_trap(f.trap, frame::TrapEntry::DriveSkip);
+  f.trap.arm(frame::TrapEntry::DriveSkip);
   f.device.text("x");
   EXPECT_EQ(f.save(), 0);
   EXPECT_EQ(pk::test::read_host_file(f.disk.path() / "PATHKITE.SET"), f.old_file);

@@ -47,14 +47,14 @@ struct MenuRun {
     screen::draw_title_screen(t.screen);
     screen::draw_panel(t.screen, 3, 1);
   }
-  void run() { setup_menu(*t.ctx, "C:\\WORK", choice, answer); }
+  void run() { setup_menu(*t.ctx, choice, answer); }
   // Runs until the script is used up, to look at the screen in between.
   void run_out() { EXPECT_THROW(run(), pk::test::ScriptExhausted); }
   int beeps() const { return pk::test::count_error_beeps(t.device.tones); }
 
   pk::test::TestContext t;
   std::string choice;
-  std::int16_t answer = 0;
+  SetupAnswer answer = SetupAnswer::None;
 };
 
 void expect_state(const screen::Screen& screen, int highlighted) {
@@ -109,27 +109,27 @@ TEST(SetupMenu, KeysChooseTheAnswerAndTheScanner) {
     const char* what;
     std::string choice_before;
     std::vector<screen::Key> script;
-    std::int16_t answer;
+    SetupAnswer answer;
     std::string choice_after;
     int beeps;
   };
   const std::vector<Case> cases = {
-      {"1 chooses LD", "CHKDSK", {keys::ch('1')}, 1, "LD", 0},
-      {"2 on item 1 chooses CHKDSK", "", {keys::ch('2')}, 2, "CHKDSK", 0},
-      {"3 keeps a choice", "LD", {keys::ch('3')}, 3, "LD", 0},
-      {"3 keeps a damaged choice", "odd", {keys::ch('3')}, 3, "odd", 0},
-      {"3 refused while empty", "", {keys::ch('3'), keys::ch('1')}, 1, "LD", 1},
-      {"Enter on item 1", "CHKDSK", {keys::ch(keys::kEnter)}, 1, "LD", 0},
-      {"Enter on item 2", "LD", {keys::ext(keys::kDown), keys::ch(keys::kEnter)}, 2, "CHKDSK", 0},
+      {"1 chooses LD", "CHKDSK", {keys::ch('1')}, SetupAnswer::LD, "LD", 0},
+      {"2 on item 1 chooses CHKDSK", "", {keys::ch('2')}, SetupAnswer::CHKDSK, "CHKDSK", 0},
+      {"3 keeps a choice", "LD", {keys::ch('3')}, SetupAnswer::Keep, "LD", 0},
+      {"3 keeps a damaged choice", "odd", {keys::ch('3')}, SetupAnswer::Keep, "odd", 0},
+      {"3 refused while empty", "", {keys::ch('3'), keys::ch('1')}, SetupAnswer::LD, "LD", 1},
+      {"Enter on item 1", "CHKDSK", {keys::ch(keys::kEnter)}, SetupAnswer::LD, "LD", 0},
+      {"Enter on item 2", "LD", {keys::ext(keys::kDown), keys::ch(keys::kEnter)}, SetupAnswer::CHKDSK, "CHKDSK", 0},
       {"Enter on item 3 accepted while empty", "",
-       {keys::ext(keys::kUp), keys::ch(keys::kEnter)}, 3, "", 0},
+       {keys::ext(keys::kUp), keys::ch(keys::kEnter)}, SetupAnswer::Keep, "", 0},
       {"Enter on item 3 keeps", "CHKDSK",
-       {keys::ext(keys::kDown), keys::ext(keys::kDown), keys::ch(keys::kEnter)}, 3, "CHKDSK", 0},
+       {keys::ext(keys::kDown), keys::ext(keys::kDown), keys::ch(keys::kEnter)}, SetupAnswer::Keep, "CHKDSK", 0},
       {"refused keys", "LD",
        {keys::ext(keys::kHome), keys::ext(keys::kEnd), keys::ext(keys::kLeft),
         keys::ext(keys::kRight), keys::ch('a'), keys::ch(keys::kEscape), keys::ch('0'),
         keys::ch('4'), keys::ch('9'), keys::ch(keys::kBackspace), keys::ch('2')},
-       2, "CHKDSK", 10},
+       SetupAnswer::CHKDSK, "CHKDSK", 10},
   };
   for (const Case& c : cases) {
     MenuRun m(c.choice_before);

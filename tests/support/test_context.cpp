@@ -3,9 +3,9 @@
 namespace pk::test {
 
 TestContext::TestContext(bool with_drive_d) {
-  std::string spec = "C=" + c_root.str();
-  if (with_drive_d) spec += ";D=" + d_root.str();
-  dos = std::make_unique<dos::Dos>(dos::DriveTable::parse(spec));
+  std::string dosdrives = "C=" + c_root.str();
+  if (with_drive_d) dosdrives += ";D=" + d_root.str();
+  dos = std::make_unique<dos::Dos>(dos::DriveTable::parse(dosdrives));
   dos->change_drive('C');
   dos->change_directory("C:\\");
   shell = std::make_unique<shell::Shell>(*dos, screen);

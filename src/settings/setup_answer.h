@@ -1,0 +1,23 @@
+#pragma once
+// The setup menu's answer: which scanner was chosen, or that the one in
+// force is kept. The numbers are the menu's item numbers.
+
+#include <cstdint>
+#include <string>
+
+namespace pk::settings {
+
+enum class SetupAnswer : std::int16_t {
+  None = 0,  // the setup menu has not answered
+  LD = 1,
+  CHKDSK = 2,
+  Keep = 3,
+};
+
+// The scanner choice that an answer sets; None and Keep leave it as it is.
+inline void apply_setup_answer(SetupAnswer answer, std::string& scanner_choice) {
+  if (answer == SetupAnswer::LD) scanner_choice = "LD";
+  if (answer == SetupAnswer::CHKDSK) scanner_choice = "CHKDSK";
+}
+
+}  // namespace pk::settings
