@@ -7,47 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dos/command_line.h"
 #include "dos/dos_fixture.h"
+#include "dos/memory_batch.h"
 
 namespace pk::dos {
 namespace {
 
-// A batch file in memory, handed out at most `piece` bytes a read, that
-// counts its rewinds and the bytes read from it.
-class MemoryBatch : public BatchSource {
- public:
-  explicit MemoryBatch(std::string text, std::size_t piece = SIZE_MAX) : text_(std::move(text)), piece_(piece) {}
-
-  std::size_t read(char* buf, std::size_t n) override {
-    const std::size_t count = std::min({n, piece_, text_.size() - at_});
-    std::copy_n(text_.data() + at_, count, buf);
-    at_ += count;
-    bytes_read += count;
-    return count;
-  }
-  const std::string& dos_path() const override { return name_; }
-  void rewind() override {
-    ++rewinds;
-    at_ = 0;
-  }
-  void seek(std::uint64_t offset) override { at_ = std::min<std::size_t>(offset, text_.size()); }
-  std::uintmax_t size() const override { return text_.size(); }
-
-  int rewinds = 0;
-  std::size_t bytes_read = 0;
-
- private:
-  std::string text_;
-  std::size_t piece_;
-  std::size_t at_ = 0;
-  std::string name_ = "C:\\MEMORY.BAT";
-};
+using test::MemoryBatch;
 
 std::string lines_of(std::initializer_list<std::string_view> lines) {
   std::string text;

@@ -6,39 +6,16 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "dos/memory_batch.h"
+
 namespace pk::dos {
 namespace {
 
-// Bytes in memory, handed out at most `piece` at a time; counts the reads.
-class PieceSource : public TextSource {
- public:
-  explicit PieceSource(std::string text, std::size_t piece = SIZE_MAX) : text_(std::move(text)), piece_(piece) {}
-
-  std::size_t read(char* buf, std::size_t n) override {
-    ++reads;
-    const std::size_t count = std::min({n, piece_, text_.size() - at_});
-    std::copy_n(text_.data() + at_, count, buf);
-    at_ += count;
-    requested_up_to = at_;
-    return count;
-  }
-  const std::string& dos_path() const override { return name_; }
-  void move_to(std::size_t offset) { at_ = offset; }
-
-  int reads = 0;
-  std::size_t requested_up_to = 0;  // how far into the text it was read
-
- private:
-  std::string text_;
-  std::size_t piece_;
-  std::size_t at_ = 0;
-  std::string name_ = "C:\\MEMORY.TXT";
-};
+using test::MemoryBatch;
 
 // Everything the input hands on, a run of waiting bytes at a time.
 std::string read_all(TextInput& input) {
@@ -74,7 +51,7 @@ TEST(TextInput, HandsOnTheTextUpToItsFirstCtrlZWhateverTheBufferAndPieces) {
   for (const std::size_t buffer : {1UL, 3UL, 16UL, 65536UL}) {
     for (const std::size_t piece : {1UL, 2UL, 5UL, SIZE_MAX}) {
       for (const TextCase& c : cases) {
-        PieceSource source(c.text, piece);
+        MemoryBatch source(c.text, piece);
         TextInput input(source, buffer);
         EXPECT_EQ(read_all(input), c.read) << "buffer " << buffer << " piece " << piece << " text size " << c.text.size();
         EXPECT_FALSE(input.more());
@@ -85,18 +62,18 @@ TEST(TextInput, HandsOnTheTextUpToItsFirstCtrlZWhateverTheBufferAndPieces) {
 
 TEST(TextInput, ReadsAChunkAtATimeAndNothingPastACtrlZ) {
   const std::string text = std::string(100000, 'a') + "\x1a" + std::string(100000, 'b');
-  PieceSource source(text);
+  MemoryBatch source(text);
   TextInput input(source, 4096);
   EXPECT_EQ(read_all(input).size(), 100000U);
   EXPECT_LE(source.reads, 100000 / 4096 + 2);
-  EXPECT_LT(source.requested_up_to, 100000U + 4096);
+  EXPECT_LT(source.position(), 100000U + 4096);
   const int reads = source.reads;
   EXPECT_FALSE(input.more());  // the end is for good: the source is not asked again
   EXPECT_EQ(source.reads, reads);
 }
 
 TEST(TextInput, EndsForGoodAtTheSourcesEnd) {
-  PieceSource source("ab");
+  MemoryBatch source("ab");
   TextInput input(source, 16);
   EXPECT_EQ(read_all(input), "ab");
   const int reads = source.reads;
@@ -106,7 +83,7 @@ TEST(TextInput, EndsForGoodAtTheSourcesEnd) {
 }
 
 TEST(TextInput, TellsTheSourceOffsetOfTheByteWaitingAcrossRefills) {
-  PieceSource source("0123456789", 3);
+  MemoryBatch source("0123456789", 3);
   TextInput input(source, 4);
   for (std::uint64_t at = 0; at < 10; ++at) {
     ASSERT_TRUE(input.more());
@@ -119,15 +96,15 @@ TEST(TextInput, TellsTheSourceOffsetOfTheByteWaitingAcrossRefills) {
 }
 
 TEST(TextInput, RestartsAtAnOffsetOnceTheSourceMovedThere) {
-  PieceSource source("0123456789\x1a" "xyz");
+  MemoryBatch source("0123456789\x1a" "xyz");
   TextInput input(source, 4);
   EXPECT_EQ(read_all(input), "0123456789");
-  source.move_to(6);
+  source.seek(6);
   input.restart(6);  // after a Ctrl-Z too, reading goes on
   ASSERT_TRUE(input.more());
   EXPECT_EQ(input.offset(), 6U);
   EXPECT_EQ(read_all(input), "6789");
-  source.move_to(0);
+  source.seek(0);
   input.restart(0);
   EXPECT_EQ(read_all(input), "0123456789");
 }
