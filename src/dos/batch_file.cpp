@@ -19,8 +19,6 @@ namespace {
 
 // Small, as every batch file that CALL nests keeps one.
 constexpr std::size_t kChunk = 16 * 1024;
-constexpr char kEndOfFile = '\x1a';
-constexpr std::string_view kLineEnds("\n\x1a", 2);
 
 // A label line takes three bytes at the least (":A" and its line end); GO.BAT
 // spends some thirty on each of its blocks. A bit for every four bytes keeps
@@ -29,10 +27,49 @@ constexpr std::uintmax_t kBytesPerBit = 4;
 constexpr std::uintmax_t kFewestBits = 1024;
 constexpr std::uintmax_t kMostBits = std::uintmax_t{1} << 23;
 
-std::uintmax_t size_of(const InputFile& file) {
-  struct stat info {};
-  return ::fstat(file.descriptor(), &info) == 0 && info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
-}
+// A batch file on a DOS drive. Rewinding opens it anew, so that a file
+// replaced since is read as it is now; GOTO searches it through its label
+// index, looked for at the first GOTO after each opening.
+class DosBatchSource final : public BatchSource {
+ public:
+  DosBatchSource(const Dos& dos, std::string dos_path)
+      : dos_(dos), dos_path_(std::move(dos_path)), file_(dos_.open_read(dos_path_)) {}
+
+  std::size_t read(char* buf, std::size_t n) override { return file_->read(buf, n); }
+  const std::string& dos_path() const override { return dos_path_; }
+
+  void rewind() override {
+    file_ = dos_.open_read(dos_path_);
+    index_looked_for_ = false;
+  }
+
+  void seek(std::uint64_t offset) override {
+    if (::lseek(file_->descriptor(), static_cast<off_t>(offset), SEEK_SET) < 0) {
+      throw std::system_error(errno, std::generic_category(), "seeking in a batch file");
+    }
+  }
+
+  std::uintmax_t size() const override {
+    struct stat info {};
+    return ::fstat(file_->descriptor(), &info) == 0 && info.st_size > 0 ? static_cast<std::uintmax_t>(info.st_size)
+                                                                        : 0;
+  }
+
+  std::optional<LabelLine> find_label(std::string_view label, std::uint64_t from) override {
+    if (!index_looked_for_) {
+      index_ = LabelIndex::open(dos_, dos_path_, file_->descriptor());
+      index_looked_for_ = true;
+    }
+    return goto_search(index_.get(), file_->descriptor(), label, from);
+  }
+
+ private:
+  const Dos& dos_;
+  std::string dos_path_;
+  std::unique_ptr<InputFile> file_;
+  std::unique_ptr<LabelIndex> index_;
+  bool index_looked_for_ = false;
+};
 
 }  // namespace
 
@@ -42,69 +79,54 @@ std::optional<std::string_view> label_of(std::string_view line) {
   return trim(line.substr(1));
 }
 
+std::optional<LabelLine> BatchSource::find_label(std::string_view, std::uint64_t) {
+  throw std::system_error(std::make_error_code(std::errc::operation_not_supported), "searching for a label");
+}
+
 BatchFile::BatchFile(const Dos& dos, std::string dos_path)
-    : dos_(dos), dos_path_(std::move(dos_path)), file_(dos_.open_read(dos_path_)), seen_(size_of(*file_)) {}
+    : BatchFile(std::make_unique<DosBatchSource>(dos, std::move(dos_path))) {}
+
+BatchFile::BatchFile(std::unique_ptr<BatchSource> source)
+    : source_(std::move(source)), input_(*source_, kChunk), seen_(source_->size()) {}
 
 BatchFile::~BatchFile() = default;
 
-bool BatchFile::fill() {
-  if (ended_) return false;
-  process::throw_if_terminated();  // a long search for a label ends on a signal too
-  buffer_.erase(0, position_);
-  buffer_start_ += position_;
-  position_ = 0;
-  const std::size_t old = buffer_.size();
-  buffer_.resize(old + kChunk);
-  const std::size_t got = file_->read(buffer_.data() + old, kChunk);
-  buffer_.resize(old + got);
-  if (got == 0) ended_ = true;
-  return got > 0;
-}
-
-std::size_t BatchFile::line_end() {
-  const auto end = buffer_.find_first_of(kLineEnds, position_);
-  if (end == std::string::npos || buffer_[end] != kEndOfFile) return end;
-  buffer_.resize(end);  // nothing after a Ctrl-Z counts
-  ended_ = true;
-  return std::string::npos;
+bool BatchFile::more() {
+  if (input_.waiting().empty()) process::throw_if_terminated();
+  return input_.more();
 }
 
 bool BatchFile::take_line(std::string& line) {
-  bool any = false;
-  for (;;) {
-    const std::size_t end = line_end();
-    const std::size_t stop = end == std::string::npos ? buffer_.size() : end;
-    any = any || stop > position_;
+  if (!more()) return false;
+  do {
+    const std::string_view run = input_.waiting();
+    const std::size_t end = run.find('\n');
     const std::size_t room = kLongestLine + 1 - std::min(line.size(), kLongestLine + 1);
-    line.append(buffer_, position_, std::min(stop - position_, room));
-    if (end != std::string::npos) {
-      position_ = end + 1;
+    line.append(run.substr(0, std::min(std::min(end, run.size()), room)));
+    if (end != std::string_view::npos) {
+      input_.advance(end + 1);
       return true;
     }
-    position_ = buffer_.size();
-    if (!fill()) return any;  // a last line without its line end, or none
-  }
+    input_.advance(run.size());
+  } while (more());
+  return true;  // a last line without its line end
 }
 
 std::optional<std::string> BatchFile::next_line() {
-  const std::size_t line_start = buffer_start_ + position_;
+  const std::uint64_t line_start = input_.offset();
   std::string line;
   if (!take_line(line)) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line_start >= frontier_) {
     if (const auto label = label_of(line)) seen_.add(*label);
-    frontier_ = buffer_start_ + position_;
+    frontier_ = input_.offset();
   }
   return line;
 }
 
 void BatchFile::rewind() {
-  file_ = dos_.open_read(dos_path_);
-  index_looked_for_ = false;
-  buffer_.clear();
-  position_ = 0;
-  buffer_start_ = 0;
-  ended_ = false;
+  source_->rewind();
+  input_.restart(0);
 }
 
 bool BatchFile::go_to(std::string_view label) {
@@ -113,25 +135,15 @@ bool BatchFile::go_to(std::string_view label) {
 }
 
 void BatchFile::resume_at(std::uint64_t offset) {
-  if (::lseek(file_->descriptor(), static_cast<off_t>(offset), SEEK_SET) < 0) {
-    throw std::system_error(errno, std::generic_category(), "seeking in a batch file");
-  }
-  buffer_.clear();
-  position_ = 0;
-  buffer_start_ = static_cast<std::size_t>(offset);
-  ended_ = false;
+  source_->seek(offset);
+  input_.restart(offset);
 }
 
-// Forward from the line after this one, then from the top. A file that
-// cannot be read at an offset (a pipe) is read on line by line.
+// Forward from the line after this one, then from the top. A source that
+// cannot be searched so (a pipe, bytes in memory) is read on line by line.
 bool BatchFile::scan_for(std::string_view label) {
-  const std::uint64_t here = buffer_start_ + position_;
   try {
-    if (!index_looked_for_) {
-      index_ = LabelIndex::open(dos_, dos_path_, file_->descriptor());
-      index_looked_for_ = true;
-    }
-    const auto found = goto_search(index_.get(), file_->descriptor(), label, here);
+    const auto found = source_->find_label(label, input_.offset());
     if (!found) return false;
     resume_at(found->next);
     return true;

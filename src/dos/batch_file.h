@@ -1,5 +1,6 @@
 #pragma once
 // A batch file read line by line, streamed: never held in memory whole.
+// It is read from a source that can start again at the top, as GOTO needs.
 
 #include <array>
 #include <cstdint>
@@ -10,14 +11,33 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/label_search.h"
+#include "dos/text_input.h"
 
 namespace pk::dos {
 
-class LabelIndex;
+// A batch file's bytes, which can be read again from the top.
+class BatchSource : public TextSource {
+ public:
+  // Reading starts again at the first byte.
+  virtual void rewind() = 0;
+  // Reading goes on at that offset, the start of a line found by
+  // find_label. Throws std::system_error when the source cannot move there.
+  virtual void seek(std::uint64_t offset) = 0;
+  // The size in bytes, 0 when it is not known: it sizes the label filter.
+  virtual std::uintmax_t size() const = 0;
+  // GOTO's fast search: the first line that carries the label, forward
+  // from `from` (a line start), then from the top. Throws std::system_error
+  // when the source has no such search (as this default does): the reader
+  // then reads on line by line.
+  virtual std::optional<LabelLine> find_label(std::string_view label, std::uint64_t from);
+};
 
 class BatchFile {
  public:
+  // The batch file at the DOS path, searched through its label index.
   BatchFile(const Dos& dos, std::string dos_path);
+  explicit BatchFile(std::unique_ptr<BatchSource> source);
   ~BatchFile();
 
   // The next line without its CR LF; nothing at the end of the file (or at
@@ -33,7 +53,7 @@ class BatchFile {
   // any other rewinds.
   bool go_to(std::string_view label);
 
-  const std::string& dos_path() const { return dos_path_; }
+  const std::string& dos_path() const { return source_->dos_path(); }
 
  private:
   // Labels seen, as a Bloom filter: "maybe" or "surely not".
@@ -50,10 +70,9 @@ class BatchFile {
   };
 
   void rewind();
-  bool fill();
-  // Where the line at position_ ends in buffer_ (npos when beyond it); a
-  // Ctrl-Z ends the file there.
-  std::size_t line_end();
+  // True when a byte of the file is waiting; a long search for a label ends
+  // on a signal too.
+  bool more();
   // Appends the rest of the current line to line, keeping at most
   // kLongestLine + 1 bytes; false when no line is left.
   bool take_line(std::string& line);
@@ -61,19 +80,10 @@ class BatchFile {
   // Reads on from a line start found by the label search.
   void resume_at(std::uint64_t offset);
 
-  const Dos& dos_;
-  std::string dos_path_;
-  std::unique_ptr<InputFile> file_;
-  std::string buffer_;
-  std::size_t position_ = 0;
-  std::size_t buffer_start_ = 0;  // file offset of buffer_[0]
-  std::size_t frontier_ = 0;      // file offset up to which labels are in seen_
+  std::unique_ptr<BatchSource> source_;
+  TextInput input_;
+  std::uint64_t frontier_ = 0;  // file offset up to which labels are in seen_
   LabelFilter seen_;
-  bool ended_ = false;
-  // The label index beside the file, looked for at the first GOTO after
-  // each opening.
-  std::unique_ptr<LabelIndex> index_;
-  bool index_looked_for_ = false;
 };
 
 // The label a line carries (":END" carries END), or nothing when it is no

@@ -3,6 +3,7 @@
 // directory of every drive, DOS paths and their host names, and files.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,16 @@ class Dos {
   // when what it points at is there.
   bool file_exists(std::string_view dos_path) const;
   bool is_directory(std::string_view dos_path) const;
+  // An entry of a directory as DIR shows it: its DOS name, whether it is a
+  // directory (a symbolic link counts as what it points at), and its size.
+  struct DirectoryEntry {
+    std::string name;
+    bool directory = false;
+    std::uintmax_t size = 0;
+  };
+  // The entries of a DOS directory, in no set order. A name that DOS cannot
+  // show is left out; a directory that cannot be read lists nothing.
+  std::vector<DirectoryEntry> list_directory(std::string_view dos_path) const;
   void remove_file(std::string_view dos_path);
   // Removes every file that DOS calls by that name: on a host that tells
   // them apart, TEMP.FIL and temp.fil are both that one DOS file. A

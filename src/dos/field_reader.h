@@ -10,16 +10,16 @@
 // carriage return belongs to it; any other line feed is dropped. An empty line
 // is an empty field. The file ends at its last byte or its first Ctrl-Z.
 //
-// The file is read through one buffer, so a field of any length and a file of
-// any size cost a read call per buffer, not per byte. A reader may be given
+// The file is read through one buffered text input, so a field of any length
+// and a file of any size cost a read call per buffer, not per byte. A reader may be given
 // the longest field it keeps: the rest of a longer field is read past and
 // dropped, so that memory stays bounded whatever the file holds.
 
 #include <cstddef>
-#include <memory>
 #include <string>
+#include <string_view>
 
-#include "dos/files.h"
+#include "dos/text_input.h"
 
 namespace pk::dos {
 
@@ -30,7 +30,7 @@ class FieldReader {
   // 4,096 bytes.
   static constexpr std::size_t kLongestValue = 8192;
 
-  explicit FieldReader(dos::InputFile& file, std::size_t longest_field = kWhole);
+  explicit FieldReader(TextSource& file, std::size_t longest_field = kWhole);
 
   // True when no byte is left or the next one is Ctrl-Z. Only the bytes are
   // looked at: after a trailing run of blanks, tabs or lone line feeds this
@@ -50,22 +50,18 @@ class FieldReader {
   bool field_cut() const { return cut_; }
 
  private:
-  // True when a byte is waiting at pos_ (refilling the buffer as needed);
-  // false at the end of the file or at Ctrl-Z, which ends it for good.
-  bool more();
+  bool more() { return input_.more(); }
   void skip_blanks();
   void read_unquoted();
   void read_to_line_end();
   void read_quoted();
   void take_line_end();
   void take_delimiter();
-  void keep(std::size_t start);
+  // Takes the first count bytes waiting into the field, as far as it may
+  // grow; false when they were all that the buffer held.
+  bool keep_waiting(std::size_t count);
 
-  dos::InputFile& file_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
-  bool ended_ = false;
+  TextInput input_;
   std::size_t longest_;
   bool cut_ = false;
   std::string field_;  // the field being read; swapped into the target

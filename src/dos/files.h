@@ -5,18 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "dos/text_input.h"
+
 namespace pk::dos {
 
-class InputFile {
+class InputFile : public TextSource {
  public:
   InputFile(int fd, std::string dos_path);
-  ~InputFile();
+  ~InputFile() override;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
   // Up to n bytes into buf; 0 at the end of the file.
-  std::size_t read(char* buf, std::size_t n);
-  const std::string& dos_path() const { return dos_path_; }
+  std::size_t read(char* buf, std::size_t n) override;
+  const std::string& dos_path() const override { return dos_path_; }
   // The open host descriptor, for a started program's standard input.
   int descriptor() const { return fd_; }
 

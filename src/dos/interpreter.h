@@ -1,6 +1,8 @@
 #pragma once
 // The command interpreter: internal commands, redirections, programs,
 // batch files, and the interactive prompt. No host shell reads a line.
+// Its members live by concern: interpreter.cpp (running a line, dispatch,
+// programs), internal_commands.cpp, batch_frames.cpp and prompt.cpp.
 
 #include <array>
 #include <istream>
