@@ -1,6 +1,7 @@
 // Dos::list_directory: a DOS directory's entries, read from its host
 // directory.
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -17,7 +18,10 @@ std::vector<Dos::DirectoryEntry> Dos::list_directory(std::string_view dos_path) 
     if (!name) continue;
     std::error_code ignored;
     const bool directory = entry.is_directory(ignored);
-    entries.push_back({std::move(*name), directory, directory ? 0 : entry.file_size(ignored)});
+    // A size that cannot be had (a dangling symbolic link) shows as 0, not as -1 read unsigned.
+    std::error_code no_size;
+    const std::uintmax_t size = directory ? 0 : entry.file_size(no_size);
+    entries.push_back({std::move(*name), directory, no_size ? 0 : size});
   }
   return entries;
 }

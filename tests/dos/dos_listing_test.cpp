@@ -41,6 +41,12 @@ TEST_F(DirectoryListing, NamesSizesAndDirectoriesInCodePage437) {
   EXPECT_EQ(listed("C:\\work"), expected);
 }
 
+TEST_F(DirectoryListing, ADanglingSymbolicLinkIsAFileOfNoSize) {
+  std::filesystem::create_directories(host('C', "WORK"));
+  std::filesystem::create_symlink(host('C', "WORK/GONE"), host('C', "WORK/LINK"));
+  EXPECT_EQ(listed("C:\\WORK"), (std::vector<Entry>{{"LINK", false, 0}}));
+}
+
 TEST_F(DirectoryListing, LeavesOutNamesThatDosCannotShow) {
   put('C', "ODD/\xff\xfe.txt", "x");            // not UTF-8
   put('C', "ODD/\xe6\x97\xa5.txt", "x");        // a character that code page 437 lacks
