@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/label_index_sort.h"
 #include "dos/label_search.h"
 
 namespace pk::dos {
