@@ -2,17 +2,19 @@
 // 100,000 and 1,000,000 blocks, for the first, middle and last label and an
 // unknown one, against grep -m1 -n -x -F finding the same label line, in
 // the same run, turn about, median of several runs; then completion
-// (pathkite --complete) on the same files, first with the index to be
-// made, then with it made. Peak memory is each child's maximum resident set.
+// (pathkite --complete) on the same files: where no index can be made,
+// with the index to be made, then with it made. Peak memory is each child's
+// maximum resident set.
 //
 // Each label is looked for twice: with no index beside GO.BAT (the file is
 // searched), and with the index that Create/Update or the first Tab makes.
 // Limits: on 1,000,000 blocks without the index, the last label and an
 // unknown one no slower than grep's median; the first label's jump under
 // 10 ms; with the index, every jump and GO NAME under 10 ms; completion
-// with its index under 50 ms, in pathkite and in bash's function.
+// with its index under 50 ms, in pathkite and in bash's function; making
+// the index at most 32 MiB at its peak.
 //
-//   go_bench [ROUNDS]    (default 9)
+//   go_bench [ROUNDS [BLOCKS...]]    (default 9 rounds; 100000 and 1000000 blocks)
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,6 +35,8 @@ using Clock = std::chrono::steady_clock;
 
 // "A few milliseconds": a run whose process start alone takes 2 ms or more.
 constexpr double kFewMs = 10.0;
+// The peak memory of making the index of 1,000,000 blocks.
+constexpr long kMostBuildKib = 32 * 1024;
 
 struct Run {
   double ms = 0;
@@ -104,6 +108,9 @@ Stats stats(std::vector<Run> runs) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  std::vector<long> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1L, std::atol(argv[i])));
+  if (sizes.empty()) sizes = {100000L, 1000000L};
   const std::string pathkite = std::string(PK_BUILD_DIR) + "/pathkite";
   const std::string doscmd = std::string(PK_BUILD_DIR) + "/doscmd";
   char pattern[] = "/tmp/go_bench.XXXXXX";
@@ -116,14 +123,28 @@ int main(int argc, char** argv) {
               "peak KiB go / doscmd / grep |\n");
   std::printf("|---|---|---|---|---|---|---|\n");
   std::vector<std::string> completion_rows;
-  for (const long n : {100000L, 1000000L}) {
+  for (const long n : sizes) {
     const std::vector<std::pair<const char*, long>> targets = {{"first", 0}, {"middle", n / 2}, {"last", n - 1}, {"unknown", -1}};
     make_go_bat(root, n, {0, n / 2, n - 1});
     fs::remove(root / "PK/GO.IDX");
     for (const bool indexed : {false, true}) {
       if (indexed) {
-        // The first Tab makes the index, as Create/Update does.
-        const Run made = run({pathkite, "--complete", (root / "PK").string(), "--", "dir09"}, "/", dosdrives);
+        const std::string home = (root / "PK").string();
+        // Completion where no index can stand (a directory in its place):
+        // GO.BAT itself is read.
+        fs::create_directory(root / "PK/GO.IDX");
+        std::vector<Run> unindexed;
+        for (int r = 0; r < rounds; ++r) unindexed.push_back(run({pathkite, "--complete", home, "--", "dir0999"}, "/", dosdrives));
+        fs::remove(root / "PK/GO.IDX");
+        // The first Tab makes the index, as Create/Update does: each round
+        // makes it anew.
+        std::vector<Run> makes;
+        for (int r = 0; r < rounds; ++r) {
+          fs::remove(root / "PK/GO.IDX");
+          makes.push_back(run({pathkite, "--complete", home, "--", "dir09"}, "/", dosdrives));
+        }
+        const Stats made = stats(makes);
+        if (n == 1000000L && made.peak_kib > kMostBuildKib) pass = false;
         std::vector<Run> warm, all;
         for (int r = 0; r < rounds; ++r) {
           warm.push_back(run({pathkite, "--complete", (root / "PK").string(), "--", "dir0999"}, "/", dosdrives));
@@ -138,10 +159,11 @@ int main(int argc, char** argv) {
                             "/", dosdrives));
           bare.push_back(run({"bash", "--norc", "-c", define}, "/", dosdrives));
         }
-        const Stats w = stats(warm), a = stats(all), t = stats(tab), b = stats(bare);
+        const Stats w = stats(warm), a = stats(all), t = stats(tab), b = stats(bare), u = stats(unindexed);
         char row[512];
-        std::snprintf(row, sizeof row, "| %ld | %.1f ms, %ld KiB | %.1f ms | %.1f ms | %.1f ms | %ld KiB |", n, made.ms,
-                      made.peak_kib, w.median, a.median, t.median - b.median, std::max(w.peak_kib, a.peak_kib));
+        std::snprintf(row, sizeof row, "| %ld | %.1f ms, %ld KiB | %.1f ms | %.1f ms | %.1f ms | %ld KiB | %.1f ms, %ld KiB |",
+                      n, made.median, made.peak_kib, w.median, a.median, t.median - b.median,
+                      std::max(w.peak_kib, a.peak_kib), u.median, u.peak_kib);
         if (t.median - b.median > 50.0) pass = false;
         completion_rows.push_back(row);
         if (w.median > 50.0 || a.median > 50.0) pass = false;
@@ -165,9 +187,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("\n| blocks | first Tab (index made) | Tab \"dir0999\" | Tab on an empty word (1000 names) | "
-              "the same in bash's function | peak |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+  std::printf("\n| blocks | first Tab (index made): time, peak | Tab \"dir0999\" | Tab on an empty word (1000 names) | "
+              "the same in bash's function | peak | Tab \"dir0999\" with no index possible |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
   for (const std::string& row : completion_rows) std::printf("%s\n", row.c_str());
   fs::remove_all(root);
   std::printf("%s\n", pass ? "PASS" : "FAIL");

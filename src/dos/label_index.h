@@ -4,16 +4,19 @@
 // names and then by place. It carries the identity of the file it was made
 // from (size, modification and change times, device and inode) and answers
 // only for that very file, so a stale index is never used; every line that
-// it names is read back before it counts.
+// it names is read back before it counts. It is made in bounded memory,
+// whatever the size of the file, and used mapped from its own file.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/label_index_sort.h"
 #include "dos/label_search.h"
 
 namespace pk::dos {
@@ -30,10 +33,12 @@ class LabelIndex {
   // The index beside the batch file open on fd when it was made from that
   // very file; nothing otherwise.
   static std::unique_ptr<LabelIndex> open(const Dos& dos, std::string_view batch_dos_path, int fd);
-  // Makes the index of the file open on fd, and keeps it beside the batch
-  // file when the directory takes it.
+  // Makes the index of the file open on fd and keeps it beside the batch
+  // file; nothing when the directory does not take it, or when something
+  // other than a plain file (a FIFO, a device) stands in its place.
   static std::unique_ptr<LabelIndex> make(const Dos& dos, std::string_view batch_dos_path, int fd);
-  // The one beside the file when it is the file's own, else a new one.
+  // The one beside the file when it is the file's own, else a new one, if
+  // it can be made.
   static std::unique_ptr<LabelIndex> current(const Dos& dos, std::string_view batch_dos_path, int fd);
 
   ~LabelIndex();
@@ -41,11 +46,12 @@ class LabelIndex {
   LabelIndex& operator=(const LabelIndex&) = delete;
 
   // The first line at or after `from` that carries the label, else the
-  // first one before it, as the index says.
+  // first one before it, as the index says. The label is an indexed one.
   std::optional<LabelLine> find(std::string_view label, std::uint64_t from) const;
   // The labels that begin with the prefix, each once as spelt where it
-  // first appears, in the order of their upper-case forms; at most limit.
-  std::vector<std::string> complete(std::string_view prefix, std::size_t limit) const;
+  // first appears and with that line, in the order of their upper-case
+  // forms; at most limit.
+  std::vector<std::pair<std::string, LabelLine>> complete(std::string_view prefix, std::size_t limit) const;
 
  private:
   LabelIndex() = default;
@@ -53,8 +59,7 @@ class LabelIndex {
   // and offset are not below the key's.
   std::size_t lower_bound(std::string_view label, std::uint64_t start) const;
 
-  std::string owned_;           // a made index
-  const char* mapped_ = nullptr;  // or one mapped from its file
+  const char* mapped_ = nullptr;
   std::size_t mapped_size_ = 0;
   std::string_view text_;       // the stamp line, then one line per label line
 };
@@ -69,5 +74,14 @@ void index_batch_file(const Dos& dos, std::string_view batch_dos_path);
 // one (each line it names is read back first), else through the file.
 // Throws std::system_error as find_label does.
 std::optional<LabelLine> goto_search(const LabelIndex* index, int fd, std::string_view label, std::uint64_t from);
+
+// The labels of the batch file open on fd that begin with the prefix
+// (compared as DOS compares names), each once as spelt where it first
+// appears, in the order of their upper-case forms; at most limit of them.
+// Labels too long for an index are not offered. Through the file's own
+// index when there is one and every label it offers reads back from the
+// file as it says, else from the file itself, in memory that the limit
+// bounds. Throws std::system_error as find_label does.
+std::vector<std::string> complete_label(const LabelIndex* index, int fd, std::string_view prefix, std::size_t limit);
 
 }  // namespace pk::dos

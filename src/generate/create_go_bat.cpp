@@ -186,8 +186,10 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
     // Before GO.BAT, which is complete before its success screen waits for
     // a key: the record must not lag behind a GO.BAT that a signal left.
     dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
-    write_go_bat(ctx, variant, start_dir);
-    dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT"));
+    // GO.BAT's label index, before the success screen: the main menu comes
+    // back at once after its key.
+    write_go_bat(ctx, variant, start_dir,
+                 [&] { dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT")); });
   } catch (const frame::ProgramEnd&) {
     throw;
   } catch (...) {

@@ -3,6 +3,7 @@
 // writing of GO.BAT from it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "frame/context.h"
@@ -13,7 +14,9 @@ namespace pk::generate {
 void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
                    const std::string& drive_list, const std::string& scanner_path,
                    std::string& current_drive, std::int16_t& drive_ok);
-void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir);
+// when_written runs once GO.BAT is complete, before the success screen.
+void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                  const std::function<void()>& when_written = {});
 void return_to_start_dir(Context& ctx, const std::string& start_dir);
 
 }  // namespace pk::generate

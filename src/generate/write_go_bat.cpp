@@ -131,7 +131,8 @@ void return_to_start_dir(Context& ctx, const std::string& start_dir) {
   ctx.shell.run_command(shell::cd_line(start_dir));
 }
 
-void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir) {
+void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                  const std::function<void()>& when_written) {
   screen::put_lines(ctx.screen, kRed, kWritingLabels);
   return_to_start_dir(ctx, start_dir);
 
@@ -147,6 +148,7 @@ void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start
     listing.reset();
     ctx.dos.remove_file(listing_name);
   }
+  if (when_written) when_written();
 
   screen::error_beep(ctx.screen);
   screen::put_lines(ctx.screen, kRed, kSuccessScreen);

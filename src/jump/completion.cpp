@@ -30,7 +30,7 @@ std::vector<std::string> complete_labels(const std::string& home_dir, std::strin
     return {};
   }
   const auto index = dos::LabelIndex::current(home.dos(), home.file(kGoBat), go_bat->descriptor());
-  std::vector<std::string> labels = index->complete(prefix, limit + 2);
+  std::vector<std::string> labels = dos::complete_label(index.get(), go_bat->descriptor(), prefix, limit + 2);
   std::erase_if(labels, is_end_label);
   if (labels.size() > limit) labels.resize(limit);
   return labels;

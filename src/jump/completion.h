@@ -1,6 +1,7 @@
 #pragma once
 // The labels of GO.BAT that complete a name after the go command, from the
-// label index beside GO.BAT (made anew when it is not GO.BAT's own).
+// label index beside GO.BAT (made anew when it is not GO.BAT's own), or from
+// GO.BAT itself when no index can be had.
 
 #include <cstddef>
 #include <iosfwd>

@@ -23,5 +23,16 @@ TEST(DriveRecordWritten, CreateUpdateRecordsTheDrivesItScanned) {
   EXPECT_TRUE(dos::LabelIndex::open(*g.dos, "C:\\WORK\\GO.BAT", go_bat->descriptor()));
 }
 
+// The index is there by the time the success screen waits for its key, so
+// the main menu comes back at once after it.
+TEST(DriveRecordWritten, TheIndexIsMadeBeforeTheSuccessScreenWaits) {
+  test::GenerateContext g("CD");
+  g.install_fake_scanner(shell::Scanner::LD);
+  EXPECT_THROW(g.create(shell::Scanner::LD, "CD"), test::ScriptExhausted);
+  ASSERT_TRUE(g.has_file("GO.BAT"));
+  const auto go_bat = g.dos->open_read("C:\\WORK\\GO.BAT");
+  EXPECT_TRUE(dos::LabelIndex::open(*g.dos, "C:\\WORK\\GO.BAT", go_bat->descriptor()));
+}
+
 }  // namespace
 }  // namespace pk::generate

@@ -2,9 +2,13 @@
 // interpreter on a table of GO.BAT files, the recorded drives, a directory
 // that is gone, the syntax reminder, and completion from the index.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +162,109 @@ TEST_F(GoCommand, CompletionOffersEachLabelOnceWithoutRegardToCase) {
   std::ostringstream out;
   EXPECT_EQ(run_complete(home(), "d", out), 0);
   EXPECT_EQ(out.str(), "DOS\n");
+}
+
+// Completion through the index answers as completion read from GO.BAT
+// itself, on generated files with duplicates and labels that differ in
+// case, for prefixes and limits.
+TEST_F(GoCommand, CompletionThroughTheIndexAnswersAsTheFileItself) {
+  const std::vector<std::string> stems = {"Memos", "MEMOS", "memo", "Dir", "DIR", "dir", "a", "My Docs", "M\x81ller"};
+  std::mt19937 random(14);
+  for (int round = 0; round < 20; ++round) {
+    std::string text(kHead);
+    for (int i = 0; i < 300; ++i) {
+      std::string label = stems[random() % stems.size()];
+      for (auto d = random() % 3; d > 0; --d) label += static_cast<char>('0' + random() % 4);
+      text += block(label, 'C', "\\DOS");
+    }
+    go_bat(text + std::string(kTrailer));
+    fs::remove(host('C', "PK/GO.IDX"));
+    const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
+    const auto file = pk.open_read("C:\\GO.BAT");
+    const auto index = dos::LabelIndex::make(pk, "C:\\GO.BAT", file->descriptor());
+    ASSERT_TRUE(index);
+    for (const std::string prefix : {"", "m", "MEMO", "dir1", "my d", "m\x81", "x"}) {
+      for (const std::size_t limit : {std::size_t{1}, std::size_t{5}, std::size_t{1000}}) {
+        EXPECT_EQ(dos::complete_label(index.get(), file->descriptor(), prefix, limit),
+                  dos::complete_label(nullptr, file->descriptor(), prefix, limit))
+            << "prefix [" << prefix << "], limit " << limit;
+      }
+    }
+  }
+}
+
+TEST_F(GoCommand, CompletionReadsEachOfferedLabelBackFromGoBat) {
+  go_bat(std::string(kHead) + block("OLDNAME", 'C', "\\DOS") + block("OTHER", 'C', "\\DOS") + std::string(kTrailer));
+  make_index();
+  // An index that names, at OLDNAME's line, a label that GO.BAT does not
+  // carry there, under GO.BAT's own stamp.
+  std::string index = read('C', "PK/GO.IDX");
+  ASSERT_NE(index.find("OLDNAME\t"), std::string::npos);
+  index.replace(index.find("OLDNAME\t"), 7, "OLDFAKE");
+  put('C', "PK/GO.IDX", index);
+  EXPECT_EQ(complete_labels(home(), "old", 10), std::vector<std::string>{"OLDNAME"});
+  EXPECT_EQ(complete_labels(home(), "o", 10), (std::vector<std::string>{"OLDNAME", "OTHER"}));
+}
+
+TEST_F(GoCommand, CompletionReadsGoBatWhenNoIndexCanStandBesideIt) {
+  go_bat(std::string(kHead) + block("Memos", 'C', "\\WP51\\MEMOS") + block("MEMOS", 'D', "\\WP51\\MEMOS") +
+         block("DOS", 'C', "\\DOS") + std::string(kTrailer));
+  fs::create_directory(host('C', "PK/GO.IDX"));
+  EXPECT_EQ(complete_labels(home(), "", 10), (std::vector<std::string>{"DOS", "Memos"}));
+  EXPECT_EQ(complete_labels(home(), "", 1), std::vector<std::string>{"DOS"});
+  EXPECT_TRUE(fs::is_directory(host('C', "PK/GO.IDX")));
+}
+
+// A label longer than an index holds is found in GO.BAT itself, and not
+// offered by completion.
+TEST_F(GoCommand, ALabelTooLongForTheIndexIsFoundInGoBat) {
+  const std::string long_label(dos::kLongestIndexedLabel + 1, 'L');
+  go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + block(long_label, 'C', "\\LAST") + std::string(kTrailer));
+  make_index();
+  EXPECT_EQ(jump_answer(long_label), host('C', "LAST").string());
+  EXPECT_EQ(jump_answer(std::string(dos::kLongestIndexedLabel + 1, 'l')), host('C', "LAST").string());
+  EXPECT_EQ(complete_labels(home(), "L", 10), std::vector<std::string>{});
+}
+
+// A FIFO with no writer, or /dev/zero, in the place of GO.BAT or of its
+// index: the jump, the syntax reminder and completion answer at once.
+TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
+  const std::string good = std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer);
+  struct Case {
+    const char* file;
+    bool fifo;  // else a link to /dev/zero
+  };
+  const auto env = drives_in_force();
+  for (const Case c : {Case{"GO.BAT", true}, Case{"GO.BAT", false}, Case{"GO.IDX", true}, Case{"GO.IDX", false}}) {
+    const std::string what = std::string(c.file) + (c.fifo ? " as a FIFO" : " as /dev/zero");
+    go_bat(good);
+    fs::remove(host('C', "PK/GO.IDX"));
+    const fs::path place = host('C', std::string("PK/") + c.file);
+    fs::remove(place);
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+    } else {
+      fs::create_symlink("/dev/zero", place);
+    }
+    ::alarm(20);  // a wait here ends the test run rather than holding it
+    const bool bat_in_place = std::string(c.file) == "GO.IDX";
+    const Jump jump = find_jump(home(), "dos", dos->drives());
+    EXPECT_EQ(jump.outcome, bat_in_place ? Outcome::Found : Outcome::NoGoBat) << what;
+    if (bat_in_place) {
+      EXPECT_EQ(fs::path(jump.host_dir), host('C', "DOS")) << what;
+    }
+    std::ostringstream jumped, said;
+    EXPECT_EQ(run_jump(home(), {"dos"}, jumped, said), bat_in_place ? 0 : 1) << what;
+    EXPECT_EQ(syntax_reminder(home()).has_value(), bat_in_place) << what;
+    EXPECT_EQ(complete_labels(home(), "d", 10), bat_in_place ? std::vector<std::string>{"DOS"} : std::vector<std::string>{})
+        << what;
+    std::ostringstream out;
+    EXPECT_EQ(run_complete(home(), "", out), 0) << what;
+    ::alarm(0);
+    // What stood there stays: no index is put in its place.
+    EXPECT_TRUE(fs::is_symlink(place) || fs::is_fifo(place)) << what;
+    fs::remove(place);
+  }
 }
 
 TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysWhenTheTableInForceDiffers) {
