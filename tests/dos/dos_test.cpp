@@ -33,7 +33,7 @@ TEST_F(DosMachine, StartsFromTheHostDirectoryThroughTheLongestDrivePrefix) {
   const auto table = DriveTable::parse("C=" + c_root.str() + ";E=" + (c_root.path() / "WORK").string());
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(host('C', "WORK/SUB"));
-  const Dos started(table);
+  const Dos started({table, process_working_directory().path, {}});
   std::filesystem::current_path(old);
   EXPECT_EQ(started.current_drive(), 'E');
   EXPECT_EQ(started.current_directory(), "E:\\SUB");

@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "frame/context.h"
-#include "driver/values.h"
+#include "driver/program.h"
 #include "generate/generate.h"
-#include "screen/screen.h"
-#include "shell/shell.h"
 #include "support/scripted_device.h"
 #include "support/test_context.h"
 
@@ -72,12 +69,18 @@ class GenerateContext {
   TempDir outside;  // the scanner log lives here, on no drive
   std::string start_dir;
   RecordingDevice device;
-  screen::Screen screen{device};
-  std::unique_ptr<dos::Dos> dos;
-  std::unique_ptr<shell::Shell> shell;
-  driver::SharedValues values;
-  std::unique_ptr<frame::ErrorTrap> trap;
-  std::unique_ptr<Context> ctx;
+  driver::Program program;
+  // The program's parts, by the names the tests use.
+  screen::Screen& screen = program.screen;
+  dos::Dos* const dos = &program.dos;
+  shell::Shell* const shell = &program.shell;
+  driver::SharedValues& values = program.values;
+  frame::ErrorTrap* const trap = &program.trap;
+  Context* const ctx = &program.ctx;
+
+ private:
+  // The drives of the letters, the start-up directory made and current.
+  dos::DosStart start(const std::string& letters, const std::string& missing);
 };
 
 }  // namespace pk::test

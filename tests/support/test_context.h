@@ -7,10 +7,7 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "frame/context.h"
-#include "driver/values.h"
-#include "screen/screen.h"
-#include "shell/shell.h"
+#include "driver/program.h"
 #include "support/scripted_device.h"
 #include "support/temp_dir.h"
 
@@ -26,12 +23,14 @@ struct TestContext {
   TempDir c_root;
   TempDir d_root;
   ScriptedDevice device;
-  screen::Screen screen{device};
-  std::unique_ptr<dos::Dos> dos;
-  std::unique_ptr<shell::Shell> shell;
-  driver::SharedValues values;
-  std::unique_ptr<frame::ErrorTrap> trap;
-  std::unique_ptr<Context> ctx;
+  driver::Program program;
+  // The program's parts, by the names the tests use.
+  screen::Screen& screen = program.screen;
+  dos::Dos* const dos = &program.dos;
+  shell::Shell* const shell = &program.shell;
+  driver::SharedValues& values = program.values;
+  frame::ErrorTrap* const trap = &program.trap;
+  Context* const ctx = &program.ctx;
 };
 
 }  // namespace pk::test
