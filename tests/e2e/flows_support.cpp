@@ -1,7 +1,5 @@
 #include "e2e/flows_support.h"
 
-#include <sys/mount.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -93,24 +91,6 @@ std::vector<std::string> World::stray_files() const {
     }
   }
   return strays;
-}
-
-TinyDisk::TinyDisk() {
-  if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=64k") == 0)
-    mounted_ = true;
-  else
-    error_ = std::strerror(errno);
-}
-
-TinyDisk::~TinyDisk() {
-  if (mounted_) ::umount(dir_.path().c_str());
-}
-
-void TinyDisk::fill() const {
-  std::ofstream filler(path() / "FILLER", std::ios::binary);
-  const std::string block(4096, 'f');
-  while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-  }
 }
 
 ::testing::AssertionResult shows(PtySession& session, int row, int col, std::string_view text) {

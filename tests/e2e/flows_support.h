@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "support/tiny_disk.h"
 
 namespace pk::e2e::flows {
 
@@ -84,27 +85,7 @@ class World {
   TempDir t_;
 };
 
-// A file system of 64 KiB mounted on a temporary directory, for as long as
-// the object lives; not available without the right to mount.
-class TinyDisk {
- public:
-  TinyDisk();
-  ~TinyDisk();
-  TinyDisk(const TinyDisk&) = delete;
-  TinyDisk& operator=(const TinyDisk&) = delete;
-
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-  const fs::path& path() const { return dir_.path(); }
-
-  // Writes a file until the disk has no room left.
-  void fill() const;
-
- private:
-  TempDir dir_;
-  bool mounted_ = false;
-  std::string error_;
-};
+using test::TinyDisk;
 
 // Waits for the text at (row, col); on failure the message holds the screen.
 ::testing::AssertionResult shows(PtySession& session, int row, int col, std::string_view text);

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 
@@ -7,6 +6,7 @@
 #include "frame/error_trap.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
+#include "support/tiny_disk.h"
 
 namespace pk::generate {
 namespace {
@@ -198,27 +198,10 @@ TEST(WriteGoBat, RootStartDirectory) {
   EXPECT_FALSE(w.has_file("TEMP.FIL"));
 }
 
-// A small file system of its own, so that writing GO.BAT fills it.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::filesystem::path& where) : where_(where) {
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  std::filesystem::path where_;
-  bool mounted_;
-};
-
 TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
   Writing w("C:\\");
-  SmallDisk disk(w.host('C'));
+  // A small file system of its own, so that writing GO.BAT fills it.
+  test::TinyDisk disk(w.host('C'), "size=64k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
   const std::string old_go_bat = kHead + crlf_lines({":OLD", "C:", "CD \\OLD", "GOTO END"}) + kTrailer;
   test::write_host_file(w.host('C', "GO.BAT"), old_go_bat);
