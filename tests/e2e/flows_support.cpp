@@ -109,7 +109,7 @@ std::vector<std::string> World::stray_files() const {
 
 ::testing::AssertionResult main_menu_ready(PtySession& session) {
   if (!session.wait_until([&] {
-        return has_text(session, 7, 35, "MAIN MENU", kWhite, kGreen) &&
+        return has_text(session, 7, 35, "MAIN MENU", kBrightWhite, kGreen) &&
                has_text(session, 9, 25, " 1  Create/Update GO.BAT File ", kYellow, kRed);
       }))
     return ::testing::AssertionFailure() << "no main menu with item 1 highlighted:\n"

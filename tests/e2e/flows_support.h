@@ -13,27 +13,15 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "screen/colours.h"
 #include "support/tiny_disk.h"
 
 namespace pk::e2e::flows {
 
 namespace fs = std::filesystem;
 
-// Colour numbers of the PC palette, as the screens use them.
-enum Colour {
-  kBlack = 0,
-  kBlue = 1,
-  kGreen = 2,
-  kCyan = 3,
-  kRed = 4,
-  kMagenta = 5,
-  kLightGreen = 10,
-  kLightCyan = 11,
-  kYellow = 14,
-  kWhite = 15,
-  kBlinkingYellow = 30,
-  kBlinkingWhite = 31,
-};
+// The colours of the screens, by the program's own names.
+using namespace screen::colour;
 
 // The fixed head and trailer of every GO.BAT.
 inline constexpr const char* kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";

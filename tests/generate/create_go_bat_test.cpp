@@ -6,6 +6,7 @@
 #include "frame/error_trap.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
+#include "screen/colours.h"
 
 namespace pk::generate {
 namespace {
@@ -15,7 +16,7 @@ using test::frame_text;
 using test::has_text;
 using test::row_text;
 using test::kFullBlock;
-using test::kRed;
+using namespace screen::colour;
 
 const std::string kOldListing = "C:\\OLD\r\nDirectory C:\\OLD\r\n";
 
@@ -84,10 +85,10 @@ TEST(CreateGoBat, MissingSetupShowsTheErrorScreenAndTouchesNothing) {
     g.device.text("x");
     g.create(c.variant, c.drive_list, c.scanner_path);
 
-    EXPECT_TRUE(has_text(g.screen, 8, 37, "ERROR!", 30, kRed));
-    EXPECT_TRUE(has_text(g.screen, 12, 16, "You must first run the Setup/Configuration Program", 15, kRed));
-    EXPECT_TRUE(has_text(g.screen, 14, 19, "to select Drive(s) and the LD or CHKDSK Path", 15, kRed));
-    EXPECT_TRUE(has_text(g.screen, 18, 20, "Press any key to return to the Main Menu", 10, kRed));
+    EXPECT_TRUE(has_text(g.screen, 8, 37, "ERROR!", blinking(kYellow), kRed));
+    EXPECT_TRUE(has_text(g.screen, 12, 16, "You must first run the Setup/Configuration Program", kBrightWhite, kRed));
+    EXPECT_TRUE(has_text(g.screen, 14, 19, "to select Drive(s) and the LD or CHKDSK Path", kBrightWhite, kRed));
+    EXPECT_TRUE(has_text(g.screen, 18, 20, "Press any key to return to the Main Menu", kLightGreen, kRed));
     EXPECT_EQ(g.screen.cell(7, 28).ch, kFullBlock);
     EXPECT_EQ(g.device.tones, (std::vector<test::Tone>{{600, 3}, {500, 3}}));
     EXPECT_EQ(g.device.bells, 0);
@@ -178,7 +179,7 @@ TEST(CreateGoBat, AllDrivesScanVisitsCToZOnceEach) {
     EXPECT_EQ(g.drives_shown(), c.shown);
     ASSERT_EQ(g.device.at_bell.size(), 1u);
     EXPECT_EQ(frame_text(g.device.at_bell[0], 12, 27, 28), "Currently Scanning Drive: " + c.at_bell);
-    EXPECT_TRUE(has_text(g.screen, 12, 26, "  Scan of Drives Completed   ", 10, kRed));
+    EXPECT_TRUE(has_text(g.screen, 12, 26, "  Scan of Drives Completed   ", kLightGreen, kRed));
     EXPECT_EQ(g.trap->armed(), frame::TrapEntry::DriveAdvance);
     EXPECT_EQ(g.values.current_drive, "Z:");
     EXPECT_EQ(g.dos->current_directory(), "C:\\WORK");
@@ -215,8 +216,8 @@ TEST(CreateGoBat, GenerationScreen) {
   g.install_fake_scanner(Scanner::LD);
   g.device.text("x");
   g.create(Scanner::LD, "CD");
-  EXPECT_TRUE(has_text(g.screen, 7, 28, "CREATE/UPDATE GO.BAT FILE", 15, kRed));
-  EXPECT_TRUE(has_text(g.screen, 9, 30, "Drives to Include: CD", 14, kRed));
+  EXPECT_TRUE(has_text(g.screen, 7, 28, "CREATE/UPDATE GO.BAT FILE", kBrightWhite, kRed));
+  EXPECT_TRUE(has_text(g.screen, 9, 30, "Drives to Include: CD", kYellow, kRed));
   const auto scanning = std::find_if(g.device.frames.begin(), g.device.frames.end(), [](const auto& f) {
     return frame_text(f, 12, 27, 28) == "Currently Scanning Drive: C:";
   });
@@ -250,11 +251,11 @@ TEST(CreateGoBat, DrivesLineIsCentredAndStaysOnItsRow) {
     SCOPED_TRACE(c.drive_list);
     Generating g("C");
     g.install_fake_scanner(Scanner::LD);
-    screen::draw_panel(g.screen, kRed, 1);
+    screen::draw_panel(g.screen, kRed, kBlue);
     const std::string row10 = row_text(g.screen, 10);
     g.device.text("x");
     g.create(Scanner::LD, c.drive_list);
-    EXPECT_TRUE(has_text(g.screen, 9, c.col, c.text, 14, kRed));
+    EXPECT_TRUE(has_text(g.screen, 9, c.col, c.text, kYellow, kRed));
     if (c.col > 11) {
       EXPECT_EQ(g.screen.cell(9, c.col - 1).ch, kFullBlock);
     }

@@ -18,7 +18,6 @@
 
 namespace pk::test {
 
-inline constexpr int kRed = 4;
 inline constexpr unsigned char kFullBlock = 219;
 
 // The scripted device, keeping a copy of every frame it was shown and the

@@ -6,6 +6,7 @@
 #include "frame/error_trap.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
+#include "screen/colours.h"
 #include "support/tiny_disk.h"
 
 namespace pk::generate {
@@ -16,7 +17,7 @@ using test::frame_text;
 using test::has_text;
 using test::row_text;
 using test::kFullBlock;
-using test::kRed;
+using namespace screen::colour;
 
 
 std::string crlf_lines(std::initializer_list<std::string_view> lines) {
@@ -33,8 +34,8 @@ const std::string kTrailer =
 // as the writing phase finds the screen.
 struct Writing : test::GenerateContext {
   explicit Writing(const std::string& start = "C:\\WORK") : GenerateContext("CD", "", start) {
-    screen::draw_panel(screen, kRed, 1);
-    screen::put_line(screen, 12, 26, 10, kRed, "  Scan of Drives Completed   ");
+    screen::draw_panel(screen, kRed, kBlue);
+    screen::put_line(screen, 12, 26, kLightGreen, kRed, "  Scan of Drives Completed   ");
   }
   void listing(std::string_view bytes) { test::write_host_file(start_file("TEMP.FIL"), bytes); }
   std::string go_bat() const { return test::read_host_file(start_file("GO.BAT")); }
@@ -59,7 +60,7 @@ TEST(WriteGoBat, LdWorkedExample) {
                             kTrailer);
   EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
   EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 4 ");
-  EXPECT_TRUE(has_text(w.screen, 18, 16, "Total Number of Directories in GO.BAT File:  4 ", 10, kRed));
+  EXPECT_TRUE(has_text(w.screen, 18, 16, "Total Number of Directories in GO.BAT File:  4 ", kLightGreen, kRed));
 }
 
 TEST(WriteGoBat, AnItemLongerThanAnyPathIsPassedOver) {
@@ -119,7 +120,7 @@ TEST(WriteGoBat, EmptyOrMissingListingGivesHeadAndTrailerOnly) {
     // No count was written beside the total's label.
     EXPECT_EQ(w.screen.cell(18, 60).ch, kFullBlock);
     EXPECT_EQ(w.screen.cell(18, 61).ch, kFullBlock);
-    EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", 10, kRed));
+    EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", kLightGreen, kRed));
   }
 }
 
@@ -133,12 +134,12 @@ TEST(WriteGoBat, WritingScreenThenSuccessScreen) {
   EXPECT_EQ(frame_text(beep, 18, 16, 47), "Total Number of Directories in GO.BAT File:  1 ");
   EXPECT_EQ(w.device.tones, (std::vector<test::Tone>{{600, 3}, {500, 3}}));
 
-  EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", 10, kRed));
-  EXPECT_TRUE(has_text(w.screen, 16, 14, std::string(8, ' '), 10, kRed));
-  EXPECT_TRUE(has_text(w.screen, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", 15, kRed));
-  EXPECT_TRUE(has_text(w.screen, 16, 58, std::string(10, ' '), 10, kRed));
-  EXPECT_TRUE(has_text(w.screen, 12, 26, "  Scan of Drives Completed   ", 10, kRed));
-  EXPECT_TRUE(has_text(w.screen, 18, 60, " 1 ", 10, kRed));
+  EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", kLightGreen, kRed));
+  EXPECT_TRUE(has_text(w.screen, 16, 14, std::string(8, ' '), kLightGreen, kRed));
+  EXPECT_TRUE(has_text(w.screen, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", kBrightWhite, kRed));
+  EXPECT_TRUE(has_text(w.screen, 16, 58, std::string(10, ' '), kLightGreen, kRed));
+  EXPECT_TRUE(has_text(w.screen, 12, 26, "  Scan of Drives Completed   ", kLightGreen, kRed));
+  EXPECT_TRUE(has_text(w.screen, 18, 60, " 1 ", kLightGreen, kRed));
   EXPECT_TRUE(w.device.script_done());
 }
 
@@ -167,7 +168,7 @@ TEST(WriteGoBat, CountShowsItsTrueValuePast32767) {
   for (int i = 0; i < 32770; ++i) listing += "C:\\D\r\n";
   w.listing(listing);
   w.write(Scanner::LD);
-  EXPECT_TRUE(has_text(w.screen, 18, 60, " 32770 ", 10, kRed));
+  EXPECT_TRUE(has_text(w.screen, 18, 60, " 32770 ", kLightGreen, kRed));
   const std::string block = crlf_lines({":D", "C:", "CD \\D", "GOTO END"});
   EXPECT_EQ(w.go_bat().size(), kHead.size() + 32770 * block.size() + kTrailer.size());
 }
