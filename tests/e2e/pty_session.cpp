@@ -228,10 +228,12 @@ ScreenCell PtySession::cell(int row, int col) const {
   return cell;
 }
 
+test::ShownScreen PtySession::shown() const {
+  return {cols_, [this](int row, int col) { return cell(row, col); }};
+}
+
 std::string PtySession::row_text(int row, int col, int count) const {
-  std::string text;
-  for (int c = col; c < col + count && c <= cols_; ++c) text += static_cast<char>(cell(row, c).ch);
-  return text;
+  return test::row_text(shown(), row, col, count);
 }
 
 std::string PtySession::screen_text() const {
@@ -287,21 +289,7 @@ bool same_modes(const termios& a, const termios& b) {
 
 ::testing::AssertionResult has_text(const PtySession& session, int row, int col,
                                     std::string_view text, int fg, int bg) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int c = col + static_cast<int>(i);
-    const ScreenCell cell = session.cell(row, c);
-    const bool blink = fg >= 16;
-    if (cell.ch != static_cast<unsigned char>(text[i]) || cell.fg != (fg & 15) ||
-        cell.bg != bg || cell.blink != blink)
-      return ::testing::AssertionFailure()
-             << "row " << row << " col " << c << ": expected '"
-             << text::cp437_glyph(static_cast<unsigned char>(text[i])) << "' " << (fg & 15)
-             << (blink ? " blinking" : "") << " on " << bg << ", found '"
-             << text::cp437_glyph(cell.ch) << "' " << cell.fg << (cell.blink ? " blinking" : "")
-             << " on " << cell.bg << "; row reads \""
-             << text::cp437_to_utf8(session.row_text(row)) << "\"";
-  }
-  return ::testing::AssertionSuccess();
+  return test::has_text(session.shown(), row, col, text, fg, bg);
 }
 
 }  // namespace pk::e2e

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/screen_text.h"
 #include "support/temp_dir.h"
 
 struct VTerm;
@@ -59,12 +60,7 @@ struct ExitStatus {
   int signal = 0;  // the signal that killed it, otherwise
 };
 
-struct ScreenCell {
-  unsigned char ch = ' ';  // CP437
-  int fg = 7;              // PC colour numbers; -1 for a colour outside them
-  int bg = 0;
-  bool blink = false;
-};
+using ScreenCell = test::ShownCell;
 
 class PtySession {
  public:
@@ -85,6 +81,8 @@ class PtySession {
 
   // 1-based, as the program counts.
   ScreenCell cell(int row, int col) const;
+  // The screen as the tests read it (support/screen_text.h).
+  test::ShownScreen shown() const;
   std::string row_text(int row, int col = 1, int count = 80) const;
   std::string screen_text() const;  // every row, for failure messages
   int cursor_row() const;

@@ -21,13 +21,6 @@ void RecordingDevice::ring_bell() {
   if (!frames.empty()) at_bell.push_back(frames.back());
 }
 
-std::string frame_text(const screen::Grid& frame, int row, int col, int count) {
-  std::string text;
-  for (int c = col; c < col + count && c <= screen::kCols; ++c)
-    text += static_cast<char>(frame[row - 1][c - 1].ch);
-  return text;
-}
-
 namespace {
 
 // The fake scanners log "DOSCD|arguments" and list the drive they run on:

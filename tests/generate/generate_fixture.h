@@ -36,8 +36,6 @@ class RecordingDevice : public ScriptedDevice {
   std::vector<screen::Grid> at_bell;
 };
 
-// The characters of a frame's row from a column.
-std::string frame_text(const screen::Grid& frame, int row, int col, int count);
 
 // Drives named by letter on temporary directories; a letter given as
 // missing stands for a host directory that does not exist (Disk not ready).

@@ -13,7 +13,6 @@ namespace pk::generate {
 namespace {
 
 using shell::Scanner;
-using test::frame_text;
 using test::has_text;
 using test::row_text;
 using test::kFullBlock;
@@ -58,8 +57,8 @@ TEST(WriteGoBat, LdWorkedExample) {
                                             ":MEMOS", "C:", "CD \\WP51\\MEMOS", "GOTO END",  //
                                             ":MEMOS", "D:", "CD \\WP51\\MEMOS", "GOTO END"}) +
                             kTrailer);
-  EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
-  EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 4 ");
+  EXPECT_EQ(row_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
+  EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 4 ");
   EXPECT_TRUE(has_text(w.screen, 18, 16, "Total Number of Directories in GO.BAT File:  4 ", kLightGreen, kRed));
 }
 
@@ -69,7 +68,7 @@ TEST(WriteGoBat, AnItemLongerThanAnyPathIsPassedOver) {
   w.listing(crlf_lines({huge, "C:\\DOS", "Directory " + huge}));
   w.write(Scanner::LD);
   EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + kTrailer);
-  EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 1 ");
+  EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 1 ");
 }
 
 TEST(WriteGoBat, ChkdskWorkedExample) {
@@ -84,8 +83,8 @@ TEST(WriteGoBat, ChkdskWorkedExample) {
                                             ":\\", "D:", "CD \\", "GOTO END",                //
                                             ":MEMOS", "D:", "CD \\WP51\\MEMOS", "GOTO END"}) +
                             kTrailer);
-  EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
-  EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 5 ");
+  EXPECT_EQ(row_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
+  EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 5 ");
 }
 
 TEST(WriteGoBat, ItemsAreFieldsTrimmedAtBothEnds) {
@@ -129,9 +128,9 @@ TEST(WriteGoBat, WritingScreenThenSuccessScreen) {
   w.listing(crlf_lines({"C:\\DOS"}));
   w.write(Scanner::LD);
   const auto& beep = w.at_beep();
-  EXPECT_EQ(frame_text(beep, 14, 25, 29), "Currently Writing GO.BAT File");
-  EXPECT_EQ(frame_text(beep, 16, 16, 14 + 6), "Directories:  C:\\DOS");
-  EXPECT_EQ(frame_text(beep, 18, 16, 47), "Total Number of Directories in GO.BAT File:  1 ");
+  EXPECT_EQ(row_text(beep, 14, 25, 29), "Currently Writing GO.BAT File");
+  EXPECT_EQ(row_text(beep, 16, 16, 14 + 6), "Directories:  C:\\DOS");
+  EXPECT_EQ(row_text(beep, 18, 16, 47), "Total Number of Directories in GO.BAT File:  1 ");
   EXPECT_EQ(w.device.tones, (std::vector<test::Tone>{{600, 3}, {500, 3}}));
 
   EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", kLightGreen, kRed));
@@ -149,7 +148,7 @@ TEST(WriteGoBat, ProgressFieldIsClearedAndShowsTheTailOfALongPath) {
     Writing w;
     w.listing(crlf_lines({march}));
     w.write(Scanner::LD);
-    EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "\\DOCS\\REPORTS\\1991\\QUARTER\\SUMMARY\\MARCH");
+    EXPECT_EQ(row_text(w.at_beep(), 16, 30, 40), "\\DOCS\\REPORTS\\1991\\QUARTER\\SUMMARY\\MARCH");
     // The success screen blanks row 16 only to column 67.
     EXPECT_EQ(row_text(w.screen, 16, 68, 2), "CH");
   }
@@ -157,7 +156,7 @@ TEST(WriteGoBat, ProgressFieldIsClearedAndShowsTheTailOfALongPath) {
     Writing w;
     w.listing(crlf_lines({march, "C:\\DOS"}));
     w.write(Scanner::LD);
-    EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 41), "C:\\DOS" + std::string(34, ' ') + static_cast<char>(kFullBlock));
+    EXPECT_EQ(row_text(w.at_beep(), 16, 30, 41), "C:\\DOS" + std::string(34, ' ') + static_cast<char>(kFullBlock));
     EXPECT_EQ(row_text(w.screen, 16, 68, 2), "  ");
   }
 }
@@ -226,9 +225,9 @@ TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"GO.BAT", "TEMP.FIL"}));
   ASSERT_FALSE(w.device.frames.empty());
-  EXPECT_EQ(frame_text(w.device.frames.back(), 10, 28, 24), "INSUFFICIENT DISK SPACE!");
+  EXPECT_EQ(row_text(w.device.frames.back(), 10, 28, 24), "INSUFFICIENT DISK SPACE!");
   for (const auto& frame : w.device.frames)
-    EXPECT_NE(frame_text(frame, 14, 17, 46), "The GO.BAT file has been successfully created!");
+    EXPECT_NE(row_text(frame, 14, 17, 46), "The GO.BAT file has been successfully created!");
 }
 
 }  // namespace
