@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/pseudo_terminal.h"
 #include "support/screen_text.h"
 #include "support/temp_dir.h"
 
@@ -106,8 +107,7 @@ class PtySession {
   void pump(int timeout_ms);
   void reap();
 
-  int master_ = -1;
-  int slave_ = -1;
+  test::PseudoTerminal terminal_;
   termios initial_modes_{};
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
@@ -122,9 +122,7 @@ class PtySession {
   friend struct VTermCallbacks;
 };
 
-// True when the two hold the same input, output, control and local modes and
-// special characters.
-bool same_modes(const termios& a, const termios& b);
+using test::same_modes;
 
 // True when the screen holds the CP437 text at (row, col) in fg on bg
 // (fg 16-31: fg-16 blinking).
