@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "text/ascii.h"
+
 namespace pk::e2e::flows {
 
 namespace {
@@ -16,17 +18,11 @@ namespace {
 constexpr std::array<std::string_view, 4> kScratchNames = {"--------", "--------.---",
                                                            "$$$$$$$$.$$$", "TEMP.FIL"};
 
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 // A scratch file, or a file that a replacing write leaves beside its
 // target (a hidden name).
 bool is_stray(const std::string& name) {
   return name.starts_with('.') ||
-         std::find(kScratchNames.begin(), kScratchNames.end(), upper(name)) != kScratchNames.end();
+         std::find(kScratchNames.begin(), kScratchNames.end(), text::ascii_upper(name)) != kScratchNames.end();
 }
 
 }  // namespace

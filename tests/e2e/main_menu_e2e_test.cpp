@@ -8,6 +8,7 @@
 
 #include "e2e/pty_session.h"
 #include "screen/colours.h"
+#include "text/ascii.h"
 
 namespace pk::e2e {
 namespace {
@@ -39,10 +40,6 @@ std::size_t plain_width(int highlighted) {
   return kWidths[highlighted - 1];
 }
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(std::max(width, text.size()), ' ');
-  return text;
-}
 
 template <typename Case>
 std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
@@ -81,7 +78,7 @@ class MainMenuInTerminal : public ::testing::Test {
               ? has_text(*session_, item.row, 25, item.bar, kYellow, kRed)
               : has_text(*session_, item.row, 25, item.number, kYellow, kGreen);
       if (drawn && i != highlighted)
-        drawn = has_text(*session_, item.row, 29, padded(item.text, plain_width(highlighted)),
+        drawn = has_text(*session_, item.row, 29, text::padded(item.text, plain_width(highlighted)),
                          kBlue, kGreen);
       if (!drawn) return drawn;
     }
