@@ -45,34 +45,38 @@ std::vector<std::string> log_lines(const std::filesystem::path& log) {
 
 }  // namespace
 
-GenerateContext::GenerateContext(const std::string& letters, const std::string& missing,
-                                 const std::string& start_directory)
-    : start_dir(start_directory), program(device, start(letters, missing)) {
-  setenv("PK_SCAN_LOG", (outside.path() / "scan.log").c_str(), 1);
-  values.start_dir = start_dir;
-}
-
-dos::DosStart GenerateContext::start(const std::string& letters, const std::string& missing) {
-  std::string table;
+GenerateDrives::GenerateDrives(const std::string& letters, const std::string& missing,
+                               const std::string& start_directory)
+    : start_dir(start_directory) {
   for (char letter : letters) {
     roots[letter] = std::make_unique<TempDir>();
-    if (!table.empty()) table += ';';
-    table += std::string(1, letter) + "=" + roots[letter]->str();
+    if (!drive_table.empty()) drive_table += ';';
+    drive_table += std::string(1, letter) + "=" + roots[letter]->str();
   }
   for (char letter : missing) {
-    if (!table.empty()) table += ';';
-    table += std::string(1, letter) + "=" + (outside.path() / "gone" / std::string(1, letter)).string();
+    if (!drive_table.empty()) drive_table += ';';
+    drive_table += std::string(1, letter) + "=" + (outside.path() / "gone" / std::string(1, letter)).string();
   }
+}
+
+std::filesystem::path GenerateDrives::host(char drive, const std::string& relative) const {
+  const auto& root = roots.at(drive)->path();
+  return relative.empty() ? root : root / relative;
+}
+
+dos::DosStart GenerateDrives::start() const {
   std::string relative = start_dir.substr(3);
   std::replace(relative.begin(), relative.end(), '\\', '/');
   const std::filesystem::path start_host = host('C', relative);
   std::filesystem::create_directories(start_host);
-  return {dos::DriveTable::parse(table), start_host.string(), {}};
+  return {dos::DriveTable::parse(drive_table), start_host.string(), {}};
 }
 
-std::filesystem::path GenerateContext::host(char drive, const std::string& relative) const {
-  const auto& root = roots.at(drive)->path();
-  return relative.empty() ? root : root / relative;
+GenerateContext::GenerateContext(const std::string& letters, const std::string& missing,
+                                 const std::string& start_directory)
+    : GenerateDrives(letters, missing, start_directory), ProgramFixture(start()) {
+  setenv("PK_SCAN_LOG", (outside.path() / "scan.log").c_str(), 1);
+  values.start_dir = start_dir;
 }
 
 std::filesystem::path GenerateContext::start_file(const std::string& name) const {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "driver/program.h"
+#include "support/program_fixture.h"
 #include "generate/generate.h"
 #include "support/scripted_device.h"
 #include "support/test_context.h"
@@ -39,13 +39,27 @@ class RecordingDevice : public ScriptedDevice {
 
 // Drives named by letter on temporary directories; a letter given as
 // missing stands for a host directory that does not exist (Disk not ready).
-// The start-up directory is C:\WORK unless given, and is current.
-class GenerateContext {
+// The start-up directory is made on C:.
+struct GenerateDrives {
+  GenerateDrives(const std::string& letters, const std::string& missing, const std::string& start_dir);
+
+  std::filesystem::path host(char drive, const std::string& relative = "") const;
+  // The drives, the start-up directory current.
+  dos::DosStart start() const;
+
+  std::map<char, std::unique_ptr<TempDir>> roots;
+  TempDir outside;  // the scanner log lives here, on no drive
+  std::string start_dir;
+  std::string drive_table;
+};
+
+// The program on those drives; the start-up directory is C:\WORK unless
+// given, and is current.
+class GenerateContext : public GenerateDrives, public ProgramFixture<RecordingDevice> {
  public:
   explicit GenerateContext(const std::string& letters = "CD", const std::string& missing = "",
                            const std::string& start_dir = "C:\\WORK");
 
-  std::filesystem::path host(char drive, const std::string& relative = "") const;
   // The host name of a file in the start-up directory.
   std::filesystem::path start_file(const std::string& name) const;
   // Whether the start-up directory holds a file of that name in any case.
@@ -61,23 +75,6 @@ class GenerateContext {
 
   void create(shell::Scanner variant, const std::string& drive_list,
               const std::string& scanner_path = "C:\\NU");
-
-  std::map<char, std::unique_ptr<TempDir>> roots;
-  TempDir outside;  // the scanner log lives here, on no drive
-  std::string start_dir;
-  RecordingDevice device;
-  driver::Program program;
-  // The program's parts, by the names the tests use.
-  screen::Screen& screen = program.screen;
-  dos::Dos* const dos = &program.dos;
-  shell::Shell* const shell = &program.shell;
-  driver::SharedValues& values = program.values;
-  frame::ErrorTrap* const trap = &program.trap;
-  Context* const ctx = &program.ctx;
-
- private:
-  // The drives of the letters, the start-up directory made and current.
-  dos::DosStart start(const std::string& letters, const std::string& missing);
 };
 
 }  // namespace pk::test
