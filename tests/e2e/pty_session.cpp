@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "text/cp437.h"
+#include "support/c_strings.h"
 
 extern char** environ;
 
@@ -39,13 +40,6 @@ std::vector<std::string> environment_for(const Launch& launch) {
   for (const auto& [name, value] : changes)
     if (value) entries.push_back(name + "=" + *value);
   return entries;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // libvterm's palette index 0-15 is in ANSI order; the red and blue bits
@@ -117,8 +111,8 @@ PtySession::PtySession(const Launch& launch)
   std::vector<std::string> argv_texts{path};
   argv_texts.insert(argv_texts.end(), launch.args.begin(), launch.args.end());
   std::vector<std::string> env_texts = environment_for(launch);
-  std::vector<char*> argv = pointers_to(argv_texts);
-  std::vector<char*> envp = pointers_to(env_texts);
+  std::vector<char*> argv = test::c_strings(argv_texts);
+  std::vector<char*> envp = test::c_strings(env_texts);
   const std::string cwd = launch.cwd.string();
 
   pid_ = fork();
