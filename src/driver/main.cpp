@@ -42,8 +42,7 @@ int run(pk::dos::DosStart dos_start) {
   int status = 0;
   std::string unhandled;
   try {
-    driver::capture_start_dir(ctx, values.start_dir);
-    driver::put_start_dir_on_path(program.dos, values.start_dir);
+    program.take_start_dir();
     settings::load_settings(ctx, values.start_dir, values.scanner_choice, values.scanner_path,
                             values.drive_list);
     driver::main_loop(ctx, values);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "driver/driver.h"
+
 namespace pk::driver {
 
 Program::Program(screen::Device& device, dos::DosStart start)
@@ -10,5 +12,10 @@ Program::Program(screen::Device& device, dos::DosStart start)
       shell(dos, screen),
       trap(screen, values.current_drive, values.drive_ok),
       ctx{screen, dos, shell, trap} {}
+
+void Program::take_start_dir() {
+  capture_start_dir(ctx, values.start_dir);
+  put_start_dir_on_path(dos, values.start_dir);
+}
 
 }  // namespace pk::driver

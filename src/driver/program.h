@@ -22,6 +22,10 @@ struct Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
+  // Start-up: the start-up directory as CD tells it, kept in the shared
+  // values and put at the end of the DOS PATH.
+  void take_start_dir();
+
   screen::Screen screen;
   dos::Dos dos;
   shell::Shell shell;

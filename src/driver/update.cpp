@@ -403,8 +403,7 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
   if (!lock)
     throw UpdateFailure{"another Create/Update of GO.BAT is running in " + utf8(here) +
                         ": try again when it has finished"};
-  capture_start_dir(h.ctx, h.v.start_dir);
-  put_start_dir_on_path(h.dos, h.v.start_dir);
+  h.program.take_start_dir();
   load_checked_settings(h);
 
   if (show_progress) {
