@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "support/c_strings.h"
 #include "support/pseudo_terminal.h"
 
 extern char** environ;
@@ -163,16 +164,20 @@ Cost menu_run(const fs::path& work, const std::string& dosdrives) {
   return cost;
 }
 
-// pathkite --update with standard error on a pipe (drained after the end;
-// it holds nothing on success).
-Cost piped_update(const std::string& pathkite, const fs::path& work, const std::string& dosdrives) {
+// This process's environment with DOSDRIVES set to the drives.
+std::vector<std::string> environment_with_drives(const std::string& dosdrives) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (!std::string_view(*e).starts_with("DOSDRIVES=")) env.emplace_back(*e);
   env.push_back("DOSDRIVES=" + dosdrives);
-  std::vector<char*> envp;
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  return env;
+}
+
+// pathkite --update with standard error on a pipe (drained after the end;
+// it holds nothing on success).
+Cost piped_update(const std::string& pathkite, const fs::path& work, const std::string& dosdrives) {
+  std::vector<std::string> env = environment_with_drives(dosdrives);
+  std::vector<char*> envp = pk::test::c_strings(env);
   std::string arg0 = pathkite;
   std::string arg1 = "--update";
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
@@ -214,13 +219,8 @@ Cost piped_update(const std::string& pathkite, const fs::path& work, const std::
 // what it draws is read as it comes and looked at after the end.
 Cost terminal_update(const std::string& pathkite, const fs::path& work,
                      const std::string& dosdrives) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (!std::string_view(*e).starts_with("DOSDRIVES=")) env.emplace_back(*e);
-  env.push_back("DOSDRIVES=" + dosdrives);
-  std::vector<char*> envp;
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = environment_with_drives(dosdrives);
+  std::vector<char*> envp = pk::test::c_strings(env);
   std::string arg0 = pathkite;
   std::string arg1 = "--update";
   char* argv[] = {arg0.data(), arg1.data(), nullptr};

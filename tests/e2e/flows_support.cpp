@@ -89,6 +89,15 @@ std::vector<std::string> World::stray_files() const {
   return strays;
 }
 
+std::string put_go_bat_too_big_for_the_disk(World& world) {
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 200; ++i) dirs.push_back(std::string(96, 'N') + std::to_string(1000 + i));
+  World::make_dirs(world.d(), dirs);
+  const std::string old_go_bat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
+  write_bytes(world.work() / "GO.BAT", old_go_bat);
+  return old_go_bat;
+}
+
 ::testing::AssertionResult shows(PtySession& session, int row, int col, std::string_view text) {
   if (session.wait_for_text(row, col, text)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no \"" << text << "\" at row " << row << ", column "

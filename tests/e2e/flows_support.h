@@ -75,6 +75,11 @@ class World {
 
 using test::TinyDisk;
 
+// For a world on a tiny disk: directories of long names on D:, so that the
+// listing of D: fits on the disk and a GO.BAT of them does not, and an old
+// GO.BAT in the start-up directory, whose bytes it gives back.
+std::string put_go_bat_too_big_for_the_disk(World& world);
+
 // Waits for the text at (row, col); on failure the message holds the screen.
 ::testing::AssertionResult shows(PtySession& session, int row, int col, std::string_view text);
 // Waits until the text stands anywhere on the screen.
