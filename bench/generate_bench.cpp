@@ -43,8 +43,8 @@ constexpr int kRounds = 3;
 
 // The writing phase alone, on drive C: over root, start-up directory C:\.
 int write_phase(const std::string& root) {
-  pk::bench::HeadlessProgram program(root);
-  pk::generate::write_go_bat(program.ctx, pk::shell::Scanner::LD, "C:\\");
+  pk::bench::HeadlessProgram headless(root);
+  pk::generate::write_go_bat(headless.program.ctx, pk::shell::Scanner::LD, "C:\\");
   return 0;
 }
 

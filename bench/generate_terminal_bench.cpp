@@ -42,9 +42,10 @@ constexpr std::string_view kSuccess = "The GO.BAT file has been successfully cre
 
 // The whole item with a screen that shows nothing, on drive C: over root.
 int create_without_display(const std::string& root) {
-  pk::bench::HeadlessProgram program(root);
-  pk::generate::create_go_bat(program.ctx, pk::shell::Scanner::LD, "C:\\", "C", "C:\\NU",
-                              program.current_drive, program.drive_ok);
+  pk::bench::HeadlessProgram headless(root);
+  pk::driver::SharedValues& values = headless.program.values;
+  pk::generate::create_go_bat(headless.program.ctx, pk::shell::Scanner::LD, "C:\\", "C", "C:\\NU",
+                              values.current_drive, values.drive_ok);
   return 0;
 }
 

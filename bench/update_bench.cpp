@@ -16,8 +16,8 @@
 //   update_bench [DIRECTORIES]        (default 100000)
 
 #include <fcntl.h>
-#include <pty.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "support/c_strings.h"
+#include "support/pseudo_terminal.h"
 
 extern char** environ;
 
@@ -162,16 +164,20 @@ Cost menu_run(const fs::path& work, const std::string& dosdrives) {
   return cost;
 }
 
-// pathkite --update with standard error on a pipe (drained after the end;
-// it holds nothing on success).
-Cost piped_update(const std::string& pathkite, const fs::path& work, const std::string& dosdrives) {
+// This process's environment with DOSDRIVES set to the drives.
+std::vector<std::string> environment_with_drives(const std::string& dosdrives) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (!std::string_view(*e).starts_with("DOSDRIVES=")) env.emplace_back(*e);
   env.push_back("DOSDRIVES=" + dosdrives);
-  std::vector<char*> envp;
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  return env;
+}
+
+// pathkite --update with standard error on a pipe (drained after the end;
+// it holds nothing on success).
+Cost piped_update(const std::string& pathkite, const fs::path& work, const std::string& dosdrives) {
+  std::vector<std::string> env = environment_with_drives(dosdrives);
+  std::vector<char*> envp = pk::test::c_strings(env);
   std::string arg0 = pathkite;
   std::string arg1 = "--update";
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
@@ -213,26 +219,25 @@ Cost piped_update(const std::string& pathkite, const fs::path& work, const std::
 // what it draws is read as it comes and looked at after the end.
 Cost terminal_update(const std::string& pathkite, const fs::path& work,
                      const std::string& dosdrives) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (!std::string_view(*e).starts_with("DOSDRIVES=")) env.emplace_back(*e);
-  env.push_back("DOSDRIVES=" + dosdrives);
-  std::vector<char*> envp;
-  for (auto& entry : env) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> env = environment_with_drives(dosdrives);
+  std::vector<char*> envp = pk::test::c_strings(env);
   std::string arg0 = pathkite;
   std::string arg1 = "--update";
   char* argv[] = {arg0.data(), arg1.data(), nullptr};
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
+  const pk::test::PseudoTerminal terminal(25, 80);
+  const int master = terminal.master();
+  const int slave = terminal.slave();
 
   const Seconds cpu_before = children_time();
   const auto start = Clock::now();
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid < 0) fail("forkpty");
+  const pid_t pid = fork();
+  if (pid < 0) fail("fork");
   if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
     if (chdir(work.c_str()) != 0) _exit(126);
     execve(argv[0], argv, envp.data());
     _exit(127);
@@ -255,7 +260,6 @@ Cost terminal_update(const std::string& pathkite, const fs::path& work,
   cost.cpu = children_time() - cpu_before;
   for (ssize_t got; (got = read(master, chunk, sizeof chunk)) > 0;)
     shown.append(chunk, static_cast<std::size_t>(got));
-  close(master);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     fail("pathkite --update in a terminal failed:\n" + shown);
   if (shown.find("GO.BAT written: ") == std::string::npos) fail("no last line:\n" + shown);

@@ -160,16 +160,28 @@ HostNaming name_host_path(const DriveTable& drives, std::string_view host_path) 
   return {std::string{best, ':'} + dos, {}};
 }
 
-Dos::Dos(DriveTable table) : drives_(std::move(table)) {
-  for (std::string& dir : cwd_) dir = "\\";
-  if (const char* path = std::getenv("DOSPATH")) set_search_path(text::utf8_to_cp437_lenient(path));
+WorkingDirectory process_working_directory() {
   char host_cwd[PATH_MAX];
-  if (!::getcwd(host_cwd, sizeof host_cwd)) return;
-  if (const auto start = dos_path_of_host(host_cwd)) {
-    current_ = (*start)[0];
-    cwd_[slot(current_)] = start->substr(2);
+  if (!::getcwd(host_cwd, sizeof host_cwd)) return {{}, errno};
+  return {host_cwd, 0};
+}
+
+std::string process_search_path() {
+  const char* path = std::getenv("DOSPATH");
+  return path ? text::utf8_to_cp437_lenient(path) : std::string();
+}
+
+Dos::Dos(DosStart start) : drives_(std::move(start.drives)) {
+  for (std::string& dir : cwd_) dir = "\\";
+  set_search_path(start.search_path);
+  if (start.host_directory.empty()) return;
+  if (const auto named = dos_path_of_host(start.host_directory)) {
+    current_ = (*named)[0];
+    cwd_[slot(current_)] = named->substr(2);
   }
 }
+
+Dos::Dos(DriveTable table) : Dos(DosStart{std::move(table), {}, {}}) {}
 
 std::string Dos::current_directory() const { return current_directory(current_); }
 

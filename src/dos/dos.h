@@ -26,11 +26,32 @@ struct HostNaming {
 };
 HostNaming name_host_path(const DriveTable& drives, std::string_view host_path);
 
+// What a DOS machine starts from, given by whoever makes it.
+struct DosStart {
+  DriveTable drives;
+  // The host directory that gives the current drive and directory; empty
+  // for none.
+  std::string host_directory;
+  // The DOS PATH in code page 437, "C:\BIN;D:\TOOLS".
+  std::string search_path;
+};
+
+// The working directory of this process, or the errno that getcwd gave.
+struct WorkingDirectory {
+  std::string path;
+  int error = 0;
+};
+WorkingDirectory process_working_directory();
+// DOSPATH of this process in code page 437; empty when it is not set.
+std::string process_search_path();
+
 class Dos {
  public:
-  // The current drive and directory come from the host's working directory,
+  // The current drive and directory come from the start's host directory,
   // through the drive whose host directory is its longest prefix (C:\ when
   // none is).
+  explicit Dos(DosStart start);
+  // At C:\ with no DOS PATH.
   explicit Dos(DriveTable table);
 
   const DriveTable& drives() const { return drives_; }
@@ -93,7 +114,7 @@ class Dos {
   std::unique_ptr<OutputFile> open_replace(std::string_view dos_path) const;
 
   // The DOS PATH: the directories searched for a program after the current
-  // one, in order ("C:\BIN;D:\TOOLS"); from DOSPATH at start.
+  // one, in order ("C:\BIN;D:\TOOLS"); the start's at first.
   const std::vector<std::string>& search_path() const { return search_path_; }
   void set_search_path(std::string_view dos_list);
   // One more directory at the end, whole: a ; in its name does not split it.

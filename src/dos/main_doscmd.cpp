@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   pk::process::install_termination_handlers();
-  Dos dos(std::move(drives));
+  Dos dos({std::move(drives), process_working_directory().path, process_search_path()});
   TerminalConsole console;
   Interpreter interpreter(dos, console);
   try {

@@ -146,13 +146,12 @@ std::string drive_entry_example(const dos::DriveTable& drives, std::string_view 
 
 }  // namespace
 
-std::string start_directory_refusal(const dos::DriveTable& drives) {
-  char host_cwd[PATH_MAX];
-  if (!::getcwd(host_cwd, sizeof host_cwd)) {
-    return std::string("cannot work in the directory it was started from: ") + std::strerror(errno) + ".\n" +
+std::string start_directory_refusal(const dos::DriveTable& drives, const dos::WorkingDirectory& start) {
+  if (start.error != 0) {
+    return std::string("cannot work in the directory it was started from: ") + std::strerror(start.error) + ".\n" +
            "Start it again from a directory that exists.";
   }
-  return start_directory_refusal(drives, host_cwd);
+  return start_directory_refusal(drives, start.path);
 }
 
 std::string start_directory_refusal(const dos::DriveTable& drives, std::string_view host_dir) {

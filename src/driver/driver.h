@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos.h"
 #include "dos/drives.h"
 
 #include "frame/context.h"
@@ -15,7 +16,7 @@ namespace pk::driver {
 // from (the working directory, or host_dir); otherwise the lines for standard
 // error that say why not and what to do. The program then does not start:
 // it never works in another directory in the place of that one.
-std::string start_directory_refusal(const dos::DriveTable& drives);
+std::string start_directory_refusal(const dos::DriveTable& drives, const dos::WorkingDirectory& start);
 std::string start_directory_refusal(const dos::DriveTable& drives, std::string_view host_dir);
 
 // Runs CD > $$$$$$$$.$$$ and reads the current drive and directory from it.

@@ -15,6 +15,7 @@
 #include "process/signals.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
+#include "driver/program.h"
 #include "driver/update.h"
 #include "jump/go_command.h"
 #include "jump/completion.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-int run(pk::dos::DriveTable table) {
+int run(pk::dos::DosStart dos_start) {
   using namespace pk;
   auto opening = screen::TerminalDevice::open_standard();
   if (!opening.device) {
@@ -33,18 +34,15 @@ int run(pk::dos::DriveTable table) {
   }
   process::install_termination_handlers();
   screen::TerminalDevice& terminal = *opening.device;
-  dos::Dos dos(std::move(table));
-  screen::Screen screen(terminal);
-  shell::Shell shell(dos, screen);
-  driver::SharedValues values;
-  frame::ErrorTrap trap(screen, values.current_drive, values.drive_ok);
-  Context ctx{screen, dos, shell, trap};
+  driver::Program program(terminal, std::move(dos_start));
+  screen::Screen& screen = program.screen;
+  driver::SharedValues& values = program.values;
+  Context& ctx = program.ctx;
 
   int status = 0;
   std::string unhandled;
   try {
-    driver::capture_start_dir(ctx, values.start_dir);
-    driver::put_start_dir_on_path(dos, values.start_dir);
+    program.take_start_dir();
     settings::load_settings(ctx, values.start_dir, values.scanner_choice, values.scanner_path,
                             values.drive_list);
     driver::main_loop(ctx, values);
@@ -128,7 +126,10 @@ int main(int argc, char** argv) {
     // An update fails as any of its failures does.
     return options.mode == Mode::Update ? 1 : 2;
   }
-  if (std::string refusal = pk::driver::start_directory_refusal(table); !refusal.empty()) {
+  // The one read of where the process stands and of its DOS PATH: the
+  // start-up check and the DOS machine are given them.
+  const pk::dos::WorkingDirectory here = pk::dos::process_working_directory();
+  if (std::string refusal = pk::driver::start_directory_refusal(table, here); !refusal.empty()) {
     if (options.mode == Mode::Update) {
       // An update says what failed and what to do in one line, as for its other failures.
       std::replace(refusal.begin(), refusal.end(), '\n', ' ');
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pathkite: %s\n", refusal.c_str());
     return 2;
   }
-  if (options.mode == Mode::Update) return pk::driver::run_update(std::move(table), options.quiet);
-  return run(std::move(table));
+  pk::dos::DosStart dos_start{std::move(table), here.path, pk::dos::process_search_path()};
+  if (options.mode == Mode::Update) return pk::driver::run_update(std::move(dos_start), options.quiet);
+  return run(std::move(dos_start));
 }

@@ -26,6 +26,7 @@
 #include "process/signals.h"
 #include "driver/create_update.h"
 #include "driver/driver.h"
+#include "driver/program.h"
 #include "generate/listing_rules.h"
 #include "settings/settings.h"
 #include "shell/command_lines.h"
@@ -263,23 +264,6 @@ class ScanProgress {
   std::jthread thread_;
 };
 
-// The screen of the update: shows nothing and answers every wait for a key
-// at once, so the screens that wait go by; each presentation is told on.
-class HeadlessDevice : public screen::Device {
- public:
-  std::function<void()> on_present;
-
-  void present(const screen::Grid&, int, int) override {
-    if (on_present) on_present();
-  }
-  std::optional<screen::Key> poll_key() override { return read_key(); }
-  screen::Key read_key() override { return screen::keys::ch(screen::keys::kEnter); }
-  void play_tone(int, int) override {}
-  void ring_bell() override {}
-  void suspend() override {}
-  void resume() override {}
-};
-
 // Tells the device's presentations to a function for as long as it lives.
 class PresentHook {
  public:
@@ -296,15 +280,14 @@ class PresentHook {
 
 // The program as the main menu has it, on the headless screen.
 struct Headless {
-  explicit Headless(dos::DriveTable table) : dos(std::move(table)) {}
+  explicit Headless(dos::DosStart start) : program(device, std::move(start)) {}
 
   HeadlessDevice device;
-  screen::Screen screen{device};
-  dos::Dos dos;
-  shell::Shell shell{dos, screen};
-  SharedValues v;
-  frame::ErrorTrap trap{screen, v.current_drive, v.drive_ok};
-  Context ctx{screen, dos, shell, trap};
+  Program program;
+  dos::Dos& dos = program.dos;
+  SharedValues& v = program.values;
+  frame::ErrorTrap& trap = program.trap;
+  Context& ctx = program.ctx;
 };
 
 std::string what_to_do(int number) {
@@ -420,8 +403,7 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
   if (!lock)
     throw UpdateFailure{"another Create/Update of GO.BAT is running in " + utf8(here) +
                         ": try again when it has finished"};
-  capture_start_dir(h.ctx, h.v.start_dir);
-  put_start_dir_on_path(h.dos, h.v.start_dir);
+  h.program.take_start_dir();
   load_checked_settings(h);
 
   if (show_progress) {
@@ -445,12 +427,12 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
 
 }  // namespace
 
-int run_update(dos::DriveTable table, bool quiet) {
+int run_update(dos::DosStart dos_start, bool quiet) {
   const Clock::time_point start = Clock::now();
   process::install_termination_handlers();
   const bool show_progress = !quiet && ::isatty(STDERR_FILENO);
   ErrorOutput out;
-  Headless h(std::move(table));
+  Headless h(std::move(dos_start));
   UpdateReport report(out, h.v);
   h.trap.set_observer(&report);
   std::string failure;

@@ -2,7 +2,7 @@
 // pathkite --update: Create/Update from PATHKITE.SET in the current
 // directory, without the screens, for a timer or a script.
 
-#include "dos/drives.h"
+#include "dos/dos.h"
 
 namespace pk::driver {
 
@@ -11,6 +11,6 @@ namespace pk::driver {
 // failure; on a terminal, unless quiet, also the progress. The exit status:
 // 0 when GO.BAT was written, 1 on a failure (the old GO.BAT whole),
 // 128 + the signal when one ended it.
-int run_update(dos::DriveTable table, bool quiet);
+int run_update(dos::DosStart dos_start, bool quiet);
 
 }  // namespace pk::driver

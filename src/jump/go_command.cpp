@@ -54,7 +54,7 @@ std::string goto_label(std::string_view name) {
 // Changes to the block's drive and directory as the interpreter does;
 // what is missing makes the jump Gone.
 void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump) {
-  dos::Dos target(drives);
+  dos::Dos target({drives, dos::process_working_directory().path, {}});
   try {
     target.change_drive(block.drive);
     target.change_directory(block.directory);

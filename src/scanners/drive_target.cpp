@@ -22,7 +22,7 @@ char letter_of(const char* doscd) {
 }  // namespace
 
 DriveTarget find_target(const dos::DriveTable& drives, const char* doscd) {
-  const char letter = doscd ? letter_of(doscd) : dos::Dos(drives).current_drive();
+  const char letter = doscd ? letter_of(doscd) : dos::Dos({drives, dos::process_working_directory().path, {}}).current_drive();
   if (!drives.has(letter)) throw TargetError("Invalid drive specification");
   return DriveTarget{letter, drives.root(letter)};
 }

@@ -33,11 +33,26 @@ TEST_F(DosMachine, StartsFromTheHostDirectoryThroughTheLongestDrivePrefix) {
   const auto table = DriveTable::parse("C=" + c_root.str() + ";E=" + (c_root.path() / "WORK").string());
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(host('C', "WORK/SUB"));
-  const Dos started(table);
+  const Dos started({table, process_working_directory().path, {}});
   std::filesystem::current_path(old);
   EXPECT_EQ(started.current_drive(), 'E');
   EXPECT_EQ(started.current_directory(), "E:\\SUB");
   EXPECT_EQ(started.current_directory('C'), "C:\\");
+}
+
+TEST_F(DosMachine, StartsFromTheStartItIsGivenNotFromTheProcess) {
+  std::filesystem::create_directories(host('C', "WORK/SUB"));
+  const Dos started({DriveTable::parse("C=" + c_root.str()), host('C', "WORK/SUB").string(), "C:\\BIN; D:\\TOOLS"});
+  EXPECT_EQ(started.current_directory(), "C:\\WORK\\SUB");
+  EXPECT_EQ(started.search_path_text(), "C:\\BIN;D:\\TOOLS");
+  // Neither the working directory nor DOSPATH of the process counts.
+  const test::dosfix::ScopedEnv dos_path("DOSPATH", "C:\\WORK");
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(host('C', "WORK/SUB"));
+  const Dos bare(DriveTable::parse("C=" + c_root.str()));
+  std::filesystem::current_path(old);
+  EXPECT_EQ(bare.current_directory(), "C:\\");
+  EXPECT_EQ(bare.search_path_text(), "");
 }
 
 TEST_F(DosMachine, StartsAtCRootWhenNoDriveHoldsTheHostDirectory) {

@@ -2,13 +2,14 @@
 // Mounting needs root; elsewhere these tests are skipped.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "dos/dos.h"
 #include "dos/error.h"
 #include "support/test_context.h"
+#include "support/tiny_disk.h"
 
 namespace pk::dos {
 namespace {
@@ -18,21 +19,19 @@ constexpr std::size_t kDiskBytes = 16 * 1024;
 class TinyDisk : public ::testing::Test {
  protected:
   void mount_disk(const char* options) {
-    if (::mount("tmpfs", dir_.str().c_str(), "tmpfs", 0, options) != 0) {
-      GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
-    }
-    mounted_ = true;
+    disk_.emplace(dir_.path(), options);
+    if (!disk_->mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
     dos_ = std::make_unique<Dos>(DriveTable::parse("C=" + dir_.str()));
   }
   void TearDown() override {
     dos_.reset();
-    if (mounted_) ::umount(dir_.str().c_str());
+    disk_.reset();
   }
 
   std::size_t entries() const { return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_.path()), {})); }
 
   test::TempDir dir_;
-  bool mounted_ = false;
+  std::optional<test::TinyDisk> disk_;
   std::unique_ptr<Dos> dos_;
 };
 

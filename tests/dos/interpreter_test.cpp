@@ -276,7 +276,7 @@ TEST_F(Programs, ThePathComesFromDOSPATHAndThePathCommand) {
   put_script('D', "BIN/TOOL.EXE", "echo from path");
   {
     const ScopedEnv path("DOSPATH", "C:\\NONE; D:\\BIN");
-    dos = std::make_unique<Dos>(DriveTable::parse("C=" + c_root.str() + ";D=" + d_root.str()));
+    dos = std::make_unique<Dos>(DosStart{DriveTable::parse("C=" + c_root.str() + ";D=" + d_root.str()), {}, process_search_path()});
   }
   interpreter = std::make_unique<Interpreter>(*dos, console);
   EXPECT_EQ(run("PATH"), "PATH=C:\\NONE;D:\\BIN\r\n");

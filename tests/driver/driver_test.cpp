@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -277,6 +278,20 @@ TEST(StartDirectoryRefusal, SaysWhyAndWhatToDoForEveryDirectoryThatDOSCannotName
     EXPECT_EQ(refusal.find('\xFF'), std::string::npos);
   }
   EXPECT_NE(start_directory_refusal(table, "/elsewhere/x").find("DOSDRIVES='C=/srv/c;D=/mnt/d;E=/elsewhere/x'"),
+            std::string::npos);
+}
+
+// The working directory as main reads it: one that is gone (getcwd failed)
+// is refused with the reason, one that DOS can name is taken.
+TEST(StartDirectoryRefusal, OfTheWorkingDirectoryAsMainReadsIt) {
+  const dos::DriveTable table = dos::DriveTable::parse("C=/srv/c");
+  const std::string gone = start_directory_refusal(table, dos::WorkingDirectory{"", ENOENT});
+  EXPECT_NE(gone.find("cannot work in the directory it was started from: No such file or directory"),
+            std::string::npos)
+      << gone;
+  EXPECT_NE(gone.find("Start it again from a directory that exists."), std::string::npos) << gone;
+  EXPECT_EQ(start_directory_refusal(table, dos::WorkingDirectory{"/srv/c/work", 0}), "");
+  EXPECT_NE(start_directory_refusal(table, dos::WorkingDirectory{"/elsewhere", 0}).find("no drive"),
             std::string::npos);
 }
 

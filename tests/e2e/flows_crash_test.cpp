@@ -45,7 +45,7 @@ TEST_P(CrashSignal, InAMenuGivesTheTerminalBackAndStillEndsTheProgram) {
   EXPECT_EQ(status->signal, GetParam()) << "the signal did not end the program";
   EXPECT_TRUE(terminal_restored(s));
   EXPECT_TRUE(prompt_below_the_screen(s));
-  EXPECT_TRUE(has_text(s, 7, 35, "MAIN MENU", kWhite, kGreen)) << "the last screen is gone";
+  EXPECT_TRUE(has_text(s, 7, 35, "MAIN MENU", kBrightWhite, kGreen)) << "the last screen is gone";
 }
 
 TEST_P(CrashSignal, AtTheShellOutPromptLeavesTheTerminalAsItWas) {
@@ -83,7 +83,7 @@ TEST(ForeignException, GivesTheTerminalBackAndEndsWithStatusOneAndOneLine) {
   EXPECT_TRUE(terminal_restored(s));
   // The line stands below the screen, which its line end moved up by one.
   EXPECT_EQ(s.row_text(24).find("pathkite: " + std::string(kCannotHandle)), 0u) << s.screen_text();
-  EXPECT_TRUE(has_text(s, 6, 35, "MAIN MENU", kWhite, kGreen)) << "the last screen is gone";
+  EXPECT_TRUE(has_text(s, 6, 35, "MAIN MENU", kBrightWhite, kGreen)) << "the last screen is gone";
   EXPECT_TRUE(prompt_below_the_screen(s));
 }
 

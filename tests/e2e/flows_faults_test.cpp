@@ -15,8 +15,8 @@ namespace {
 
 ::testing::AssertionResult shows_the_disk_space_screen(PtySession& s) {
   static const ScreenLine kLines[] = {
-      {8, 37, kBlinkingWhite, "ERROR!"},
-      {10, 28, kWhite, "INSUFFICIENT DISK SPACE!"},
+      {8, 37, blinking(kBrightWhite), "ERROR!"},
+      {10, 28, kBrightWhite, "INSUFFICIENT DISK SPACE!"},
       {13, 16, kYellow, "This program requires free disk space to create"},
       {14, 16, kYellow, "the GO.BAT file and certain temporary files that"},
       {15, 16, kYellow, "are used by the program. Please increase free"},
@@ -47,13 +47,7 @@ TEST(FullDisk, WhileWritingGoBatTheOldFileSurvivesAndTheProgramEndsWithStatusZer
   TinyDisk disk;
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system: " << disk.error();
   World world(disk.path());
-  // Long names: the listing fits on the small disk, the GO.BAT beside it
-  // does not.
-  std::vector<std::string> dirs;
-  for (int i = 0; i < 200; ++i) dirs.push_back(std::string(96, 'N') + std::to_string(1000 + i));
-  World::make_dirs(world.d(), dirs);
-  const std::string old_go_bat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
-  write_bytes(world.work() / "GO.BAT", old_go_bat);
+  const std::string old_go_bat = put_go_bat_too_big_for_the_disk(world);
   const std::string settings = "LD\r\nT:\\BIN\r\nD\r\n";
   world.save_settings(settings);
 
@@ -214,10 +208,10 @@ TEST(SmallTerminal, InTheMiddleOfThePathEntryTheDialogueGoesOn) {
   s.resize(25, 80);
   ASSERT_TRUE(shows(s, 15, 28, "T:\\BIN\\LD.EXE"));
   s.settle();
-  EXPECT_TRUE(has_text(s, 15, 15, "TYPE HERE =\x10", kBlinkingWhite, kCyan));
+  EXPECT_TRUE(has_text(s, 15, 15, "TYPE HERE =\x10", blinking(kBrightWhite), kCyan));
   EXPECT_TRUE(has_text(s, 10, 13, "Please specify the full path, including drive letter, to", kBlue,
                        kCyan));
-  EXPECT_TRUE(has_text(s, 3, 30, "THE PATHKITE PROGRAM", kWhite, kBlue));
+  EXPECT_TRUE(has_text(s, 3, 30, "THE PATHKITE PROGRAM", kBrightWhite, kBlue));
 
   s.send(send::kEnter);
   ASSERT_TRUE(shows(s, 15, 33, "Path verified!"));

@@ -73,12 +73,12 @@ TEST_P(Generation, ScansTheReachableDrivesAndWritesTheirBlocks) {
   s.send("1");
   ASSERT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
   s.settle();
-  EXPECT_TRUE(has_text(s, 7, 28, "CREATE/UPDATE GO.BAT FILE", kWhite, kRed));
+  EXPECT_TRUE(has_text(s, 7, 28, "CREATE/UPDATE GO.BAT FILE", kBrightWhite, kRed));
   EXPECT_TRUE(has_text(s, 9, c.drives_col, c.drives_line, kYellow, kRed));
   EXPECT_TRUE(has_text(s, 12, 26, "  Scan of Drives Completed   ", kLightGreen, kRed));
   EXPECT_TRUE(has_text(s, 14, 17, "The GO.BAT file has been successfully created!", kLightGreen,
                        kRed));
-  EXPECT_TRUE(has_text(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", kWhite, kRed));
+  EXPECT_TRUE(has_text(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", kBrightWhite, kRed));
   EXPECT_TRUE(has_text(s, 18, 16, "Total Number of Directories in GO.BAT File: ", kLightGreen,
                        kRed));
   EXPECT_TRUE(has_text(s, 18, 60, c.count, kLightGreen, kRed));

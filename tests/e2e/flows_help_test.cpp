@@ -11,7 +11,7 @@ constexpr const char* kItemTwoBar = " 2  Setup & Configuration: LD vs CHKDSK ";
 
 ::testing::AssertionResult help_menu_with_bar(PtySession& s, int row, std::string_view bar) {
   if (!s.wait_until([&] {
-        return has_text(s, 7, 32, "HELP GUIDE MENU", kWhite, kMagenta) &&
+        return has_text(s, 7, 32, "HELP GUIDE MENU", kBrightWhite, kMagenta) &&
                has_text(s, row, 20, bar, kYellow, kRed);
       }))
     return ::testing::AssertionFailure() << "no help menu with the bar on row " << row << ":\n"
@@ -24,7 +24,7 @@ constexpr const char* kItemTwoBar = " 2  Setup & Configuration: LD vs CHKDSK ";
                                      int prompt_col, std::string_view prompt) {
   if (auto shown = shows(s, 21, prompt_col, prompt); !shown) return shown;
   s.settle();
-  if (auto drawn = has_text(s, 7, title_col, title, kWhite, kGreen); !drawn) return drawn;
+  if (auto drawn = has_text(s, 7, title_col, title, kBrightWhite, kGreen); !drawn) return drawn;
   return has_text(s, 21, prompt_col, prompt, kLightGreen, kGreen);
 }
 

@@ -28,7 +28,7 @@ TEST(ResizeDuringAScan, TheMessageAndTheRedrawComeAtOnce) {
   ASSERT_TRUE(shows(s, 1, 1, "Please enlarge the terminal to at least 80 x 25 (now 79 x 25)"));
   s.resize(25, 80);
   ASSERT_TRUE(shows(s, 12, 27, "Currently Scanning Drive: D:"));
-  EXPECT_TRUE(has_text(s, 3, 30, "THE PATHKITE PROGRAM", kWhite, kBlue));
+  EXPECT_TRUE(has_text(s, 3, 30, "THE PATHKITE PROGRAM", kBrightWhite, kBlue));
 
   write_bytes(go_on, "");
   ASSERT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));

@@ -28,10 +28,10 @@ const ScannerCase kScanners[] = {
 ::testing::AssertionResult shows_the_important_notice(PtySession& s) {
   static const ScreenLine kLines[] = {
       {8, 32, kYellow, "IMPORTANT NOTICE"},
-      {11, 19, kWhite, "Please run the Setup/Configuration Program"},
-      {13, 16, kWhite, "before attempting to create or update the GO.BAT"},
-      {15, 18, kWhite, "file. The Setup/Configuration Program may be"},
-      {17, 21, kWhite, "accessed from the Main Menu (Option 2)."},
+      {11, 19, kBrightWhite, "Please run the Setup/Configuration Program"},
+      {13, 16, kBrightWhite, "before attempting to create or update the GO.BAT"},
+      {15, 18, kBrightWhite, "file. The Setup/Configuration Program may be"},
+      {17, 21, kBrightWhite, "accessed from the Main Menu (Option 2)."},
       {20, 27, kLightGreen, "Press any key to continue."},
   };
   if (auto shown = shows(s, 20, 27, "Press any key to continue."); !shown) return shown;
@@ -66,7 +66,7 @@ TEST_P(FirstStart, NoticeThenSetupSavesTheSettingsThatTheNextStartLoads) {
     EXPECT_TRUE(has_text(s, 11, 13, scanner.entry_line, kBlue, kCyan));
     s.send("t:\\bin");
     ASSERT_TRUE(shows(s, 15, 28, scanner.shown_path));
-    EXPECT_TRUE(has_text(s, 15, 28, scanner.shown_path, kWhite, kCyan));
+    EXPECT_TRUE(has_text(s, 15, 28, scanner.shown_path, kBrightWhite, kCyan));
     s.send(send::kEnter);
     ASSERT_TRUE(shows(s, 15, 33, "Path verified!"));
     EXPECT_TRUE(has_text(s, 18, 27, "Press any key to continue", kLightGreen, kCyan));
@@ -150,7 +150,7 @@ TEST(FailedVerification, SavesNothingAndKeepsTheNewChoiceInMemory) {
   // there, so the generator asks for setup and leaves GO.BAT alone.
   s.send("1");
   ASSERT_TRUE(shows(s, 12, 16, "You must first run the Setup/Configuration Program"));
-  EXPECT_TRUE(has_text(s, 8, 37, "ERROR!", kBlinkingYellow, kRed));
+  EXPECT_TRUE(has_text(s, 8, 37, "ERROR!", blinking(kYellow), kRed));
   s.send(" ");
   ASSERT_TRUE(main_menu_ready(s));
   EXPECT_FALSE(fs::exists(world.work() / "GO.BAT"));

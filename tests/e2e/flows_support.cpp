@@ -1,7 +1,5 @@
 #include "e2e/flows_support.h"
 
-#include <sys/mount.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "text/ascii.h"
 
 namespace pk::e2e::flows {
 
@@ -18,17 +18,11 @@ namespace {
 constexpr std::array<std::string_view, 4> kScratchNames = {"--------", "--------.---",
                                                            "$$$$$$$$.$$$", "TEMP.FIL"};
 
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 // A scratch file, or a file that a replacing write leaves beside its
 // target (a hidden name).
 bool is_stray(const std::string& name) {
   return name.starts_with('.') ||
-         std::find(kScratchNames.begin(), kScratchNames.end(), upper(name)) != kScratchNames.end();
+         std::find(kScratchNames.begin(), kScratchNames.end(), text::ascii_upper(name)) != kScratchNames.end();
 }
 
 }  // namespace
@@ -95,22 +89,13 @@ std::vector<std::string> World::stray_files() const {
   return strays;
 }
 
-TinyDisk::TinyDisk() {
-  if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=64k") == 0)
-    mounted_ = true;
-  else
-    error_ = std::strerror(errno);
-}
-
-TinyDisk::~TinyDisk() {
-  if (mounted_) ::umount(dir_.path().c_str());
-}
-
-void TinyDisk::fill() const {
-  std::ofstream filler(path() / "FILLER", std::ios::binary);
-  const std::string block(4096, 'f');
-  while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
-  }
+std::string put_go_bat_too_big_for_the_disk(World& world) {
+  std::vector<std::string> dirs;
+  for (int i = 0; i < 200; ++i) dirs.push_back(std::string(96, 'N') + std::to_string(1000 + i));
+  World::make_dirs(world.d(), dirs);
+  const std::string old_go_bat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
+  write_bytes(world.work() / "GO.BAT", old_go_bat);
+  return old_go_bat;
 }
 
 ::testing::AssertionResult shows(PtySession& session, int row, int col, std::string_view text) {
@@ -129,7 +114,7 @@ void TinyDisk::fill() const {
 
 ::testing::AssertionResult main_menu_ready(PtySession& session) {
   if (!session.wait_until([&] {
-        return has_text(session, 7, 35, "MAIN MENU", kWhite, kGreen) &&
+        return has_text(session, 7, 35, "MAIN MENU", kBrightWhite, kGreen) &&
                has_text(session, 9, 25, " 1  Create/Update GO.BAT File ", kYellow, kRed);
       }))
     return ::testing::AssertionFailure() << "no main menu with item 1 highlighted:\n"

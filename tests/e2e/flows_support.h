@@ -13,26 +13,15 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "screen/colours.h"
+#include "support/tiny_disk.h"
 
 namespace pk::e2e::flows {
 
 namespace fs = std::filesystem;
 
-// Colour numbers of the PC palette, as the screens use them.
-enum Colour {
-  kBlack = 0,
-  kBlue = 1,
-  kGreen = 2,
-  kCyan = 3,
-  kRed = 4,
-  kMagenta = 5,
-  kLightGreen = 10,
-  kLightCyan = 11,
-  kYellow = 14,
-  kWhite = 15,
-  kBlinkingYellow = 30,
-  kBlinkingWhite = 31,
-};
+// The colours of the screens, by the program's own names.
+using namespace screen::colour;
 
 // The fixed head and trailer of every GO.BAT.
 inline constexpr const char* kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
@@ -84,27 +73,12 @@ class World {
   TempDir t_;
 };
 
-// A file system of 64 KiB mounted on a temporary directory, for as long as
-// the object lives; not available without the right to mount.
-class TinyDisk {
- public:
-  TinyDisk();
-  ~TinyDisk();
-  TinyDisk(const TinyDisk&) = delete;
-  TinyDisk& operator=(const TinyDisk&) = delete;
+using test::TinyDisk;
 
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-  const fs::path& path() const { return dir_.path(); }
-
-  // Writes a file until the disk has no room left.
-  void fill() const;
-
- private:
-  TempDir dir_;
-  bool mounted_ = false;
-  std::string error_;
-};
+// For a world on a tiny disk: directories of long names on D:, so that the
+// listing of D: fits on the disk and a GO.BAT of them does not, and an old
+// GO.BAT in the start-up directory, whose bytes it gives back.
+std::string put_go_bat_too_big_for_the_disk(World& world);
 
 // Waits for the text at (row, col); on failure the message holds the screen.
 ::testing::AssertionResult shows(PtySession& session, int row, int col, std::string_view text);

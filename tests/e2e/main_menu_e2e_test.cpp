@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "e2e/pty_session.h"
+#include "screen/colours.h"
+#include "text/ascii.h"
 
 namespace pk::e2e {
 namespace {
@@ -38,17 +40,13 @@ std::size_t plain_width(int highlighted) {
   return kWidths[highlighted - 1];
 }
 
-std::string padded(std::string text, std::size_t width) {
-  text.resize(std::max(width, text.size()), ' ');
-  return text;
-}
 
 template <typename Case>
 std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
   return param_info.param.name;
 }
 
-constexpr int kYellow = 14, kRed = 4, kGreen = 2, kBlue = 1, kLightGreen = 10, kWhite = 15;
+using namespace screen::colour;
 
 class MainMenuInTerminal : public ::testing::Test {
  protected:
@@ -80,7 +78,7 @@ class MainMenuInTerminal : public ::testing::Test {
               ? has_text(*session_, item.row, 25, item.bar, kYellow, kRed)
               : has_text(*session_, item.row, 25, item.number, kYellow, kGreen);
       if (drawn && i != highlighted)
-        drawn = has_text(*session_, item.row, 29, padded(item.text, plain_width(highlighted)),
+        drawn = has_text(*session_, item.row, 29, text::padded(item.text, plain_width(highlighted)),
                          kBlue, kGreen);
       if (!drawn) return drawn;
     }
@@ -112,8 +110,8 @@ TEST_F(MainMenuInTerminal, ShowsTheTitleThePanelAndTheMenu) {
   start();
   ASSERT_TRUE(menu_ready());
   PtySession& s = session();
-  EXPECT_TRUE(has_text(s, 3, 30, "THE PATHKITE PROGRAM", kWhite, kBlue));
-  EXPECT_TRUE(has_text(s, 7, 35, "MAIN MENU", kWhite, kGreen));
+  EXPECT_TRUE(has_text(s, 3, 30, "THE PATHKITE PROGRAM", kBrightWhite, kBlue));
+  EXPECT_TRUE(has_text(s, 7, 35, "MAIN MENU", kBrightWhite, kGreen));
   EXPECT_TRUE(bar_on(1));
   // The panel's frame: yellow half blocks at top and bottom, full blocks at
   // the sides, green inside.
@@ -126,7 +124,7 @@ TEST_F(MainMenuInTerminal, ShowsTheTitleThePanelAndTheMenu) {
   EXPECT_TRUE(has_text(s, 6, 11, std::string(60, '\xdb'), kGreen, kBlue));
   // Nothing below the panel but the blue screen.
   for (int row = 23; row <= 25; ++row)
-    EXPECT_TRUE(has_text(s, row, 1, std::string(80, ' '), kWhite, kBlue));
+    EXPECT_TRUE(has_text(s, row, 1, std::string(80, ' '), kBrightWhite, kBlue));
   EXPECT_FALSE(s.cursor_visible());
 }
 
@@ -212,8 +210,8 @@ TEST_P(MainMenuExit, EndsWithTheMenuLeftAndThePromptAtTheBottom) {
   EXPECT_EQ(session().cursor_col(), 1);
   EXPECT_TRUE(terminal_restored());
   // The last screen stays: no alternate screen, nothing cleared.
-  EXPECT_TRUE(has_text(session(), 3, 30, "THE PATHKITE PROGRAM", kWhite, kBlue));
-  EXPECT_TRUE(has_text(session(), 7, 35, "MAIN MENU", kWhite, kGreen));
+  EXPECT_TRUE(has_text(session(), 3, 30, "THE PATHKITE PROGRAM", kBrightWhite, kBlue));
+  EXPECT_TRUE(has_text(session(), 7, 35, "MAIN MENU", kBrightWhite, kGreen));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -289,7 +287,7 @@ TEST_F(MainMenuInTerminal, ATooSmallTerminalShowsAMessageUntilEnlarged) {
       1, 1, "Please enlarge the terminal to at least 80 x 25 (now 80 x 24)"));
   session().resize(30, 100);
   ASSERT_TRUE(bar_shown_on(2));
-  EXPECT_TRUE(has_text(session(), 3, 30, "THE PATHKITE PROGRAM", kWhite, kBlue));
+  EXPECT_TRUE(has_text(session(), 3, 30, "THE PATHKITE PROGRAM", kBrightWhite, kBlue));
 }
 
 class WithoutATerminal : public ::testing::TestWithParam<std::optional<std::string>> {};

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "text/cp437.h"
+#include "support/c_strings.h"
 
 extern char** environ;
 
@@ -23,13 +24,6 @@ namespace pk::e2e {
 namespace fs = std::filesystem;
 
 namespace {
-
-winsize window(int rows, int cols) {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(cols);
-  return size;
-}
 
 // The environment of the program: the test's own, with TERM, DOSDRIVES and
 // the launch's entries put in.
@@ -46,13 +40,6 @@ std::vector<std::string> environment_for(const Launch& launch) {
   for (const auto& [name, value] : changes)
     if (value) entries.push_back(name + "=" + *value);
   return entries;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
 }
 
 // libvterm's palette index 0-15 is in ANSI order; the red and blue bits
@@ -114,31 +101,28 @@ struct VTermCallbacks {
   }
 };
 
-PtySession::PtySession(const Launch& launch) : rows_(launch.rows), cols_(launch.cols) {
-  winsize size = window(rows_, cols_);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
-    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
-  tcgetattr(slave_, &initial_modes_);
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+PtySession::PtySession(const Launch& launch)
+    : terminal_(launch.rows, launch.cols), rows_(launch.rows), cols_(launch.cols) {
+  const int slave = terminal_.slave();
+  initial_modes_ = terminal_.modes();
 
   // Everything the child needs is made before the fork.
   const std::string path = (fs::path(PK_BUILD_DIR) / launch.program).string();
   std::vector<std::string> argv_texts{path};
   argv_texts.insert(argv_texts.end(), launch.args.begin(), launch.args.end());
   std::vector<std::string> env_texts = environment_for(launch);
-  std::vector<char*> argv = pointers_to(argv_texts);
-  std::vector<char*> envp = pointers_to(env_texts);
+  std::vector<char*> argv = test::c_strings(argv_texts);
+  std::vector<char*> envp = test::c_strings(env_texts);
   const std::string cwd = launch.cwd.string();
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
     setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, STDIN_FILENO);
-    dup2(slave_, STDOUT_FILENO);
-    dup2(slave_, STDERR_FILENO);
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
@@ -163,24 +147,15 @@ PtySession::~PtySession() {
     waitpid(pid_, nullptr, 0);
   }
   if (vterm_ != nullptr) vterm_free(vterm_);
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
 }
 
-void PtySession::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(master_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw std::runtime_error("cannot write to the pseudo-terminal");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
+void PtySession::send(std::string_view bytes) { terminal_.type(bytes); }
 
 void PtySession::pump(int timeout_ms) {
-  pollfd readable{master_, POLLIN, 0};
+  pollfd readable{terminal_.master(), POLLIN, 0};
   if (poll(&readable, 1, timeout_ms) <= 0) return;
   char bytes[8192];
-  const ssize_t n = read(master_, bytes, sizeof bytes);
+  const ssize_t n = read(terminal_.master(), bytes, sizeof bytes);
   if (n <= 0) return;
   bytes_read_ += static_cast<std::size_t>(n);
   vterm_input_write(vterm_, bytes, static_cast<std::size_t>(n));
@@ -213,7 +188,7 @@ bool PtySession::wait_for_text(int row, int col, std::string_view cp437,
 }
 
 void PtySession::settle() {
-  pollfd readable{master_, POLLIN, 0};
+  pollfd readable{terminal_.master(), POLLIN, 0};
   while (poll(&readable, 1, 150) > 0) pump(0);
 }
 
@@ -228,10 +203,12 @@ ScreenCell PtySession::cell(int row, int col) const {
   return cell;
 }
 
+test::ShownScreen PtySession::shown() const {
+  return {cols_, [this](int row, int col) { return cell(row, col); }};
+}
+
 std::string PtySession::row_text(int row, int col, int count) const {
-  std::string text;
-  for (int c = col; c < col + count && c <= cols_; ++c) text += static_cast<char>(cell(row, c).ch);
-  return text;
+  return test::row_text(shown(), row, col, count);
 }
 
 std::string PtySession::screen_text() const {
@@ -252,19 +229,14 @@ int PtySession::cursor_col() const {
   return pos.col + 1;
 }
 
-termios PtySession::modes() const {
-  termios t{};
-  tcgetattr(slave_, &t);
-  return t;
-}
+termios PtySession::modes() const { return terminal_.modes(); }
 
 void PtySession::resize(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;
   vterm_set_size(vterm_, rows, cols);
   // The kernel tells the program's process group with SIGWINCH.
-  winsize size = window(rows, cols);
-  ioctl(master_, TIOCSWINSZ, &size);
+  terminal_.set_size(rows, cols);
 }
 
 void PtySession::signal(int sig) { kill(pid_, sig); }
@@ -280,28 +252,9 @@ std::optional<ExitStatus> PtySession::wait_exit(std::chrono::milliseconds deadli
   return status_;
 }
 
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 ::testing::AssertionResult has_text(const PtySession& session, int row, int col,
                                     std::string_view text, int fg, int bg) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int c = col + static_cast<int>(i);
-    const ScreenCell cell = session.cell(row, c);
-    const bool blink = fg >= 16;
-    if (cell.ch != static_cast<unsigned char>(text[i]) || cell.fg != (fg & 15) ||
-        cell.bg != bg || cell.blink != blink)
-      return ::testing::AssertionFailure()
-             << "row " << row << " col " << c << ": expected '"
-             << text::cp437_glyph(static_cast<unsigned char>(text[i])) << "' " << (fg & 15)
-             << (blink ? " blinking" : "") << " on " << bg << ", found '"
-             << text::cp437_glyph(cell.ch) << "' " << cell.fg << (cell.blink ? " blinking" : "")
-             << " on " << cell.bg << "; row reads \""
-             << text::cp437_to_utf8(session.row_text(row)) << "\"";
-  }
-  return ::testing::AssertionSuccess();
+  return test::has_text(session.shown(), row, col, text, fg, bg);
 }
 
 }  // namespace pk::e2e

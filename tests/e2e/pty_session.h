@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/pseudo_terminal.h"
+#include "support/screen_text.h"
 #include "support/temp_dir.h"
 
 struct VTerm;
@@ -59,12 +61,7 @@ struct ExitStatus {
   int signal = 0;  // the signal that killed it, otherwise
 };
 
-struct ScreenCell {
-  unsigned char ch = ' ';  // CP437
-  int fg = 7;              // PC colour numbers; -1 for a colour outside them
-  int bg = 0;
-  bool blink = false;
-};
+using ScreenCell = test::ShownCell;
 
 class PtySession {
  public:
@@ -85,6 +82,8 @@ class PtySession {
 
   // 1-based, as the program counts.
   ScreenCell cell(int row, int col) const;
+  // The screen as the tests read it (support/screen_text.h).
+  test::ShownScreen shown() const;
   std::string row_text(int row, int col = 1, int count = 80) const;
   std::string screen_text() const;  // every row, for failure messages
   int cursor_row() const;
@@ -108,8 +107,7 @@ class PtySession {
   void pump(int timeout_ms);
   void reap();
 
-  int master_ = -1;
-  int slave_ = -1;
+  test::PseudoTerminal terminal_;
   termios initial_modes_{};
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
@@ -124,9 +122,7 @@ class PtySession {
   friend struct VTermCallbacks;
 };
 
-// True when the two hold the same input, output, control and local modes and
-// special characters.
-bool same_modes(const termios& a, const termios& b);
+using test::same_modes;
 
 // True when the screen holds the CP437 text at (row, col) in fg on bg
 // (fg 16-31: fg-16 blinking).

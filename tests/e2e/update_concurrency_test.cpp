@@ -89,10 +89,10 @@ TEST_F(TwoAtOnce, TheMenusItemWhileAnUpdateRunsSaysSoAndWorksAfterIt) {
   ASSERT_TRUE(shows(s, 18, 20, "Press any key to return to the Main Menu"));
   s.settle();
   static const ScreenLine kBusy[] = {
-      {8, 37, kBlinkingYellow, "ERROR!"},
-      {12, 16, kWhite, "GO.BAT is being created or updated at this moment"},
-      {13, 17, kWhite, "by another run of the program in this directory."},
-      {15, 22, kWhite, "Please try again when it has finished."},
+      {8, 37, blinking(kYellow), "ERROR!"},
+      {12, 16, kBrightWhite, "GO.BAT is being created or updated at this moment"},
+      {13, 17, kBrightWhite, "by another run of the program in this directory."},
+      {15, 22, kBrightWhite, "Please try again when it has finished."},
       {18, 20, kLightGreen, "Press any key to return to the Main Menu"},
   };
   EXPECT_TRUE(has_lines(s, kBusy, kRed));

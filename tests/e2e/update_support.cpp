@@ -9,18 +9,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/c_strings.h"
+
 extern char** environ;
 
 namespace pk::e2e::flows {
 
 namespace {
-
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 void read_all(int fd, std::string& into) {
   char buffer[4096];
@@ -49,8 +44,8 @@ PipedRun::PipedRun(const fs::path& program, const std::vector<std::string>& args
       env_texts.emplace_back(entry);
   }
   env_texts.push_back("DOSDRIVES=" + dosdrives);
-  std::vector<char*> argv = pointers_to(argv_texts);
-  std::vector<char*> envp = pointers_to(env_texts);
+  std::vector<char*> argv = test::c_strings(argv_texts);
+  std::vector<char*> envp = test::c_strings(env_texts);
   const std::string dir = cwd.string();
 
   pid_ = ::fork();

@@ -160,13 +160,7 @@ TEST(UpdateFailure, ADiskTooFullForGoBatIsNamedAndTheOldGoBatStays) {
   TinyDisk disk;
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system: " << disk.error();
   World world(disk.path());
-  // Long names: the listing fits on the small disk, the GO.BAT beside it
-  // does not.
-  std::vector<std::string> dirs;
-  for (int i = 0; i < 200; ++i) dirs.push_back(std::string(96, 'N') + std::to_string(1000 + i));
-  World::make_dirs(world.d(), dirs);
-  const std::string old_go_bat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
-  write_bytes(world.work() / "GO.BAT", old_go_bat);
+  const std::string old_go_bat = put_go_bat_too_big_for_the_disk(world);
   world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
 
   const UpdateResult update = run_update(world, world.dosdrives());

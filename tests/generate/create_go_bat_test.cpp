@@ -6,16 +6,16 @@
 #include "frame/error_trap.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
+#include "screen/colours.h"
 
 namespace pk::generate {
 namespace {
 
 using shell::Scanner;
-using test::frame_text;
 using test::has_text;
 using test::row_text;
 using test::kFullBlock;
-using test::kRed;
+using namespace screen::colour;
 
 const std::string kOldListing = "C:\\OLD\r\nDirectory C:\\OLD\r\n";
 
@@ -33,8 +33,8 @@ struct Generating : test::GenerateContext {
   std::vector<std::string> drives_shown() const {
     std::vector<std::string> shown;
     for (const auto& frame : device.frames) {
-      if (frame_text(frame, 12, 27, 26) != "Currently Scanning Drive: ") continue;
-      const std::string drive = frame_text(frame, 12, 53, 2);
+      if (row_text(frame, 12, 27, 26) != "Currently Scanning Drive: ") continue;
+      const std::string drive = row_text(frame, 12, 53, 2);
       if (shown.empty() || shown.back() != drive) shown.push_back(drive);
     }
     return shown;
@@ -84,10 +84,10 @@ TEST(CreateGoBat, MissingSetupShowsTheErrorScreenAndTouchesNothing) {
     g.device.text("x");
     g.create(c.variant, c.drive_list, c.scanner_path);
 
-    EXPECT_TRUE(has_text(g.screen, 8, 37, "ERROR!", 30, kRed));
-    EXPECT_TRUE(has_text(g.screen, 12, 16, "You must first run the Setup/Configuration Program", 15, kRed));
-    EXPECT_TRUE(has_text(g.screen, 14, 19, "to select Drive(s) and the LD or CHKDSK Path", 15, kRed));
-    EXPECT_TRUE(has_text(g.screen, 18, 20, "Press any key to return to the Main Menu", 10, kRed));
+    EXPECT_TRUE(has_text(g.screen, 8, 37, "ERROR!", blinking(kYellow), kRed));
+    EXPECT_TRUE(has_text(g.screen, 12, 16, "You must first run the Setup/Configuration Program", kBrightWhite, kRed));
+    EXPECT_TRUE(has_text(g.screen, 14, 19, "to select Drive(s) and the LD or CHKDSK Path", kBrightWhite, kRed));
+    EXPECT_TRUE(has_text(g.screen, 18, 20, "Press any key to return to the Main Menu", kLightGreen, kRed));
     EXPECT_EQ(g.screen.cell(7, 28).ch, kFullBlock);
     EXPECT_EQ(g.device.tones, (std::vector<test::Tone>{{600, 3}, {500, 3}}));
     EXPECT_EQ(g.device.bells, 0);
@@ -134,7 +134,7 @@ TEST(CreateGoBat, ADriveThatGoesAwayAfterItsProbeIsNotScannedAsAnother) {
   g.install_fake_scanner(Scanner::LD);
   // D:'s directory goes once its probe has passed, as the drive command runs.
   g.device.on_present = [&](const screen::Grid& frame) {
-    if (frame_text(frame, 12, 53, 2) == "D:") std::filesystem::remove_all(g.host('D'));
+    if (row_text(frame, 12, 53, 2) == "D:") std::filesystem::remove_all(g.host('D'));
   };
   g.device.text("x");
   g.create(Scanner::LD, "CDE");
@@ -177,8 +177,8 @@ TEST(CreateGoBat, AllDrivesScanVisitsCToZOnceEach) {
     EXPECT_EQ(g.go_bat(), go_bat_for(c.present));
     EXPECT_EQ(g.drives_shown(), c.shown);
     ASSERT_EQ(g.device.at_bell.size(), 1u);
-    EXPECT_EQ(frame_text(g.device.at_bell[0], 12, 27, 28), "Currently Scanning Drive: " + c.at_bell);
-    EXPECT_TRUE(has_text(g.screen, 12, 26, "  Scan of Drives Completed   ", 10, kRed));
+    EXPECT_EQ(row_text(g.device.at_bell[0], 12, 27, 28), "Currently Scanning Drive: " + c.at_bell);
+    EXPECT_TRUE(has_text(g.screen, 12, 26, "  Scan of Drives Completed   ", kLightGreen, kRed));
     EXPECT_EQ(g.trap->armed(), frame::TrapEntry::DriveAdvance);
     EXPECT_EQ(g.values.current_drive, "Z:");
     EXPECT_EQ(g.dos->current_directory(), "C:\\WORK");
@@ -215,10 +215,10 @@ TEST(CreateGoBat, GenerationScreen) {
   g.install_fake_scanner(Scanner::LD);
   g.device.text("x");
   g.create(Scanner::LD, "CD");
-  EXPECT_TRUE(has_text(g.screen, 7, 28, "CREATE/UPDATE GO.BAT FILE", 15, kRed));
-  EXPECT_TRUE(has_text(g.screen, 9, 30, "Drives to Include: CD", 14, kRed));
+  EXPECT_TRUE(has_text(g.screen, 7, 28, "CREATE/UPDATE GO.BAT FILE", kBrightWhite, kRed));
+  EXPECT_TRUE(has_text(g.screen, 9, 30, "Drives to Include: CD", kYellow, kRed));
   const auto scanning = std::find_if(g.device.frames.begin(), g.device.frames.end(), [](const auto& f) {
-    return frame_text(f, 12, 27, 28) == "Currently Scanning Drive: C:";
+    return row_text(f, 12, 27, 28) == "Currently Scanning Drive: C:";
   });
   ASSERT_NE(scanning, g.device.frames.end());
   EXPECT_EQ((*scanning)[11][26].fg, 10);
@@ -250,11 +250,11 @@ TEST(CreateGoBat, DrivesLineIsCentredAndStaysOnItsRow) {
     SCOPED_TRACE(c.drive_list);
     Generating g("C");
     g.install_fake_scanner(Scanner::LD);
-    screen::draw_panel(g.screen, kRed, 1);
+    screen::draw_panel(g.screen, kRed, kBlue);
     const std::string row10 = row_text(g.screen, 10);
     g.device.text("x");
     g.create(Scanner::LD, c.drive_list);
-    EXPECT_TRUE(has_text(g.screen, 9, c.col, c.text, 14, kRed));
+    EXPECT_TRUE(has_text(g.screen, 9, c.col, c.text, kYellow, kRed));
     if (c.col > 11) {
       EXPECT_EQ(g.screen.cell(9, c.col - 1).ch, kFullBlock);
     }
@@ -268,7 +268,7 @@ TEST(CreateGoBat, ListingGoesWhenTheWorkIsCutShortAndStaysWhenTheProgramEnds) {
     g.install_fake_scanner(Scanner::LD);
     // Cut short when D:'s commands are about to run: C:'s listing is in.
     g.device.on_present = [&](const screen::Grid& frame) {
-      if (frame_text(frame, 12, 53, 2) != "D:") return;
+      if (row_text(frame, 12, 53, 2) != "D:") return;
       if (program_ends) throw frame::ProgramEnd{1};
       throw process::Interrupted(15);
     };
@@ -306,7 +306,7 @@ TEST(CreateGoBat, OnlyAListingOfThisRunIsRemovedWhenTheWorkIsCutShort) {
     g.install_fake_scanner(Scanner::LD);
     g.old_files();
     g.device.on_present = [&](const screen::Grid& frame) {
-      if (frame_text(frame, 7, 28, 25) == "CREATE/UPDATE GO.BAT FILE") throw process::Interrupted(15);
+      if (row_text(frame, 7, 28, 25) == "CREATE/UPDATE GO.BAT FILE") throw process::Interrupted(15);
     };
     EXPECT_THROW(g.create(Scanner::LD, "CD"), process::Interrupted);
     EXPECT_TRUE(g.scanner_runs().empty());
@@ -317,7 +317,7 @@ TEST(CreateGoBat, OnlyAListingOfThisRunIsRemovedWhenTheWorkIsCutShort) {
     g.install_fake_scanner(Scanner::LD);
     g.old_files();
     g.device.on_present = [&](const screen::Grid& frame) {
-      if (frame_text(frame, 14, 25, 29) == "Currently Writing GO.BAT File")
+      if (row_text(frame, 14, 25, 29) == "Currently Writing GO.BAT File")
         throw dos::DosError(dos::err::kDiskFull, "writing", "C:\\WORK\\GO.BAT");
     };
     EXPECT_THROW(g.create(Scanner::LD, "CD"), dos::DosError);

@@ -1,5 +1,6 @@
 #include "generate/generate_fixture.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace pk::test {
@@ -18,13 +19,6 @@ void RecordingDevice::play_tone(int hz, int ticks) {
 void RecordingDevice::ring_bell() {
   ScriptedDevice::ring_bell();
   if (!frames.empty()) at_bell.push_back(frames.back());
-}
-
-std::string frame_text(const screen::Grid& frame, int row, int col, int count) {
-  std::string text;
-  for (int c = col; c < col + count && c <= screen::kCols; ++c)
-    text += static_cast<char>(frame[row - 1][c - 1].ch);
-  return text;
 }
 
 namespace {
@@ -51,33 +45,38 @@ std::vector<std::string> log_lines(const std::filesystem::path& log) {
 
 }  // namespace
 
-GenerateContext::GenerateContext(const std::string& letters, const std::string& missing,
-                                 const std::string& start)
-    : start_dir(start) {
-  std::string dosdrives;
+GenerateDrives::GenerateDrives(const std::string& letters, const std::string& missing,
+                               const std::string& start_directory)
+    : start_dir(start_directory) {
   for (char letter : letters) {
     roots[letter] = std::make_unique<TempDir>();
-    if (!dosdrives.empty()) dosdrives += ';';
-    dosdrives += std::string(1, letter) + "=" + roots[letter]->str();
+    if (!drive_table.empty()) drive_table += ';';
+    drive_table += std::string(1, letter) + "=" + roots[letter]->str();
   }
   for (char letter : missing) {
-    if (!dosdrives.empty()) dosdrives += ';';
-    dosdrives += std::string(1, letter) + "=" + (outside.path() / "gone" / std::string(1, letter)).string();
+    if (!drive_table.empty()) drive_table += ';';
+    drive_table += std::string(1, letter) + "=" + (outside.path() / "gone" / std::string(1, letter)).string();
   }
-  std::filesystem::create_directories(host('C', start_dir.substr(3)));
-  setenv("PK_SCAN_LOG", (outside.path() / "scan.log").c_str(), 1);
-  dos = std::make_unique<dos::Dos>(dos::DriveTable::parse(dosdrives));
-  dos->change_drive('C');
-  dos->change_directory(start_dir);
-  shell = std::make_unique<shell::Shell>(*dos, screen);
-  trap = std::make_unique<frame::ErrorTrap>(screen, values.current_drive, values.drive_ok);
-  ctx = std::make_unique<Context>(Context{screen, *dos, *shell, *trap});
-  values.start_dir = start_dir;
 }
 
-std::filesystem::path GenerateContext::host(char drive, const std::string& relative) const {
+std::filesystem::path GenerateDrives::host(char drive, const std::string& relative) const {
   const auto& root = roots.at(drive)->path();
   return relative.empty() ? root : root / relative;
+}
+
+dos::DosStart GenerateDrives::start() const {
+  std::string relative = start_dir.substr(3);
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  const std::filesystem::path start_host = host('C', relative);
+  std::filesystem::create_directories(start_host);
+  return {dos::DriveTable::parse(drive_table), start_host.string(), {}};
+}
+
+GenerateContext::GenerateContext(const std::string& letters, const std::string& missing,
+                                 const std::string& start_directory)
+    : GenerateDrives(letters, missing, start_directory), ProgramFixture(start()) {
+  setenv("PK_SCAN_LOG", (outside.path() / "scan.log").c_str(), 1);
+  values.start_dir = start_dir;
 }
 
 std::filesystem::path GenerateContext::start_file(const std::string& name) const {
@@ -89,9 +88,9 @@ bool GenerateContext::has_file(const std::string& name) const {
 }
 
 void GenerateContext::install_fake_scanner(shell::Scanner variant) {
-  const auto program = host('C', "NU") / std::string(shell::scanner_file(variant));
-  write_host_file(program, variant == shell::Scanner::LD ? kFakeLd : kFakeChkdsk);
-  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const auto scanner = host('C', "NU") / std::string(shell::scanner_file(variant));
+  write_host_file(scanner, variant == shell::Scanner::LD ? kFakeLd : kFakeChkdsk);
+  std::filesystem::permissions(scanner, std::filesystem::perms::owner_all);
 }
 
 std::vector<std::string> GenerateContext::scanner_runs() const {

@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "frame/context.h"
-#include "driver/values.h"
+#include "support/program_fixture.h"
 #include "generate/generate.h"
-#include "screen/screen.h"
-#include "shell/shell.h"
 #include "support/scripted_device.h"
 #include "support/test_context.h"
 
 namespace pk::test {
 
-inline constexpr int kRed = 4;
 inline constexpr unsigned char kFullBlock = 219;
 
 // The scripted device, keeping a copy of every frame it was shown and the
@@ -40,18 +36,30 @@ class RecordingDevice : public ScriptedDevice {
   std::vector<screen::Grid> at_bell;
 };
 
-// The characters of a frame's row from a column.
-std::string frame_text(const screen::Grid& frame, int row, int col, int count);
 
 // Drives named by letter on temporary directories; a letter given as
 // missing stands for a host directory that does not exist (Disk not ready).
-// The start-up directory is C:\WORK unless given, and is current.
-class GenerateContext {
+// The start-up directory is made on C:.
+struct GenerateDrives {
+  GenerateDrives(const std::string& letters, const std::string& missing, const std::string& start_dir);
+
+  std::filesystem::path host(char drive, const std::string& relative = "") const;
+  // The drives, the start-up directory current.
+  dos::DosStart start() const;
+
+  std::map<char, std::unique_ptr<TempDir>> roots;
+  TempDir outside;  // the scanner log lives here, on no drive
+  std::string start_dir;
+  std::string drive_table;
+};
+
+// The program on those drives; the start-up directory is C:\WORK unless
+// given, and is current.
+class GenerateContext : public GenerateDrives, public ProgramFixture<RecordingDevice> {
  public:
   explicit GenerateContext(const std::string& letters = "CD", const std::string& missing = "",
                            const std::string& start_dir = "C:\\WORK");
 
-  std::filesystem::path host(char drive, const std::string& relative = "") const;
   // The host name of a file in the start-up directory.
   std::filesystem::path start_file(const std::string& name) const;
   // Whether the start-up directory holds a file of that name in any case.
@@ -67,17 +75,6 @@ class GenerateContext {
 
   void create(shell::Scanner variant, const std::string& drive_list,
               const std::string& scanner_path = "C:\\NU");
-
-  std::map<char, std::unique_ptr<TempDir>> roots;
-  TempDir outside;  // the scanner log lives here, on no drive
-  std::string start_dir;
-  RecordingDevice device;
-  screen::Screen screen{device};
-  std::unique_ptr<dos::Dos> dos;
-  std::unique_ptr<shell::Shell> shell;
-  driver::SharedValues values;
-  std::unique_ptr<frame::ErrorTrap> trap;
-  std::unique_ptr<Context> ctx;
 };
 
 }  // namespace pk::test

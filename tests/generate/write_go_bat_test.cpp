@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 
@@ -7,16 +6,17 @@
 #include "frame/error_trap.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
+#include "screen/colours.h"
+#include "support/tiny_disk.h"
 
 namespace pk::generate {
 namespace {
 
 using shell::Scanner;
-using test::frame_text;
 using test::has_text;
 using test::row_text;
 using test::kFullBlock;
-using test::kRed;
+using namespace screen::colour;
 
 
 std::string crlf_lines(std::initializer_list<std::string_view> lines) {
@@ -33,8 +33,8 @@ const std::string kTrailer =
 // as the writing phase finds the screen.
 struct Writing : test::GenerateContext {
   explicit Writing(const std::string& start = "C:\\WORK") : GenerateContext("CD", "", start) {
-    screen::draw_panel(screen, kRed, 1);
-    screen::put_line(screen, 12, 26, 10, kRed, "  Scan of Drives Completed   ");
+    screen::draw_panel(screen, kRed, kBlue);
+    screen::put_line(screen, 12, 26, kLightGreen, kRed, "  Scan of Drives Completed   ");
   }
   void listing(std::string_view bytes) { test::write_host_file(start_file("TEMP.FIL"), bytes); }
   std::string go_bat() const { return test::read_host_file(start_file("GO.BAT")); }
@@ -57,9 +57,9 @@ TEST(WriteGoBat, LdWorkedExample) {
                                             ":MEMOS", "C:", "CD \\WP51\\MEMOS", "GOTO END",  //
                                             ":MEMOS", "D:", "CD \\WP51\\MEMOS", "GOTO END"}) +
                             kTrailer);
-  EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
-  EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 4 ");
-  EXPECT_TRUE(has_text(w.screen, 18, 16, "Total Number of Directories in GO.BAT File:  4 ", 10, kRed));
+  EXPECT_EQ(row_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
+  EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 4 ");
+  EXPECT_TRUE(has_text(w.screen, 18, 16, "Total Number of Directories in GO.BAT File:  4 ", kLightGreen, kRed));
 }
 
 TEST(WriteGoBat, AnItemLongerThanAnyPathIsPassedOver) {
@@ -68,7 +68,7 @@ TEST(WriteGoBat, AnItemLongerThanAnyPathIsPassedOver) {
   w.listing(crlf_lines({huge, "C:\\DOS", "Directory " + huge}));
   w.write(Scanner::LD);
   EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + kTrailer);
-  EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 1 ");
+  EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 1 ");
 }
 
 TEST(WriteGoBat, ChkdskWorkedExample) {
@@ -83,8 +83,8 @@ TEST(WriteGoBat, ChkdskWorkedExample) {
                                             ":\\", "D:", "CD \\", "GOTO END",                //
                                             ":MEMOS", "D:", "CD \\WP51\\MEMOS", "GOTO END"}) +
                             kTrailer);
-  EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
-  EXPECT_EQ(frame_text(w.at_beep(), 18, 60, 3), " 5 ");
+  EXPECT_EQ(row_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
+  EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 5 ");
 }
 
 TEST(WriteGoBat, ItemsAreFieldsTrimmedAtBothEnds) {
@@ -119,7 +119,7 @@ TEST(WriteGoBat, EmptyOrMissingListingGivesHeadAndTrailerOnly) {
     // No count was written beside the total's label.
     EXPECT_EQ(w.screen.cell(18, 60).ch, kFullBlock);
     EXPECT_EQ(w.screen.cell(18, 61).ch, kFullBlock);
-    EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", 10, kRed));
+    EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", kLightGreen, kRed));
   }
 }
 
@@ -128,17 +128,17 @@ TEST(WriteGoBat, WritingScreenThenSuccessScreen) {
   w.listing(crlf_lines({"C:\\DOS"}));
   w.write(Scanner::LD);
   const auto& beep = w.at_beep();
-  EXPECT_EQ(frame_text(beep, 14, 25, 29), "Currently Writing GO.BAT File");
-  EXPECT_EQ(frame_text(beep, 16, 16, 14 + 6), "Directories:  C:\\DOS");
-  EXPECT_EQ(frame_text(beep, 18, 16, 47), "Total Number of Directories in GO.BAT File:  1 ");
+  EXPECT_EQ(row_text(beep, 14, 25, 29), "Currently Writing GO.BAT File");
+  EXPECT_EQ(row_text(beep, 16, 16, 14 + 6), "Directories:  C:\\DOS");
+  EXPECT_EQ(row_text(beep, 18, 16, 47), "Total Number of Directories in GO.BAT File:  1 ");
   EXPECT_EQ(w.device.tones, (std::vector<test::Tone>{{600, 3}, {500, 3}}));
 
-  EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", 10, kRed));
-  EXPECT_TRUE(has_text(w.screen, 16, 14, std::string(8, ' '), 10, kRed));
-  EXPECT_TRUE(has_text(w.screen, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", 15, kRed));
-  EXPECT_TRUE(has_text(w.screen, 16, 58, std::string(10, ' '), 10, kRed));
-  EXPECT_TRUE(has_text(w.screen, 12, 26, "  Scan of Drives Completed   ", 10, kRed));
-  EXPECT_TRUE(has_text(w.screen, 18, 60, " 1 ", 10, kRed));
+  EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", kLightGreen, kRed));
+  EXPECT_TRUE(has_text(w.screen, 16, 14, std::string(8, ' '), kLightGreen, kRed));
+  EXPECT_TRUE(has_text(w.screen, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", kBrightWhite, kRed));
+  EXPECT_TRUE(has_text(w.screen, 16, 58, std::string(10, ' '), kLightGreen, kRed));
+  EXPECT_TRUE(has_text(w.screen, 12, 26, "  Scan of Drives Completed   ", kLightGreen, kRed));
+  EXPECT_TRUE(has_text(w.screen, 18, 60, " 1 ", kLightGreen, kRed));
   EXPECT_TRUE(w.device.script_done());
 }
 
@@ -148,7 +148,7 @@ TEST(WriteGoBat, ProgressFieldIsClearedAndShowsTheTailOfALongPath) {
     Writing w;
     w.listing(crlf_lines({march}));
     w.write(Scanner::LD);
-    EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 40), "\\DOCS\\REPORTS\\1991\\QUARTER\\SUMMARY\\MARCH");
+    EXPECT_EQ(row_text(w.at_beep(), 16, 30, 40), "\\DOCS\\REPORTS\\1991\\QUARTER\\SUMMARY\\MARCH");
     // The success screen blanks row 16 only to column 67.
     EXPECT_EQ(row_text(w.screen, 16, 68, 2), "CH");
   }
@@ -156,7 +156,7 @@ TEST(WriteGoBat, ProgressFieldIsClearedAndShowsTheTailOfALongPath) {
     Writing w;
     w.listing(crlf_lines({march, "C:\\DOS"}));
     w.write(Scanner::LD);
-    EXPECT_EQ(frame_text(w.at_beep(), 16, 30, 41), "C:\\DOS" + std::string(34, ' ') + static_cast<char>(kFullBlock));
+    EXPECT_EQ(row_text(w.at_beep(), 16, 30, 41), "C:\\DOS" + std::string(34, ' ') + static_cast<char>(kFullBlock));
     EXPECT_EQ(row_text(w.screen, 16, 68, 2), "  ");
   }
 }
@@ -167,7 +167,7 @@ TEST(WriteGoBat, CountShowsItsTrueValuePast32767) {
   for (int i = 0; i < 32770; ++i) listing += "C:\\D\r\n";
   w.listing(listing);
   w.write(Scanner::LD);
-  EXPECT_TRUE(has_text(w.screen, 18, 60, " 32770 ", 10, kRed));
+  EXPECT_TRUE(has_text(w.screen, 18, 60, " 32770 ", kLightGreen, kRed));
   const std::string block = crlf_lines({":D", "C:", "CD \\D", "GOTO END"});
   EXPECT_EQ(w.go_bat().size(), kHead.size() + 32770 * block.size() + kTrailer.size());
 }
@@ -198,27 +198,10 @@ TEST(WriteGoBat, RootStartDirectory) {
   EXPECT_FALSE(w.has_file("TEMP.FIL"));
 }
 
-// A small file system of its own, so that writing GO.BAT fills it.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::filesystem::path& where) : where_(where) {
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  std::filesystem::path where_;
-  bool mounted_;
-};
-
 TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
   Writing w("C:\\");
-  SmallDisk disk(w.host('C'));
+  // A small file system of its own, so that writing GO.BAT fills it.
+  test::TinyDisk disk(w.host('C'), "size=64k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
   const std::string old_go_bat = kHead + crlf_lines({":OLD", "C:", "CD \\OLD", "GOTO END"}) + kTrailer;
   test::write_host_file(w.host('C', "GO.BAT"), old_go_bat);
@@ -242,9 +225,9 @@ TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"GO.BAT", "TEMP.FIL"}));
   ASSERT_FALSE(w.device.frames.empty());
-  EXPECT_EQ(frame_text(w.device.frames.back(), 10, 28, 24), "INSUFFICIENT DISK SPACE!");
+  EXPECT_EQ(row_text(w.device.frames.back(), 10, 28, 24), "INSUFFICIENT DISK SPACE!");
   for (const auto& frame : w.device.frames)
-    EXPECT_NE(frame_text(frame, 14, 17, 46), "The GO.BAT file has been successfully created!");
+    EXPECT_NE(row_text(frame, 14, 17, 46), "The GO.BAT file has been successfully created!");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "support/c_strings.h"
 #include "support/temp_dir.h"
 
 namespace pk::test {
@@ -16,13 +17,6 @@ namespace pk::test {
 namespace {
 
 constexpr unsigned kNobody = 65534;
-
-std::vector<char*> c_strings(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
 
 [[noreturn]] void become_program(const ProgramLaunch& launch, const std::string& program,
                                  bool drop_privileges, int out_fd, int err_fd) {
@@ -37,8 +31,8 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   std::vector<std::string> argv_texts{launch.program};
   argv_texts.insert(argv_texts.end(), launch.args.begin(), launch.args.end());
   std::vector<std::string> env_texts = launch.env;
-  const auto argv = c_strings(argv_texts);
-  const auto envp = c_strings(env_texts);
+  const auto argv = test::c_strings(argv_texts);
+  const auto envp = test::c_strings(env_texts);
   ::execve(program.c_str(), argv.data(), envp.data());
   _exit(127);
 }

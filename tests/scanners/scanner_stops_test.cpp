@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+#include "support/tiny_disk.h"
 
 namespace pk::test {
 namespace {
@@ -166,7 +166,8 @@ TEST_F(ScannerStops, AFullDiskMidWalkIsReportedAndKeepsWhatWasWritten) {
   TempDir tmp;
   const fs::path small = tmp.path() / "small";
   fs::create_directories(small);
-  if (::mount("none", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "mounting needs privileges";
+  const TinyDisk disk(small, "size=64k");
+  if (!disk.mounted()) GTEST_SKIP() << "mounting needs privileges";
   for (const auto& program : {kLd, kChkdsk}) {
     const fs::path listing = small / "temp.fil";
     Scanner scanner(program, tree(), listing.string());
@@ -183,7 +184,6 @@ TEST_F(ScannerStops, AFullDiskMidWalkIsReportedAndKeepsWhatWasWritten) {
     EXPECT_LT(written.size(), complete.size());
     EXPECT_EQ(complete.substr(0, written.size()), written) << program;
   }
-  ::umount2(small.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -12,77 +12,25 @@
 
 #include "process/signals.h"
 #include "screen/terminal.h"
+#include "support/pseudo_terminal.h"
 
 namespace pk::screen {
 namespace {
 
 // A pseudo-terminal: the device runs on its slave side, the test reads what
 // it writes and types keys on the master side.
-class Pty {
+class Pty : public test::PseudoTerminal {
  public:
-  explicit Pty(int rows = kRows, int cols = kCols) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(cols);
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
-      ADD_FAILURE() << "openpty: " << std::strerror(errno);
-  }
-  ~Pty() {
-    close_master();
-    if (slave_ >= 0) close(slave_);
-  }
-  Pty(const Pty&) = delete;
-  Pty& operator=(const Pty&) = delete;
-
-  int slave() const { return slave_; }
-
-  // Everything written so far: reads until the terminal has been quiet for
-  // a moment.
-  std::string output() {
-    std::string text;
-    char bytes[4096];
-    pollfd readable{master_, POLLIN, 0};
-    while (poll(&readable, 1, 100) > 0) {
-      const ssize_t n = read(master_, bytes, sizeof bytes);
-      if (n <= 0) break;
-      text.append(bytes, static_cast<std::size_t>(n));
-    }
-    return text;
-  }
-
-  void type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  termios modes() const {
-    termios t{};
-    tcgetattr(slave_, &t);
-    return t;
-  }
+  using PseudoTerminal::PseudoTerminal;
 
   void resize(int rows, int cols) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(cols);
-    ioctl(master_, TIOCSWINSZ, &size);
+    set_size(rows, cols);
     // The pty is no process's controlling terminal here: signal ourselves.
     raise(SIGWINCH);
   }
-
-  void close_master() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
 };
 
-bool same_modes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
+using test::same_modes;
 
 std::unique_ptr<TerminalDevice> open_on(const Pty& pty) {
   TerminalDevice::Opening opening = TerminalDevice::open(pty.slave(), pty.slave(), "xterm");

@@ -13,6 +13,7 @@
 
 #include "process/signals.h"
 #include "screen/terminal.h"
+#include "support/pseudo_terminal.h"
 
 namespace pk {
 namespace {
@@ -79,11 +80,9 @@ TEST(TerminationHandlers, TheFirstSignalIsTheOneReported) {
 // and the terminal is restored on the way out.
 TEST(TerminationHandlers, EndTheKeyboardWaitAndTheTerminalIsRestored) {
   EXPECT_EXIT(run_checks([] {
-                int master = -1;
-                int slave = -1;
-                if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 1;
-                termios before{};
-                tcgetattr(slave, &before);
+                const test::PseudoTerminal pty;
+                const int slave = pty.slave();
+                const termios before = pty.modes();
                 process::install_termination_handlers();
                 try {
                   auto opening = screen::TerminalDevice::open(slave, slave, "xterm");
@@ -94,8 +93,7 @@ TEST(TerminationHandlers, EndTheKeyboardWaitAndTheTerminalIsRestored) {
                 } catch (const process::Interrupted& interrupted) {
                   if (interrupted.signal != SIGTERM) return 4;
                 }
-                termios after{};
-                tcgetattr(slave, &after);
+                const termios after = pty.modes();
                 if (after.c_lflag != before.c_lflag || after.c_iflag != before.c_iflag) return 5;
                 return 0;
               }),

@@ -1,7 +1,6 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include "dos/field_reader.h"
 #include "settings/setup_context.h"
+#include "support/tiny_disk.h"
 
 namespace pk::settings {
 namespace {
@@ -230,39 +230,6 @@ TEST(SaveSettings, InARootTheNameHasTwoBackslashes) {
   EXPECT_EQ(pk::test::read_host_file(s.t.host('C', "PATHKITE.SET")), "LD\r\nC:\\NU\r\nC\r\n");
 }
 
-// A few KiB of file system, mounted for one test; skipped where mounting is
-// not allowed.
-class SmallDisk {
- public:
-  SmallDisk() {
-    mounted_ = ::mount("tmpfs", dir_.str().c_str(), "tmpfs", 0, "size=12k") == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount(dir_.str().c_str());
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::filesystem::path& path() const { return dir_.path(); }
-
-  // Writes a file until the disk takes no more.
-  void fill() const {
-    std::FILE* filler = std::fopen((dir_.path() / "FILLER").c_str(), "wb");
-    ASSERT_NE(filler, nullptr);
-    std::setvbuf(filler, nullptr, _IONBF, 0);
-    const std::string chunk(512, 'F');
-    while (std::fwrite(chunk.data(), 1, chunk.size(), filler) == chunk.size()) {
-    }
-    while (std::fputc('F', filler) != EOF) {
-    }
-    std::fclose(filler);
-  }
-
- private:
-  pk::test::TempDir dir_;
-  bool mounted_ = false;
-};
-
 std::set<std::string> files_in(const std::filesystem::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -271,24 +238,16 @@ std::set<std::string> files_in(const std::filesystem::path& dir) {
 }
 
 struct FullDiskSave {
-  SmallDisk disk;
+  pk::test::TinyDisk disk{"size=12k"};
   pk::test::ScriptedDevice device;
-  screen::Screen screen{device};
-  std::optional<dos::Dos> dos;
-  std::optional<shell::Shell> shell;
-  std::string current_drive;
-  std::int16_t drive_ok = 1;
-  frame::ErrorTrap trap{screen, current_drive, drive_ok};
-  std::optional<Context> ctx;
+  driver::Program program{device, {dos::DriveTable::parse("C=" + disk.path().string()), disk.path().string(), {}}};
+  screen::Screen& screen = program.screen;
+  frame::ErrorTrap& trap = program.trap;
   const std::string old_file = "CHKDSK\r\nC:\\DOS\r\n*\r\n";
 
   bool ready() {
     if (!disk.mounted()) return false;
-    dos.emplace(dos::DriveTable::parse("C=" + disk.path().string()));
-    dos->change_drive('C');
-    dos->change_directory("C:\\");
-    shell.emplace(*dos, screen);
-    ctx.emplace(Context{screen, *dos, *shell, trap});
+    program.values.drive_ok = 1;
     pk::test::write_host_file(disk.path() / "PATHKITE.SET", old_file);
     disk.fill();
     return true;
@@ -297,7 +256,7 @@ struct FullDiskSave {
   int save() {
     std::string choice = "LD";
     try {
-      save_settings(*ctx, "C:\\", choice, "C:\\" + std::string(200, 'N'), "CDEFGH", SetupAnswer::LD);
+      save_settings(program.ctx, "C:\\", choice, "C:\\" + std::string(200, 'N'), "CDEFGH", SetupAnswer::LD);
     } catch (const frame::ProgramEnd& end) {
       return end.status;
     }

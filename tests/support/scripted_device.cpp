@@ -44,31 +44,24 @@ Key ScriptedDevice::read_key() {
 void ScriptedDevice::play_tone(int hz, int ticks) { tones.push_back({hz, ticks}); }
 void ScriptedDevice::ring_bell() { ++bells; }
 
+ShownScreen shown(const screen::Grid& cells) {
+  return {screen::kCols, [&cells](int row, int col) {
+            const screen::Cell& cell = cells[row - 1][col - 1];
+            return ShownCell{cell.ch, cell.fg, cell.bg, cell.blink};
+          }};
+}
+
 std::string row_text(const screen::Screen& screen, int row, int col, int count) {
-  std::string text;
-  for (int c = col; c < col + count && c <= screen::kCols; ++c)
-    text += static_cast<char>(screen.cell(row, c).ch);
-  return text;
+  return row_text(shown(screen.cells()), row, col, count);
+}
+
+std::string row_text(const screen::Grid& frame, int row, int col, int count) {
+  return row_text(shown(frame), row, col, count);
 }
 
 ::testing::AssertionResult has_text(const screen::Screen& screen, int row, int col,
                                     std::string_view text, int fg, int bg) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const int c = col + static_cast<int>(i);
-    if (c > screen::kCols)
-      return ::testing::AssertionFailure() << "text runs past column 80 at row " << row;
-    const screen::Cell& cell = screen.cell(row, c);
-    const bool blink = fg >= 16;
-    if (cell.ch != static_cast<unsigned char>(text[i]) || cell.fg != (fg & 15) || cell.bg != bg ||
-        cell.blink != blink) {
-      return ::testing::AssertionFailure()
-             << "row " << row << " col " << c << ": expected '" << text[i] << "' " << (fg & 15)
-             << (blink ? " blinking" : "") << " on " << bg << ", found '" << cell.ch << "' ("
-             << int(cell.ch) << ") " << int(cell.fg) << (cell.blink ? " blinking" : "") << " on "
-             << int(cell.bg) << "; row reads \"" << row_text(screen, row) << "\"";
-    }
-  }
-  return ::testing::AssertionSuccess();
+  return has_text(shown(screen.cells()), row, col, text, fg, bg);
 }
 
 int count_error_beeps(const std::vector<Tone>& tones) {

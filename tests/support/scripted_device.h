@@ -14,6 +14,7 @@
 
 #include "screen/device.h"
 #include "screen/screen.h"
+#include "support/screen_text.h"
 
 namespace pk::test {
 
@@ -58,10 +59,11 @@ class ScriptedDevice : public screen::Device {
   std::deque<std::optional<screen::Key>> script_;
 };
 
-// The text of a row from a column, count characters long.
+// The screen kit's cells (or a frame the device was shown) as the tests
+// read them; row_text and has_text of support/screen_text.h on them.
+ShownScreen shown(const screen::Grid& cells);
 std::string row_text(const screen::Screen& screen, int row, int col = 1, int count = 80);
-// True when the cells hold text from (row, col) in the colours fg on bg
-// (fg 16-31 meaning blinking fg-16).
+std::string row_text(const screen::Grid& frame, int row, int col = 1, int count = 80);
 ::testing::AssertionResult has_text(const screen::Screen& screen, int row, int col,
                                     std::string_view text, int fg, int bg);
 // Error beeps among the tones (600 then 500 Hz, 3 ticks each).

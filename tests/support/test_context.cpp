@@ -2,16 +2,17 @@
 
 namespace pk::test {
 
-TestContext::TestContext(bool with_drive_d) {
-  std::string dosdrives = "C=" + c_root.str();
-  if (with_drive_d) dosdrives += ";D=" + d_root.str();
-  dos = std::make_unique<dos::Dos>(dos::DriveTable::parse(dosdrives));
-  dos->change_drive('C');
-  dos->change_directory("C:\\");
-  shell = std::make_unique<shell::Shell>(*dos, screen);
-  trap = std::make_unique<frame::ErrorTrap>(screen, values.current_drive, values.drive_ok);
-  ctx = std::make_unique<Context>(Context{screen, *dos, *shell, *trap});
+namespace {
+
+dos::DosStart start_at_c_root(const TestDrives& drives, bool with_drive_d) {
+  std::string table = "C=" + drives.c_root.str();
+  if (with_drive_d) table += ";D=" + drives.d_root.str();
+  return {dos::DriveTable::parse(table), drives.c_root.str(), {}};
 }
+
+}  // namespace
+
+TestContext::TestContext(bool with_drive_d) : ProgramFixture(start_at_c_root(*this, with_drive_d)) {}
 
 std::filesystem::path TestContext::host(char drive, const std::string& relative) const {
   const auto& root = drive == 'D' ? d_root.path() : c_root.path();
