@@ -26,17 +26,17 @@ std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::
   return dos::FileLock::try_take(dos, shell::full_name(start_dir, kLockFile));
 }
 
-void run_generator(Context& ctx, SharedValues& v) {
+void run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written) {
   screen::draw_panel(ctx.screen, kRed, kBlue);
   const auto scanner = v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
   generate::create_go_bat(ctx, scanner, v.start_dir, v.drive_list, v.scanner_path, v.current_drive,
-                          v.drive_ok);
+                          v.drive_ok, when_written);
 }
 
 CreateUpdate create_update(Context& ctx, SharedValues& v) {
-  const auto lock = take_update_lock(ctx.dos, v.start_dir);
+  auto lock = take_update_lock(ctx.dos, v.start_dir);
   if (!lock) return CreateUpdate::Busy;
-  run_generator(ctx, v);
+  run_generator(ctx, v, [&] { lock.reset(); });
   return CreateUpdate::Done;
 }
 

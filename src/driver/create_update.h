@@ -2,6 +2,7 @@
 // "Create/Update GO.BAT File" as the main menu and --update run it, one at a
 // time in each start-up directory.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,13 +16,16 @@ namespace pk::driver {
 // taken without waiting; nothing while another run holds it.
 std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir);
 
-// The red panel and the generator that the scanner choice selects.
-void run_generator(Context& ctx, SharedValues& v);
+// The red panel and the generator that the scanner choice selects;
+// when_written runs once GO.BAT is complete, before the success screen.
+void run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written = {});
 
 enum class CreateUpdate { Done, Busy };
 
 // The main menu's item: the generator under the update lock, or Busy, with
 // nothing run, while another Create/Update in the same directory holds it.
+// The lock goes as soon as GO.BAT is written, so a success screen left up
+// does not stop a timer's update.
 CreateUpdate create_update(Context& ctx, SharedValues& v);
 
 // The main menu's answer to Busy, on the red panel: waits for a key.

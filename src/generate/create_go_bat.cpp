@@ -164,7 +164,8 @@ void remove_listing(dos::Dos& dos, const std::string& start_dir) {
 
 void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
                    const std::string& drive_list, const std::string& scanner_path,
-                   std::string& current_drive, std::int16_t& drive_ok) {
+                   std::string& current_drive, std::int16_t& drive_ok,
+                   const std::function<void()>& when_written) {
   if (setup_missing(ctx, variant, drive_list, scanner_path)) {
     show_setup_error(ctx.screen);
     return;
@@ -188,8 +189,10 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
     dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
     // GO.BAT's label index, before the success screen: the main menu comes
     // back at once after its key.
-    write_go_bat(ctx, variant, start_dir,
-                 [&] { dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT")); });
+    write_go_bat(ctx, variant, start_dir, [&] {
+      dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT"));
+      if (when_written) when_written();
+    });
   } catch (const frame::ProgramEnd&) {
     throw;
   } catch (...) {

@@ -11,9 +11,12 @@
 
 namespace pk::generate {
 
+// when_written runs once GO.BAT and its index are complete, before the
+// success screen waits for its key.
 void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
                    const std::string& drive_list, const std::string& scanner_path,
-                   std::string& current_drive, std::int16_t& drive_ok);
+                   std::string& current_drive, std::int16_t& drive_ok,
+                   const std::function<void()>& when_written = {});
 // when_written runs once GO.BAT is complete, before the success screen.
 void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
                   const std::function<void()>& when_written = {});

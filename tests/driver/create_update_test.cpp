@@ -61,5 +61,14 @@ TEST_F(BusyFixture, WithTheLockFreeTheItemRunsAndLetsTheLockGoAfter) {
   EXPECT_TRUE(take_update_lock(*t.dos, "C:\\")) << "released";
 }
 
+// A success screen left up does not hold the lock: a timer's update may run.
+TEST_F(BusyFixture, TheLockIsFreeWhileTheSuccessScreenWaits) {
+  bool free_at_the_last_wait = false;
+  t.device.on_wait = [&] { free_at_the_last_wait = take_update_lock(*t.dos, "C:\\") != nullptr; };
+  t.device.text(" ");
+  EXPECT_EQ(create_update(*t.ctx, t.values), CreateUpdate::Done);
+  EXPECT_TRUE(free_at_the_last_wait);
+}
+
 }  // namespace
 }  // namespace pk::driver

@@ -27,6 +27,7 @@ ScriptedDevice& ScriptedDevice::idle(int polls) {
 void ScriptedDevice::present(const screen::Grid&, int, int) { ++presents; }
 
 std::optional<Key> ScriptedDevice::poll_key() {
+  if (on_wait) on_wait();
   if (script_.empty()) throw ScriptExhausted();
   std::optional<Key> next = script_.front();
   script_.pop_front();

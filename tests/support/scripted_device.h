@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,9 @@ class ScriptedDevice : public screen::Device {
   int presents = 0;
   int suspends = 0;
   int resumes = 0;
+  // Called at every poll and read, before the script answers: lets a test
+  // look at the world while the program waits for a key.
+  std::function<void()> on_wait;
 
  private:
   std::deque<std::optional<screen::Key>> script_;
