@@ -91,6 +91,16 @@ int run_init(const pk::driver::CommandOptions& options) {
   return 0;
 }
 
+// The drive table of the environment, for a jump that compares it with the
+// recorded one; nothing when it does not parse.
+std::optional<pk::dos::DriveTable> drive_table_in_force() {
+  try {
+    return pk::dos::DriveTable::from_environment();
+  } catch (const pk::dos::DriveTableError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +121,7 @@ int main(int argc, char** argv) {
     case Mode::Init:
       return run_init(options);
     case Mode::Jump:
-      return pk::jump::run_jump(options.dir, options.words, std::cout, std::cerr);
+      return pk::jump::run_jump(options.dir, options.words, drive_table_in_force(), std::cout, std::cerr);
     case Mode::Complete:
       return pk::jump::run_complete(options.dir, options.words.empty() ? "" : options.words.front(), std::cout);
     case Mode::Update:

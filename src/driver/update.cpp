@@ -30,6 +30,7 @@
 #include "generate/listing_rules.h"
 #include "settings/settings.h"
 #include "shell/command_lines.h"
+#include "process/write_all.h"
 
 namespace pk::driver {
 
@@ -104,14 +105,7 @@ class ErrorOutput {
   }
 
  private:
-  static void put(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t put = ::write(STDERR_FILENO, bytes.data(), bytes.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;
-      bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-  }
+  static void put(std::string_view bytes) { process::write_all(STDERR_FILENO, bytes); }
 
   std::mutex mutex_;
   std::string progress_;

@@ -154,8 +154,8 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   return lines;
 }
 
-int run_jump(const std::string& home_dir, const std::vector<std::string>& names, std::ostream& out,
-             std::ostream& err) {
+int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
+             const std::optional<dos::DriveTable>& in_force, std::ostream& out, std::ostream& err) {
   if (names.empty()) {
     const auto reminder = syntax_reminder(home_dir);
     if (!reminder) {
@@ -164,11 +164,6 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
     }
     for (const std::string& line : *reminder) out << line << '\n';
     return 0;
-  }
-  std::optional<dos::DriveTable> in_force;
-  try {
-    in_force = dos::DriveTable::from_environment();
-  } catch (const dos::DriveTableError&) {
   }
   const Jump jump = find_jump(home_dir, text::utf8_to_cp437_lenient(names.front()), in_force);
   if (jump.drives_differ) {

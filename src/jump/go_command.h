@@ -51,8 +51,9 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
 // (with a slash at its end, so that no line feed of a name is lost to the
 // shell) on out and returns 0, or says what is wrong on err and returns 1.
 // Without a name it prints the syntax reminder. The name is the first word,
-// as GO takes %1; UTF-8 as typed.
-int run_jump(const std::string& home_dir, const std::vector<std::string>& names, std::ostream& out,
-             std::ostream& err);
+// as GO takes %1; UTF-8 as typed. in_force is the drive table in force
+// (nothing when the environment gives none that parses).
+int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
+             const std::optional<dos::DriveTable>& in_force, std::ostream& out, std::ostream& err);
 
 }  // namespace pk::jump

@@ -45,9 +45,9 @@ class GoCommand : public ::testing::Test, public DosDrives {
   }
 
   std::string home() const { return host('C', "PK").string(); }
-  // run_jump reads the drive table in force from DOSDRIVES.
-  test::dosfix::ScopedEnv drives_in_force() const {
-    return test::dosfix::ScopedEnv("DOSDRIVES", ("C=" + c_root.str() + ";D=" + d_root.str()).c_str());
+  // The drive table in force that main hands to run_jump.
+  std::optional<dos::DriveTable> in_force() const {
+    return dos::DriveTable::parse("C=" + c_root.str() + ";D=" + d_root.str());
   }
   void go_bat(const std::string& text) const { put('C', "PK/GO.BAT", text); }
 
@@ -234,7 +234,6 @@ TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
     const char* file;
     bool fifo;  // else a link to /dev/zero
   };
-  const auto env = drives_in_force();
   for (const Case c : {Case{"GO.BAT", true}, Case{"GO.BAT", false}, Case{"GO.IDX", true}, Case{"GO.IDX", false}}) {
     const std::string what = std::string(c.file) + (c.fifo ? " as a FIFO" : " as /dev/zero");
     go_bat(good);
@@ -254,7 +253,7 @@ TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
       EXPECT_EQ(fs::path(jump.host_dir), host('C', "DOS")) << what;
     }
     std::ostringstream jumped, said;
-    EXPECT_EQ(run_jump(home(), {"dos"}, jumped, said), bat_in_place ? 0 : 1) << what;
+    EXPECT_EQ(run_jump(home(), {"dos"}, in_force(), jumped, said), bat_in_place ? 0 : 1) << what;
     EXPECT_EQ(syntax_reminder(home()).has_value(), bat_in_place) << what;
     EXPECT_EQ(complete_labels(home(), "d", 10), bat_in_place ? std::vector<std::string>{"DOS"} : std::vector<std::string>{})
         << what;
@@ -288,9 +287,8 @@ TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
   EXPECT_EQ(gone.dos_dir, "C:\\WP51\\OLD");
   EXPECT_EQ(fs::path(gone.host_dir), host('C', "WP51/OLD"));
   EXPECT_EQ(find_jump(home(), "floppy", dos->drives()).outcome, Outcome::Gone);
-  const auto env = drives_in_force();
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {"old"}, out, err), 1);
+  EXPECT_EQ(run_jump(home(), {"old"}, in_force(), out, err), 1);
   EXPECT_EQ(out.str(), "");
   EXPECT_NE(err.str().find("C:\\WP51\\OLD"), std::string::npos);
   EXPECT_NE(err.str().find("Create/Update"), std::string::npos);
@@ -298,14 +296,13 @@ TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
 
 TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
   go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
-  const auto env = drives_in_force();
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {"dos", "ignored"}, out, err), 0);
+  EXPECT_EQ(run_jump(home(), {"dos", "ignored"}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), host('C', "DOS").string() + "/");
   EXPECT_EQ(err.str(), "");
   std::ostringstream out2, err2;
   for (const std::string hostile : {"$(touch x)", "; ls", "*", "-x", "", "END"}) {
-    EXPECT_EQ(run_jump(home(), {hostile}, out2, err2), 1) << hostile;
+    EXPECT_EQ(run_jump(home(), {hostile}, in_force(), out2, err2), 1) << hostile;
   }
   EXPECT_EQ(out2.str(), "");
   EXPECT_NE(err2.str().find("Label not found\n"), std::string::npos);
@@ -314,10 +311,10 @@ TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
 TEST_F(GoCommand, AloneItPrintsTheSyntaxReminderOfGoBat) {
   go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {}, out, err), 0);
+  EXPECT_EQ(run_jump(home(), {}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), "\nSYNTAX: GO directory\n\n");
   fs::remove(host('C', "PK/GO.BAT"));
-  EXPECT_EQ(run_jump(home(), {}, out, err), 1);
+  EXPECT_EQ(run_jump(home(), {}, in_force(), out, err), 1);
   EXPECT_EQ(find_jump(home(), "DOS", dos->drives()).outcome, Outcome::NoGoBat);
 }
 
