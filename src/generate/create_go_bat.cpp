@@ -184,12 +184,12 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
     erase_old_listings(ctx, start_dir);
     listing_is_this_runs = true;
     scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok});
-    // Before GO.BAT, which is complete before its success screen waits for
-    // a key: the record must not lag behind a GO.BAT that a signal left.
-    dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
-    // GO.BAT's label index, before the success screen: the main menu comes
-    // back at once after its key.
+    // The drive record right after GO.BAT is in place, so that a GO.BAT that
+    // could not be written (a full disk, a signal) keeps the record of its
+    // own scan; then GO.BAT's label index, before the success screen, so the
+    // main menu comes back at once after its key.
     write_go_bat(ctx, variant, start_dir, [&] {
+      dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
       dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT"));
       if (when_written) when_written();
     });

@@ -1,5 +1,7 @@
 #include "screen/keys_decode.h"
 
+#include <algorithm>
+
 #include <array>
 
 #include "text/cp437.h"
@@ -170,12 +172,21 @@ unsigned char alt_scan(unsigned char c) {
 }
 
 // Escape and the character that came with it: one Alt key. A second Escape
-// is a key of its own (pressed twice, or the start of a sequence).
+// is a key of its own (pressed twice, or the start of a sequence). A
+// terminal sends an Alt key whole in one write, so when more text than the
+// pair follows at once (keys typed ahead for the prompt, where Escape
+// cancels the line), the Escape is a key of its own; Alt keys in a row
+// (a held key) stay Alt keys.
+bool followed_by_text(std::string_view bytes, std::size_t pair) {
+  return bytes.size() > pair && static_cast<unsigned char>(bytes[pair]) != kEsc;
+}
+
 DecodedKey decode_alt(std::string_view bytes, bool no_more_input) {
   const auto c = static_cast<unsigned char>(bytes[1]);
   if (c == kEsc) return {1, ch(keys::kEscape)};
-  if (c < 0x80) return {2, ext(alt_scan(c))};
+  if (c < 0x80) return followed_by_text(bytes, 2) ? DecodedKey{1, ch(keys::kEscape)} : DecodedKey{2, ext(alt_scan(c))};
   const std::size_t length = text::utf8_length_from_lead(c);
+  if (followed_by_text(bytes, 1 + std::max<std::size_t>(length, 1))) return {1, ch(keys::kEscape)};
   if (length == 0) return {2, ext(kAltOtherScan)};
   for (std::size_t k = 2; k < length + 1; ++k) {
     if (k == bytes.size()) return no_more_input ? DecodedKey{k, ext(kAltOtherScan)} : DecodedKey{};

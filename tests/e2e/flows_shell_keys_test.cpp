@@ -103,6 +103,15 @@ TEST_F(ShellOutKeys, KeysTypedAheadAfterExitAreDropped) {
 }
 
 // An unfinished line typed ahead is the start of the prompt's line.
+// Escape typed ahead cancels the line as at the prompt; it does not join the
+// next character into an Alt key, which would change the command run.
+TEST_F(ShellOutKeys, EscapeTypedAheadCancelsTheLineAndKeepsTheNextKey) {
+  s().send("4ECHO A\x1b" "ECHO B>T.TXT\rEXIT\r");
+  ASSERT_TRUE(menu_untouched());
+  EXPECT_EQ(file_bytes(world_.work() / "T.TXT"), "B\r\n");
+  EXPECT_TRUE(exits_through_the_menu(s()));
+}
+
 TEST_F(ShellOutKeys, AnUnfinishedLineTypedAheadIsCompletedAtThePrompt) {
   s().send("4C");
   ASSERT_TRUE(s().wait_until([&] { return s().row_text(s().cursor_row(), 1, 10) == "C:\\WORK>C "; }))

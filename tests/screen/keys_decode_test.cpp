@@ -140,9 +140,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlAltLetter", "\x1b\x03", {ext(46)}},
         KeyCase{"AltOpenBracketAlone", "\x1b[", {ext(26)}},
         KeyCase{"AltCapitalOAlone", "\x1bO", {ext(24)}},
-        KeyCase{"AltNonAsciiIsOneKey", "\x1b\xc3\xbc" "a", {ext(0), ch('a')}},
+        KeyCase{"AltNonAsciiIsOneKey", "\x1b\xc3\xbc", {ext(0)}},
         KeyCase{"AltBrokenUtf8", "\x1b\xc3" "a", {ext(0), ch('a')}},
-        KeyCase{"AltKeysInARow", "\x1b" "5\x1b" "3x", {ext(124), ext(122), ch('x')}},
+        KeyCase{"AltKeysInARow", "\x1b" "5\x1b" "3\x1bx", {ext(124), ext(122), ext(45)}},
+        // More text than the pair at once is typed ahead: Escape is a key of its own.
+        KeyCase{"EscapeThenTypedText", "\x1b" "DIR\r", {ch(keys::kEscape), ch('D'), ch('I'), ch('R'), ch('\r')}},
+        KeyCase{"AltKeyThenTypedText", "\x1b" "5\x1b" "3x", {ext(124), ch(keys::kEscape), ch('3'), ch('x')}},
+        KeyCase{"EscapeThenNonAsciiText", "\x1b\xc3\xbc" "a", {ch(keys::kEscape), ch(0x81), ch('a')}},
         KeyCase{"EscapeTwice", "\x1b\x1b", {ch(keys::kEscape), ch(keys::kEscape)}},
         KeyCase{"TextThenAlt", "ab\x1b" "c", {ch('a'), ch('b'), ext(46)}}),
     key_case_name);
