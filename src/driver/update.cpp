@@ -186,24 +186,6 @@ class ListingCounter {
   long count_ = 0;
 };
 
-// The signals that end the program go to the main thread alone, whose waits
-// they must interrupt: a thread started while this lives has them blocked.
-class TerminationSignalsBlocked {
- public:
-  TerminationSignalsBlocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&set, sig);
-    pthread_sigmask(SIG_BLOCK, &set, &previous_);
-  }
-  ~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
-  TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
-
- private:
-  sigset_t previous_{};
-};
-
 // On a terminal: the drive being scanned and the directories that the
 // listing holds so far, redrawn a few times a second by a thread of its
 // own while the main thread waits for the scanner.
@@ -214,7 +196,7 @@ class ScanProgress {
     // thread: one is shared, and the update needs no more memory than the
     // menu's run.
     ::mallopt(M_ARENA_MAX, 1);
-    const TerminationSignalsBlocked blocked;
+    const process::TerminationSignalsBlocked blocked;
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
   }
   ~ScanProgress() {

@@ -28,7 +28,7 @@ SignalPipe::~SignalPipe() {
     if (end >= 0) ::close(end);
 }
 
-bool SignalPipe::route(std::initializer_list<int> signals) {
+bool SignalPipe::route(std::initializer_list<int> signals, bool restart) {
   int pipe_errno = 0;
   if (pipe_[0] < 0 && ::pipe2(pipe_, O_NONBLOCK | O_CLOEXEC) != 0) {
     pipe_errno = errno;
@@ -38,7 +38,7 @@ bool SignalPipe::route(std::initializer_list<int> signals) {
   action.sa_handler = on_routed_signal;
   sigemptyset(&action.sa_mask);
   for (int sig : signals) sigaddset(&action.sa_mask, sig);
-  action.sa_flags = 0;  // no SA_RESTART
+  action.sa_flags = restart ? SA_RESTART : 0;
   for (int sig : signals) {
     SignalPipe* const pipe_before = g_route[sig].exchange(this);
     struct sigaction action_before {};

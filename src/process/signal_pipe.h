@@ -19,10 +19,11 @@ class SignalPipe {
   SignalPipe& operator=(const SignalPipe&) = delete;
 
   // From now on the signals come here, each blocked while the handler runs
-  // for another, without SA_RESTART (a blocking call returns with EINTR).
-  // The pipe is made the first time; false, with errno, when it cannot be
-  // (the signals are still noted, and still cut blocking calls short).
-  bool route(std::initializer_list<int> signals);
+  // for another; without SA_RESTART (a blocking call returns with EINTR)
+  // unless restart is given (a signal that only asks for a redraw must not
+  // cut a read short). The pipe is made the first time; false, with errno,
+  // when it cannot be (the signals are still noted).
+  bool route(std::initializer_list<int> signals, bool restart = false);
   // The routed signals get the actions (and the pipes) they had before.
   void unroute();
 

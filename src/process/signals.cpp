@@ -1,5 +1,7 @@
 #include "process/signals.h"
 
+#include <pthread.h>
+
 #include <csignal>
 
 #include "process/signal_pipe.h"
@@ -46,5 +48,14 @@ bool take_interrupt_key() {
   g_interrupt_key = 0;
   return pressed;
 }
+
+TerminationSignalsBlocked::TerminationSignalsBlocked() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&set, sig);
+  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+}
+
+TerminationSignalsBlocked::~TerminationSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace pk::process

@@ -40,4 +40,18 @@ class InterruptKeyCancels {
 // True, once, when Ctrl-C was pressed since the last call.
 bool take_interrupt_key();
 
+// While one lives, SIGTERM, SIGHUP and SIGINT are blocked in this thread, and
+// in the threads it starts: the ending signals stay the main thread's, whose
+// waits they cut short.
+class TerminationSignalsBlocked {
+ public:
+  TerminationSignalsBlocked();
+  ~TerminationSignalsBlocked();
+  TerminationSignalsBlocked(const TerminationSignalsBlocked&) = delete;
+  TerminationSignalsBlocked& operator=(const TerminationSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
+
 }  // namespace pk::process

@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "process/signals.h"
+
 namespace pk::screen {
 
 namespace {
@@ -50,7 +52,8 @@ std::string pipe_problem() { return std::string("cannot make a pipe: ") + std::s
 }  // namespace
 
 bool TerminalDevice::route_resizes(std::string& error) {
-  const bool routed = resizes_.route({SIGWINCH});
+  // With SA_RESTART: a resize must not end the prompt's read at the shell-out.
+  const bool routed = resizes_.route({SIGWINCH}, /*restart=*/true);
   undo_.push_back([this] { resizes_.unroute(); });
   if (!routed) error = pipe_problem();
   return routed;
@@ -61,6 +64,8 @@ bool TerminalDevice::start_watching_resizes(std::string& error) {
     error = pipe_problem();
     return false;
   }
+  // The ending signals stay the main thread's, whose waits they cut short.
+  const process::TerminationSignalsBlocked blocked;
   resize_watcher_ = std::thread([this] { watch_resizes(); });
   return true;
 }
