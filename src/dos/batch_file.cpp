@@ -117,7 +117,9 @@ std::optional<std::string> BatchFile::next_line() {
   std::string line;
   if (!take_line(line)) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line_start >= frontier_) {
+  // Only lines read in a row from the top count as seen: a stretch that a
+  // fast jump passed over may hold labels the filter never saw.
+  if (line_start == frontier_) {
     if (const auto label = label_of(line)) seen_.add(*label);
     frontier_ = input_.offset();
   }
@@ -139,11 +141,13 @@ void BatchFile::resume_at(std::uint64_t offset) {
   input_.restart(offset);
 }
 
-// Forward from the line after this one, then from the top. A source that
-// cannot be searched so (a pipe, bytes in memory) is read on line by line.
+// The first line that carries the label, as a reading from the top finds
+// it: past the lines seen so far unless the filter says they may hold it. A
+// source that cannot be searched so (a pipe, bytes in memory) is read on
+// line by line from where it stands (go_to rewound it when it had to).
 bool BatchFile::scan_for(std::string_view label) {
   try {
-    const auto found = source_->find_label(label, input_.offset());
+    const auto found = source_->find_label(label, seen_.may_hold(label) ? 0 : frontier_);
     if (!found) return false;
     resume_at(found->next);
     return true;

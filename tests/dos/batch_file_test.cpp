@@ -166,8 +166,10 @@ TEST_F(BatchFileOnADrive, LandsWhereTheReadingInMemoryLands) {
       lines_of({":x", "first", ":X", "second"}),
       lines_of({big, ":A", big, ":B", "b"}),
       "x\r\n:END\x1a:LATE\r\n",
+      // A label both in a stretch a jump passed over and after it.
+      lines_of({"GOTO START", ":LOOP", "top", ":START", ":LOOP", "below", ":END"}),
   };
-  const std::vector<std::string> jumps = {"A", "B", "x", "LATE", "END", "b", "A", "NONE"};
+  const std::vector<std::string> jumps = {"A", "B", "x", "LATE", "END", "b", "A", "NONE", "START", "LOOP"};
   for (const std::string& text : texts) {
     put('C', "T.BAT", text);
     BatchFile on_drive(*dos, "C:\\T.BAT");

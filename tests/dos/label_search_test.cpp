@@ -158,13 +158,13 @@ class GotoOrder : public GotoSearch, public ::testing::WithParamInterface<bool> 
   }
 };
 
-TEST_P(GotoOrder, LooksForwardFirstThenFromTheTop) {
+TEST_P(GotoOrder, TheFirstLabelFromTheTopWinsHoweverTheReaderGotThere) {
   // LOOP stands behind the GOTO (jumped over, never read) and after it:
-  // the one after it comes first.
+  // the first one in the file wins, as when every line was read.
   batch("TWICE.BAT",
         "@ECHO OFF\r\nGOTO START\r\n:LOOP\r\nECHO top\r\nGOTO END\r\n:START\r\nGOTO LOOP\r\n:LOOP\r\nECHO "
         "below\r\nGOTO ONLYTOP\r\n:END\r\n");
-  EXPECT_EQ(run("TWICE"), "below\r\nLabel not found\r\n");
+  EXPECT_EQ(run("TWICE"), "top\r\n");
   batch("BEHIND.BAT", "@ECHO OFF\r\nGOTO START\r\n:LOOP\r\nECHO top\r\nGOTO END\r\n:START\r\nGOTO LOOP\r\n:END\r\n");
   EXPECT_EQ(run("BEHIND"), "top\r\n");
   // A label read on the way is looked for from the top.
