@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <climits>
 #include <cstdlib>
 
@@ -112,6 +113,8 @@ bool is_partial_of(const std::string& entry, const std::string& prefix) {
 
 // Removes the partial files of the target that earlier runs left: a regular
 // file of that name that no live run holds locked. Nothing else is touched.
+constexpr time_t kPartialQuietSeconds = 60;
+
 void remove_stale_partials(const std::string& host_dir, const std::string& target_name) {
   const std::string prefix = partial_prefix(target_name);
   DIR* dir = ::opendir(host_dir.c_str());
@@ -121,8 +124,12 @@ void remove_stale_partials(const std::string& host_dir, const std::string& targe
     if (!is_partial_of(name, prefix)) continue;
     const int fd = ::openat(::dirfd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
+    // Unlocked and untouched for a while: the lock is not held in the moment
+    // between a partial file's making and its locking, nor between its
+    // closing and its rename, so a fresh one may be another run's live file.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_mtime < ::time(nullptr) - kPartialQuietSeconds &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       ::unlinkat(::dirfd(dir), name.c_str(), 0);
     }
     ::close(fd);

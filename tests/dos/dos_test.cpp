@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -299,10 +301,14 @@ TEST_F(DosFiles, EverySpellingOfANameIsRemovedAndADirectoryOfThatNameStays) {
 }
 
 // A killed run's partial file goes when the file is next replaced; a live
-// run's (locked) and every other program's file stay.
+// run's (locked, or unlocked but just written: made and not locked yet, or
+// closed and not renamed yet) and every other program's file stay.
 TEST_F(DosFiles, ReplacingRemovesOnlyThePartialFilesThatKilledRunsLeft) {
   put('C', "GO.BAT", "old\r\n");
   put('C', ".GO.BAT.pathkite-partial-k1lLed", "left by a killed run");
+  std::filesystem::last_write_time(host('C', ".GO.BAT.pathkite-partial-k1lLed"),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2));
+  put('C', ".GO.BAT.pathkite-partial-fr3shX", "a live run's, between its steps");
   put('C', ".GO.BAT.pathkite-partial-l1veXy", "a live run's");
   put('C', ".GO.BAT.a1B2c3", "another program's");
   put('C', ".GO.BAT.pathkite-partial-toolong", "not of our making");
@@ -316,14 +322,16 @@ TEST_F(DosFiles, ReplacingRemovesOnlyThePartialFilesThatKilledRunsLeft) {
   auto out = dos->open_replace("GO.BAT");
   std::set<std::string> names = names_in_c();
   EXPECT_EQ(names.count(".GO.BAT.pathkite-partial-k1lLed"), 0u);
-  for (const char* kept : {".GO.BAT.pathkite-partial-l1veXy", ".GO.BAT.a1B2c3", ".GO.BAT.pathkite-partial-toolong",
+  for (const char* kept : {".GO.BAT.pathkite-partial-l1veXy", ".GO.BAT.pathkite-partial-fr3shX", ".GO.BAT.a1B2c3",
+                           ".GO.BAT.pathkite-partial-toolong",
                            ".PATHKITE.SET.pathkite-partial-k2lLed", ".GO.BAT.pathkite-partial-dir123",
                            ".GO.BAT.pathkite-partial-link12"})
     EXPECT_EQ(names.count(kept), 1u) << kept;
   // This run's own partial file is named as ours, and held.
   const auto ours = std::find_if(names.begin(), names.end(), [](const std::string& name) {
     return name.starts_with(".GO.BAT.pathkite-partial-") && name.size() == 31 &&
-           name != ".GO.BAT.pathkite-partial-l1veXy" && name != ".GO.BAT.pathkite-partial-dir123" &&
+           name != ".GO.BAT.pathkite-partial-l1veXy" && name != ".GO.BAT.pathkite-partial-fr3shX" &&
+           name != ".GO.BAT.pathkite-partial-dir123" &&
            name != ".GO.BAT.pathkite-partial-link12";
   });
   ASSERT_NE(ours, names.end());
