@@ -17,8 +17,20 @@ CommandOptions usage_error(std::string what) {
   return options;
 }
 
+// Words the shells give a meaning of their own, and the commands that the
+// shell code itself calls: a function of such a name would call itself or
+// break the code (a `command` function runs itself for ever).
+constexpr std::array<std::string_view, 47> kTakenNames{
+    "if",      "then",    "else",   "elif",     "fi",     "case",   "esac",     "for",
+    "select",  "while",   "until",  "do",       "done",   "in",     "function", "time",
+    "coproc",  "repeat",  "foreach", "end",     "begin",  "and",    "or",       "not",
+    "switch",  "return",  "command", "builtin", "local",  "printf", "read",     "complete",
+    "compadd", "compdef", "test",   "set",      "count",  "string", "commandline", "cd",
+    "eval",    "exec",    "source", "echo",     "functions", "emulate", "typeset"};
+
 bool is_shell_function_name(const std::string& name) {
   if (name.empty() || name[0] == '-') return false;
+  if (std::find(kTakenNames.begin(), kTakenNames.end(), name) != kTakenNames.end()) return false;
   return std::all_of(name.begin(), name.end(), [](unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            c == '_' || c == '-';
