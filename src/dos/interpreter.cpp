@@ -103,11 +103,12 @@ bool Interpreter::execute(std::string_view line, bool call) {
 }
 
 bool Interpreter::execute_nested(std::string_view line, bool call) {
-  if (nesting_ >= kDeepestNesting) {
+  if (nesting_ >= kDeepestNesting || nesting_in_all_ >= kDeepestNestingInAll) {
     say(msg::kCommandsTooDeep);
     return false;
   }
   const Level level(nesting_);
+  const Level level_in_all(nesting_in_all_);
   return execute(line, call);
 }
 

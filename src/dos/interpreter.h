@@ -26,6 +26,9 @@ class Interpreter {
   // IF and CALL nest within one line.
   static constexpr std::size_t kDeepestCall = 64;
   static constexpr std::size_t kDeepestNesting = 64;
+  // IF and CALL levels of every line running at once, through all the
+  // batch files that CALL opened: the stack they take stays small.
+  static constexpr std::size_t kDeepestNestingInAll = 256;
 
   Interpreter(Dos& dos, Console& console);
   ~Interpreter();
@@ -107,8 +110,10 @@ class Interpreter {
   bool exit_requested_ = false;
   int last_status_ = 0;
   std::vector<std::unique_ptr<Frame>> frames_;
-  // Levels of IF and CALL within the line being run.
+  // Levels of IF and CALL within the line being run, and within all the
+  // lines running at once.
   std::size_t nesting_ = 0;
+  std::size_t nesting_in_all_ = 0;
   // Set by Ctrl-C and by too deep a CALL: every running batch file ends.
   bool stopping_batch_files_ = false;
 };

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -81,10 +82,17 @@ void report_unhandled_error(const char* what) {
 void install_last_resort(const char* program_name) {
   g_program_name = program_name;
   std::set_terminate(on_terminate);
+  // A stack of its own for the handler, so that a stack overflow's SIGSEGV
+  // can still give the terminal back.
+  static std::array<char, 64 * 1024> handler_stack;
+  stack_t alternate{};
+  alternate.ss_sp = handler_stack.data();
+  alternate.ss_size = handler_stack.size();
+  const bool on_own_stack = ::sigaltstack(&alternate, nullptr) == 0;
   struct sigaction action {};
   action.sa_handler = on_crash_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = SA_RESETHAND | (on_own_stack ? SA_ONSTACK : 0);
   for (int sig : kCrashSignals) ::sigaction(sig, &action, nullptr);
 }
 

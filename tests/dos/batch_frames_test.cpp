@@ -121,6 +121,18 @@ TEST_F(BatchFiles, AHostPathOfFourThousandBytesFitsInALine) {
   EXPECT_EQ(read('C', "AT.TXT"), "C:" + dos_dir + "\r\n");
 }
 
+// IF levels on a line that CALLs its own batch file add up across the
+// calls: the bound holds for all of them at once, long before the deepest
+// CALL, so the stack stays small.
+TEST_F(BatchFiles, NestingAddsUpAcrossCalls) {
+  std::string line;
+  for (std::size_t i = 0; i + 2 < Interpreter::kDeepestNesting; ++i) line += "IF 1==1 ";
+  batch("A.BAT", {"@ECHO OFF", "ECHO level >> LEVELS.TXT", line + "CALL A"});
+  EXPECT_EQ(run("A"), "Commands nested too deep\r\n");
+  const std::size_t levels = read('C', "LEVELS.TXT").size() / std::string("level \r\n").size();
+  EXPECT_EQ(levels, Interpreter::kDeepestNestingInAll / (Interpreter::kDeepestNesting - 1) + 1);
+}
+
 TEST_F(BatchFiles, ABatchFileThatCallsItselfStopsAtTheDeepestCall) {
   batch("R.BAT", {"@ECHO OFF", "ECHO level >> LEVELS.TXT", "CALL R", "ECHO back"});
   EXPECT_EQ(run("R"), "Batch files nested too deep\r\n");
