@@ -21,13 +21,19 @@ constexpr std::string_view kBash = R"code(@CMD@() {
 __pathkite_complete_@CMD@() {
   COMPREPLY=()
   [ "$COMP_CWORD" -eq 1 ] || return 0
-  local __pathkite_word="${COMP_WORDS[COMP_CWORD]}" __pathkite_label __pathkite_quoted
+  local __pathkite_word="${COMP_WORDS[COMP_CWORD]}" __pathkite_label __pathkite_quoted __pathkite_open=
+  case "$__pathkite_word" in [\"\']*) __pathkite_open=1 ;; esac
   __pathkite_word="${__pathkite_word//\\/}"
   __pathkite_word="${__pathkite_word//\"/}"
   __pathkite_word="${__pathkite_word//\'/}"
   while IFS= read -r __pathkite_label; do
-    printf -v __pathkite_quoted '%q' "$__pathkite_label"
-    COMPREPLY+=("$__pathkite_quoted")
+    # Inside an open quote bash adds the name as it stands and closes the quote.
+    if [ -n "$__pathkite_open" ]; then
+      COMPREPLY+=("$__pathkite_label")
+    else
+      printf -v __pathkite_quoted '%q' "$__pathkite_label"
+      COMPREPLY+=("$__pathkite_quoted")
+    fi
   done < <(command @PK@ --complete @DIR@ -- "$__pathkite_word")
 }
 complete -F __pathkite_complete_@CMD@ @CMD@
