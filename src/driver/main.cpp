@@ -75,7 +75,14 @@ int run_init(const pk::driver::CommandOptions& options) {
     std::fprintf(stderr, "pathkite: cannot tell where pathkite itself lies: %s\n", failure.message().c_str());
     return 2;
   }
-  const fs::path home = fs::absolute(options.dir.empty() ? fs::current_path() : fs::path(options.dir)).lexically_normal();
+  const fs::path named = options.dir.empty() ? fs::current_path(failure) : fs::path(options.dir);
+  const fs::path absolute = failure ? fs::path() : fs::absolute(named, failure);
+  if (failure) {
+    std::fprintf(stderr, "pathkite: cannot tell the directory of GO.BAT: %s; run --init in it, or name it with --dir\n",
+                 failure.message().c_str());
+    return 2;
+  }
+  const fs::path home = absolute.lexically_normal();
   if (!options.command_given) {
     const char* path = std::getenv("PATH");
     if (const auto shadowed = pk::jump::program_on_path(options.command, path ? path : "")) {

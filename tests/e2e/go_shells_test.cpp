@@ -155,5 +155,25 @@ TEST(GoInit, WarnsOfAProgramThatTheFunctionWouldHide) {
   EXPECT_NE(s.screen_text().find("pgo() {"), std::string::npos);
 }
 
+// Started in a directory that has gone, --init says so and what to do, in
+// one line, with status 2; nothing is printed for the shell to run.
+TEST(GoInit, ADirectoryThatHasGoneIsSaidNotPrinted) {
+  TempDir bin;
+  Launch launch = init_launch(bin, {"--init", "bash"});
+  TempDir place;
+  launch.cwd = place.path() / "gone";
+  std::filesystem::create_directory(launch.cwd);
+  launch.program = "/bin/sh";  // an absolute path stands as it is
+  launch.args = {"-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" --init bash", "sh", launch.cwd.string(),
+                 (std::filesystem::path(PK_BUILD_DIR) / "pathkite").string()};
+  PtySession s(launch);
+  const auto status = s.wait_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 2);
+  const std::string text = s.screen_text();
+  EXPECT_NE(text.find("cannot tell the directory of GO.BAT"), std::string::npos) << text;
+  EXPECT_EQ(text.find("go() {"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace pk::e2e
