@@ -458,9 +458,7 @@ WalkTotals walk_drive(int root_fd, char drive, const WalkOptions& options,
   Expander own(setting);
   Dir* root_dir = own.read_root(root_fd, drive, root.allocated);
 
-  // The main thread reads too (what no other thread has taken), so N threads
-  // in all are N - 1 beside it.
-  const unsigned helpers = options.threads > 1 ? options.threads - 1 : 0;
+  const unsigned helpers = options.threads > 1 ? options.threads : 0;
   std::unique_ptr<WorkQueue> queue;
   if (helpers > 0 && root_dir->subdir_count() > 0) queue = std::make_unique<WorkQueue>(lead);
   std::vector<std::unique_ptr<Expander>> expanders;
