@@ -312,11 +312,14 @@ shell::Scanner scanner_of(const SharedValues& v) {
   return v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
 }
 
+void require_settings_file(const dos::Dos& dos, const std::string& dir) {
+  if (!dos.file_exists(shell::full_name(dir, kSettingsFile)))
+    throw UpdateFailure{"no " + std::string(kSettingsFile) + " in " + utf8(dir) + ": " + kRunSetup};
+}
+
 void load_checked_settings(Headless& h) {
   SharedValues& v = h.v;
-  if (!h.dos.exists(shell::full_name(v.start_dir, kSettingsFile)))
-    throw UpdateFailure{"no " + std::string(kSettingsFile) + " in " + utf8(v.start_dir) + ": " +
-                        kRunSetup};
+  require_settings_file(h.dos, v.start_dir);
   settings::load_settings(h.ctx, v.start_dir, v.scanner_choice, v.scanner_path, v.drive_list);
   if (!settings::settings_valid(v.scanner_choice, v.scanner_path, v.drive_list))
     throw UpdateFailure{std::string(kSettingsFile) + " in " + utf8(v.start_dir) +
@@ -375,6 +378,8 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
   // Taken first: the scratch files of the start-up capture and the
   // settings probe are shared by every run in this directory.
   const std::string here = h.dos.current_directory();
+  // No lock file of ours where there is nothing to update.
+  require_settings_file(h.dos, here);
   const auto lock = take_update_lock(h.dos, here);
   if (!lock)
     throw UpdateFailure{"another Create/Update of GO.BAT is running in " + utf8(here) +

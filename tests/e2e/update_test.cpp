@@ -148,6 +148,9 @@ TEST_P(UpdateFailure, SaysWhatFailedInOneLineEndsWithStatusOneAndKeepsTheOldGoBa
     EXPECT_EQ(world.settings(), c.settings);
   }
   EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+  if (!c.settings) {
+    EXPECT_FALSE(std::filesystem::exists(world.work() / "PATHKITE.LCK")) << "no lock file where nothing is set up";
+  }
 }
 
 std::string failure_name(const ::testing::TestParamInfo<FailureCase>& info) {
