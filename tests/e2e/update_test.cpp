@@ -165,6 +165,9 @@ TEST(UpdateFailure, ADiskTooFullForGoBatIsNamedAndTheOldGoBatStays) {
   World world(disk.path());
   const std::string old_go_bat = put_go_bat_too_big_for_the_disk(world);
   world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+  // The drive record of the scan that wrote the old GO.BAT.
+  const std::string old_record = "; drives of the last Create/Update of GO.BAT\r\nD=/elsewhere\r\n";
+  write_bytes(world.work() / "PATHKITE.DRV", old_record);
 
   const UpdateResult update = run_update(world, world.dosdrives());
   EXPECT_EQ(update.status.code, 1);
@@ -172,6 +175,7 @@ TEST(UpdateFailure, ADiskTooFullForGoBatIsNamedAndTheOldGoBatStays) {
             "pathkite: Disk full while writing C:\\WORK\\GO.BAT: free some disk space and run "
             "pathkite --update again\n");
   EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), old_go_bat);
+  EXPECT_EQ(file_bytes(world.work() / "PATHKITE.DRV"), old_record) << "the record goes with the old GO.BAT";
   for (const auto& entry : fs::directory_iterator(world.work()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("."))
         << "a partial file left: " << entry.path();
