@@ -139,6 +139,8 @@ bool Interpreter::cmd_type(std::string_view tail, Output& out) {
   std::array<char, 4096> chunk;
   while (const std::size_t got = file->read(chunk.data(), chunk.size())) {
     process::throw_if_terminated();
+    // Ctrl-C stops the listing; a batch file that runs it takes the key and stops too.
+    if (process::interrupt_key_pressed()) return false;
     out.write(std::string_view(chunk.data(), got));
   }
   return true;

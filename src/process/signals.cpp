@@ -43,6 +43,8 @@ InterruptKeyCancels::InterruptKeyCancels() {
 
 InterruptKeyCancels::~InterruptKeyCancels() { sigaction(SIGINT, &previous_, nullptr); }
 
+bool interrupt_key_pressed() { return g_interrupt_key != 0; }
+
 bool take_interrupt_key() {
   const bool pressed = g_interrupt_key != 0;
   g_interrupt_key = 0;

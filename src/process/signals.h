@@ -39,6 +39,8 @@ class InterruptKeyCancels {
 };
 // True, once, when Ctrl-C was pressed since the last call.
 bool take_interrupt_key();
+// True when Ctrl-C was pressed and nobody has taken it yet; leaves it there.
+bool interrupt_key_pressed();
 
 // While one lives, SIGTERM, SIGHUP and SIGINT are blocked in this thread, and
 // in the threads it starts: the ending signals stay the main thread's, whose

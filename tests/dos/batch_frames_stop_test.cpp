@@ -92,6 +92,23 @@ TEST(InterruptKey, EndsEveryRunningBatchFileAndThePromptGoesOn) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Ctrl-C stops TYPE too, however long the file.
+TEST(InterruptKey, StopsTypeAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(kWatchdogSeconds);
+        process::install_termination_handlers();
+        LoopingBatchFile drives;
+        drives.put('C', "BIG.TXT", std::string(1 << 20, 'x'));
+        const process::InterruptKeyCancels interrupt_key;
+        std::raise(SIGINT);  // pressed as the listing starts
+        const bool ran = drives.interpreter->run_line("TYPE BIG.TXT");
+        std::_Exit(!ran && drives.console.text.size() < 4096 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // doscmd as a process, looping in a batch file, gets a signal.
 class DoscmdSignal : public ::testing::TestWithParam<int>, public LoopingBatchFile {
  protected:
