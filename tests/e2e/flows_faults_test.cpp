@@ -193,10 +193,7 @@ TEST(SmallTerminal, InTheMiddleOfThePathEntryTheDialogueGoesOn) {
   auto session = world.start();
   PtySession& s = *session;
   ASSERT_TRUE(main_menu_ready(s));
-  s.send("2");
-  ASSERT_TRUE(shows(s, 7, 27, "SETUP / CONFIGURATION MENU"));
-  s.send("1");
-  ASSERT_TRUE(shows(s, 15, 15, "TYPE HERE =\x10"));
+  ASSERT_NO_FATAL_FAILURE(open_path_entry(s, '1'));
   s.send("t:\\b");
   ASSERT_TRUE(shows(s, 15, 28, "T:\\B\\LD.EXE"));
 

@@ -130,6 +130,13 @@ std::string put_go_bat_too_big_for_the_disk(World& world) {
   return ::testing::AssertionSuccess();
 }
 
+void open_path_entry(PtySession& session, char scanner_digit) {
+  session.send("2");
+  ASSERT_TRUE(shows(session, 7, 27, "SETUP / CONFIGURATION MENU"));
+  session.send(std::string(1, scanner_digit));
+  ASSERT_TRUE(shows(session, 15, 15, "TYPE HERE =\x10"));
+}
+
 void run_setup(PtySession& session, char scanner_digit, std::string_view path,
                std::string_view drive_letters) {
   session.send(std::string(1, scanner_digit));

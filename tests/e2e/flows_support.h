@@ -97,6 +97,10 @@ struct ScreenLine {
 // After the program ended: modes as before it started, and the cursor shown.
 ::testing::AssertionResult terminal_restored(const PtySession& session);
 
+// From the main menu into the scanner path entry: "2" for setup, then the
+// scanner's digit, each screen awaited.
+void open_path_entry(PtySession& session, char scanner_digit);
+
 // Drives the setup dialogue from the main menu: the scanner's digit, the
 // typed path and Enter, the key after "Path verified!", "2" for new
 // selections, the letters, End and Enter on "Done!".
