@@ -1,13 +1,15 @@
 // doscmd: the command interpreter on its own. "doscmd" is an interactive
 // prompt (lines from a pipe are read and shown after the prompt, as DOS
 // shows them); "doscmd /C LINE" runs one line: status 0 when it ran, 1 when
-// it could not, 2 for a malformed drive table or usage.
+// it could not, 2 for a malformed drive table or usage. --help and
+// --version answer on standard output with status 0.
 
 #include <unistd.h>
 
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "dos/console.h"
 #include "text/cp437.h"
@@ -33,6 +35,33 @@ std::string command_line(int argc, char** argv) {
 
 bool is_run_switch(const char* arg) { return (arg[0] == '/') && (arg[1] == 'C' || arg[1] == 'c'); }
 
+constexpr const char* kUsage =
+    "usage: doscmd                  the DOS prompt, on the terminal or reading a pipe\n"
+    "       doscmd /C command line  run one command line\n"
+    "       doscmd --help | --version\n";
+
+constexpr const char* kHelpDetails =
+    "\n"
+    "environment:\n"
+    "  DOSDRIVES=C=/;D=/mnt/data  the drive table: LETTER=HOSTDIR joined by ';'\n"
+    "  DOSPATH=C:\\BIN;D:\\TOOLS    the DOS PATH at start\n"
+    "exit status: 0 done, 1 the /C line could not run, 2 a usage error or a\n"
+    "  malformed DOSDRIVES, 128+N ended by signal N\n"
+    "more: man doscmd\n";
+
+// --help (-h, /?) and --version answer on standard output; nothing when the
+// argument asks for neither.
+std::optional<int> answer_request(const std::string_view arg) {
+  if (arg == "--help" || arg == "-h" || arg == "/?") {
+    std::cout << kUsage << kHelpDetails;
+  } else if (arg == "--version") {
+    std::cout << "doscmd " PK_VERSION "\n";
+  } else {
+    return std::nullopt;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,7 +69,9 @@ int main(int argc, char** argv) {
   pk::process::install_last_resort("doscmd");
   pk::process::note_standard_terminal();
   if (argc > 1 && !is_run_switch(argv[1])) {
-    std::cerr << "usage: doscmd [/C command line]\n";
+    if (argc == 2)
+      if (const auto status = answer_request(argv[1])) return *status;
+    std::cerr << kUsage;
     return kUsageError;
   }
   DriveTable drives;

@@ -140,6 +140,44 @@ TEST_F(Doscmd, ReadsCommandLinesFromAPipeUntilExit) {
   EXPECT_EQ(result.out, "C:\\>D:\r\n\r\nD:\\>CD DATA\r\n\r\nD:\\DATA>CD\r\nD:\\DATA\r\n\r\nD:\\DATA>EXIT\r\n");
 }
 
+// --help (-h, /?) and --version answer on standard output with status 0,
+// even beside a malformed drive table; any other argument, or one more, is a
+// usage error: the usage on standard error, status 2.
+struct RequestCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out_starts;  // empty: nothing on standard output
+};
+
+void PrintTo(const RequestCase& request, std::ostream* os) {
+  *os << "doscmd";
+  for (const std::string& arg : request.args) *os << ' ' << arg;
+}
+
+class DoscmdRequests : public testing::TestWithParam<RequestCase> {};
+
+TEST_P(DoscmdRequests, AnswerOnTheirStreamWithTheirStatus) {
+  const RequestCase& request = GetParam();
+  const DoscmdRun result = run_doscmd("C=relative", request.args);
+  EXPECT_EQ(result.status, request.status);
+  if (request.out_starts.empty()) {
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("usage: doscmd")) << result.err;
+  } else {
+    EXPECT_TRUE(result.out.starts_with(request.out_starts)) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DoscmdRequests,
+    testing::Values(RequestCase{{"--help"}, 0, "usage: doscmd"}, RequestCase{{"-h"}, 0, "usage: doscmd"},
+                    RequestCase{{"/?"}, 0, "usage: doscmd"},
+                    RequestCase{{"--version"}, 0, "doscmd " PK_VERSION "\n"},
+                    RequestCase{{"--help", "x"}, 2, ""}, RequestCase{{"--version", "--help"}, 2, ""},
+                    RequestCase{{"--frobnicate"}, 2, ""}, RequestCase{{"/X"}, 2, ""},
+                    RequestCase{{"-"}, 2, ""}));
+
 TEST_F(Doscmd, StartedProgramsWriteToItsOutputDirectly) {
   put_script('C', "HELLO.COM", "echo \"from $DOSCD\"");
   const DoscmdRun result = run_doscmd(drives(), {"/C", "HELLO"});
