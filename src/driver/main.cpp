@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
       pk::driver::parse_command_options(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.mode) {
     case Mode::Help:
-      std::fputs(pk::driver::usage_text(), stdout);
+      std::fputs(pk::driver::help_text(), stdout);
       return 0;
     case Mode::Version:
       std::fputs(pk::driver::version_text(), stdout);
