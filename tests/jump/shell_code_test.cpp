@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,34 +20,46 @@
 namespace pk::jump {
 namespace {
 
-// What the shell prints for `printf %s WORD`, run with an argument list.
-std::string shell_reads(const std::string& shell, const std::string& word) {
-  int out[2];
+// What a program prints on standard output, given the input; standard
+// error is thrown away.
+std::string output_of(const std::vector<std::string>& args, const std::string& input = "") {
+  int out[2], in[2];
   if (::pipe(out) != 0) return "(no pipe)";
-  const std::string script = "printf %s " + word;
+  if (::pipe(in) != 0) return "(no pipe)";
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::dup2(in[0], 0);
     ::dup2(out[1], 1);
-    ::close(out[0]);
-    ::close(out[1]);
-    if (shell == "fish") {
-      ::execlp("fish", "fish", "--no-config", "-c", script.c_str(), static_cast<char*>(nullptr));
-    } else if (shell == "zsh") {
-      ::execlp("zsh", "zsh", "-f", "-c", script.c_str(), static_cast<char*>(nullptr));
-    } else {
-      ::execlp("bash", "bash", "--norc", "-c", script.c_str(), static_cast<char*>(nullptr));
-    }
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    for (const int fd : {in[0], in[1], out[0], out[1], null}) ::close(fd);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  ::close(in[0]);
   ::close(out[1]);
+  // The input is small: it fits in the pipe, so writing it all first cannot block.
+  if (::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) ADD_FAILURE() << "short write";
+  ::close(in[1]);
   std::string text;
   std::array<char, 4096> chunk;
   for (ssize_t got; (got = ::read(out[0], chunk.data(), chunk.size())) > 0;) text.append(chunk.data(), static_cast<std::size_t>(got));
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shell << " " << word;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << args.back();
   return text;
+}
+
+// What the shell prints for `printf %s WORD`, run with an argument list.
+std::string shell_reads(const std::string& shell, const std::string& word) {
+  const std::string script = "printf %s " + word;
+  if (shell == "fish") return output_of({"fish", "--no-config", "-c", script});
+  if (shell == "zsh") return output_of({"zsh", "-f", "-c", script});
+  return output_of({"bash", "--norc", "-c", script});
 }
 
 TEST(ShellCode, QuotingReadsBackAsTheTextInEveryShell) {
@@ -53,6 +68,64 @@ TEST(ShellCode, QuotingReadsBackAsTheTextInEveryShell) {
                                           "/tmp/M\xc3\xbcller",  "/tmp/\\'mixed'\\", "/tmp/$HOME %s"};
   for (const char* shell : {"bash", "zsh", "fish"}) {
     for (const std::string& text : texts) EXPECT_EQ(shell_reads(shell, quoted_for(shell, text)), text) << shell;
+  }
+}
+
+// A word typed after go before Tab, and the part of it that readline hands
+// to the completion and replaces: all of it, or what follows the quote that
+// is left open (readline then adds the closing quote). The typed words of
+// the second group begin the names that begin with "ab".
+struct TypedWord {
+  std::string word;
+  std::string replaced;
+  bool begins_ab = false;
+};
+
+const std::vector<TypedWord> kTypedWords = {
+    {"", ""}, {"'", ""}, {"\"", ""}, {"$'", ""}, {"$\"", ""},
+    {"ab", "ab", true}, {"'ab", "ab", true}, {"\"ab", "ab", true}, {"$'ab", "ab", true},
+    {"a'b", "b", true}, {"a\"b", "b", true}, {"'a'b", "'a'b", true}, {"\\a\"b", "b", true},
+    {"\"a\"'b", "b", true}, {"'a'\"b", "b", true},
+};
+
+const std::vector<std::string> kHostileNames = {
+    "ab';touch PWNED;#", "ab$(touch PWNED)", "ab`touch PWNED`", "ab\"; touch PWNED; \"", "ab\\'\\\"\\",
+    "ab!!", "ab!-1 x", "ab ~ # $HOME", "ab$'\\x41'", "ab\x1b[1m\x7f\t\rc", "ab\xc3\x9c", "~ab", "#ab", "!ab",
+    "'ab", "\"ab", "$ab", "-ab", "ab=c:d",
+};
+
+// What replaces the typed word's part when bash completes it to the one
+// label that a stand-in for pathkite lists (the labels beginning with the
+// text that the completion asks for); empty when there is not exactly one.
+std::string bash_replacement(const test::TempDir& home, const TypedWord& typed) {
+  const std::string code = shell_code({"bash", "go", (home.path() / "lister").string(), home.str()});
+  const std::string script =
+      "eval \"$1\"; COMP_WORDS=(go \"$2\"); COMP_CWORD=1; __pathkite_complete_go go \"$3\" go; "
+      "[ \"${#COMPREPLY[@]}\" -eq 1 ] && printf %s \"${COMPREPLY[0]}\"; exit 0";
+  return output_of({"bash", "--norc", "--noprofile", "-c", script, "bash", code, typed.word, typed.replaced});
+}
+
+TEST(ShellCode, BashCompletesANameForTheQuoteLeftOpen) {
+  test::TempDir home;
+  test::write_host_file(home.path() / "lister",
+                        "#!/bin/sh\nwhile IFS= read -r l; do case \"$l\" in \"$4\"*) printf '%s\\n' \"$l\";; esac; "
+                        "done < \"$2/labels\"\n");
+  ::chmod((home.path() / "lister").c_str(), 0755);
+  for (const std::string& name : kHostileNames) {
+    test::write_host_file(home.path() / "labels", name + "\n");
+    for (const TypedWord& typed : kTypedWords) {
+      if (typed.begins_ab && !name.starts_with("ab")) continue;
+      const std::string head = typed.word.substr(0, typed.word.size() - typed.replaced.size());
+      const std::string closing = typed.replaced == typed.word ? "" : head.substr(head.size() - 1);
+      const std::string line = head + bash_replacement(home, typed) + closing;
+      // An interactive bash reads the line as it stands, history expansion and all.
+      test::TempDir place;
+      const std::string shown =
+          output_of({"env", "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "--noediting", "-i"},
+                    "cd " + quoted_for("bash", place.str()) + " && printf '<%s>' " + line + "\nexit 0\n");
+      EXPECT_EQ(shown, "<" + name + ">") << "typed " << typed.word << ", line " << line;
+      EXPECT_TRUE(std::filesystem::is_empty(place.path())) << "typed " << typed.word << ", line " << line;
+    }
   }
 }
 
