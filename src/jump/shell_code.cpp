@@ -52,22 +52,29 @@ __pathkite_unquote() {
 }
 # The text written so that the shell reads it back where that quote is open,
 # into __pathkite_quoted. A ! is kept out of double quotes, where history
-# expansion would see it.
+# expansion would see it. Readline takes a quote at either end of the text
+# for the open one (it replaces it) and for the closing one (it adds none
+# then), so such a quote is doubled.
 __pathkite_quote() {
-  local text="$2"
+  local text="$2" quote="${1: -1}"
   case "$1" in
-    "'") __pathkite_quoted=${text//"'"/"'\''"} ;;
+    "'") text=${text//"'"/"'\''"} ;;
     "\$'")
       text=${text//"\\"/"\\\\"}
-      __pathkite_quoted=${text//"'"/"\\'"} ;;
+      text=${text//"'"/"\\'"} ;;
     '"')
       text=${text//"\\"/"\\\\"}
       text=${text//"\$"/"\\\$"}
       text=${text//"\`"/"\\\`"}
       text=${text//"\""/"\\\""}
-      __pathkite_quoted=${text//"!"/"\"'!'\""} ;;
-    *) printf -v __pathkite_quoted '%q' "$text" ;;
+      text=${text//"!"/"\"'!'\""} ;;
+    *) printf -v text '%q' "$text" ;;
   esac
+  if [ -n "$quote" ]; then
+    case "$text" in "$quote"*) text="$quote$text" ;; esac
+    case "$text" in *"$quote") text="$text$quote" ;; esac
+  fi
+  __pathkite_quoted="$text"
 }
 __pathkite_complete_@CMD@() {
   COMPREPLY=()
@@ -81,6 +88,8 @@ __pathkite_complete_@CMD@() {
   __pathkite_kept="${#__pathkite_text}" __pathkite_head_open="$__pathkite_open"
   __pathkite_unquote "$__pathkite_word" || return 0
   [ "$__pathkite_open" = "$__pathkite_head_open" ] || return 0
+  # Inserting every match (M-*) drops the open quote: nothing is offered then.
+  [ -z "$__pathkite_open" ] || [ "${COMP_TYPE:-9}" -ne 42 ] || return 0
   while IFS= read -r __pathkite_label; do
     __pathkite_quote "$__pathkite_open" "${__pathkite_label:__pathkite_kept}"
     COMPREPLY+=("$__pathkite_quoted")

@@ -91,8 +91,20 @@ const std::vector<TypedWord> kTypedWords = {
 const std::vector<std::string> kHostileNames = {
     "ab';touch PWNED;#", "ab$(touch PWNED)", "ab`touch PWNED`", "ab\"; touch PWNED; \"", "ab\\'\\\"\\",
     "ab!!", "ab!-1 x", "ab ~ # $HOME", "ab$'\\x41'", "ab\x1b[1m\x7f\t\rc", "ab\xc3\x9c", "~ab", "#ab", "!ab",
-    "'ab", "\"ab", "$ab", "-ab", "ab=c:d",
+    "'ab", "\"ab", "$ab", "-ab", "ab=c:d", "ab'", "ab\"", "ab!", "'", "\"", "!", "'!\"",
 };
+
+// The line as readline leaves it when the cursor is at its end: the reply in
+// place of readline's part of the word, and in an open quote, a quote that
+// begins the reply taken for the open one and the closing quote added
+// unless the reply ends with one.
+std::string line_after_tab(const TypedWord& typed, const std::string& reply) {
+  std::string line = typed.word.substr(0, typed.word.size() - typed.replaced.size());
+  if (typed.replaced == typed.word || reply.empty()) return line + reply;
+  const char quote = line.back();
+  if (reply.front() == quote) line.pop_back();
+  return line + reply + (reply.back() == quote ? "" : std::string(1, quote));
+}
 
 // What replaces the typed word's part when bash completes it to the one
 // label that a stand-in for pathkite lists (the labels beginning with the
@@ -115,9 +127,7 @@ TEST(ShellCode, BashCompletesANameForTheQuoteLeftOpen) {
     test::write_host_file(home.path() / "labels", name + "\n");
     for (const TypedWord& typed : kTypedWords) {
       if (typed.begins_ab && !name.starts_with("ab")) continue;
-      const std::string head = typed.word.substr(0, typed.word.size() - typed.replaced.size());
-      const std::string closing = typed.replaced == typed.word ? "" : head.substr(head.size() - 1);
-      const std::string line = head + bash_replacement(home, typed) + closing;
+      const std::string line = line_after_tab(typed, bash_replacement(home, typed));
       // An interactive bash reads the line as it stands, history expansion and all.
       test::TempDir place;
       const std::string shown =
