@@ -109,33 +109,60 @@ std::string line_after_tab(const TypedWord& typed, const std::string& reply) {
 // What replaces the typed word's part when bash completes it to the one
 // label that a stand-in for pathkite lists (the labels beginning with the
 // text that the completion asks for); empty when there is not exactly one.
-std::string bash_replacement(const test::TempDir& home, const TypedWord& typed) {
+// The kind of completion is readline's: Tab, or * to insert every match.
+std::string bash_replacement(const test::TempDir& home, const TypedWord& typed, char kind = '\t') {
   const std::string code = shell_code({"bash", "go", (home.path() / "lister").string(), home.str()});
   const std::string script =
-      "eval \"$1\"; COMP_WORDS=(go \"$2\"); COMP_CWORD=1; __pathkite_complete_go go \"$3\" go; "
+      "eval \"$1\"; COMP_WORDS=(go \"$2\"); COMP_CWORD=1; COMP_TYPE=$4; __pathkite_complete_go go \"$3\" go; "
       "[ \"${#COMPREPLY[@]}\" -eq 1 ] && printf %s \"${COMPREPLY[0]}\"; exit 0";
-  return output_of({"bash", "--norc", "--noprofile", "-c", script, "bash", code, typed.word, typed.replaced});
+  return output_of({"bash", "--norc", "--noprofile", "-c", script, "bash", code, typed.word, typed.replaced,
+                    std::to_string(static_cast<int>(kind))});
 }
 
-TEST(ShellCode, BashCompletesANameForTheQuoteLeftOpen) {
-  test::TempDir home;
+// What an interactive bash, started in the directory, passes to printf for
+// the line as it stands, history expansion and all.
+std::string bash_reads_line(const std::filesystem::path& dir, const std::string& line) {
+  return output_of({"env", "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "--noediting", "-i"},
+                   "cd " + quoted_for("bash", dir.string()) + " && printf '<%s>' " + line + "\nexit 0\n");
+}
+
+void write_lister(const test::TempDir& home, const std::string& name) {
   test::write_host_file(home.path() / "lister",
                         "#!/bin/sh\nwhile IFS= read -r l; do case \"$l\" in \"$4\"*) printf '%s\\n' \"$l\";; esac; "
                         "done < \"$2/labels\"\n");
   ::chmod((home.path() / "lister").c_str(), 0755);
+  test::write_host_file(home.path() / "labels", name + "\n");
+}
+
+TEST(ShellCode, BashCompletesANameForTheQuoteLeftOpen) {
+  test::TempDir home;
   for (const std::string& name : kHostileNames) {
-    test::write_host_file(home.path() / "labels", name + "\n");
+    write_lister(home, name);
     for (const TypedWord& typed : kTypedWords) {
       if (typed.begins_ab && !name.starts_with("ab")) continue;
       const std::string line = line_after_tab(typed, bash_replacement(home, typed));
-      // An interactive bash reads the line as it stands, history expansion and all.
       test::TempDir place;
-      const std::string shown =
-          output_of({"env", "HISTFILE=/dev/null", "bash", "--norc", "--noprofile", "--noediting", "-i"},
-                    "cd " + quoted_for("bash", place.str()) + " && printf '<%s>' " + line + "\nexit 0\n");
-      EXPECT_EQ(shown, "<" + name + ">") << "typed " << typed.word << ", line " << line;
+      EXPECT_EQ(bash_reads_line(place.path(), line), "<" + name + ">") << "typed " << typed.word << ", line " << line;
       EXPECT_TRUE(std::filesystem::is_empty(place.path())) << "typed " << typed.word << ", line " << line;
     }
+  }
+}
+
+// Inserting every match drops the open quote and puts the matches in as
+// they stand: outside quotes they read back, inside one nothing is offered.
+TEST(ShellCode, BashInsertsEveryMatchOnlyOutsideQuotes) {
+  test::TempDir home;
+  const std::string name = "ab'; touch PWNED; \"$(touch PWNED)\"";
+  write_lister(home, name);
+  for (const TypedWord& typed : kTypedWords) {
+    const std::string reply = bash_replacement(home, typed, '*');
+    if (typed.replaced != typed.word) {
+      EXPECT_EQ(reply, "") << "typed " << typed.word;
+      continue;
+    }
+    test::TempDir place;
+    EXPECT_EQ(bash_reads_line(place.path(), reply), "<" + name + ">") << "typed " << typed.word;
+    EXPECT_TRUE(std::filesystem::is_empty(place.path())) << "typed " << typed.word;
   }
 }
 
