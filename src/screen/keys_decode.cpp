@@ -172,21 +172,20 @@ unsigned char alt_scan(unsigned char c) {
 }
 
 // Escape and the character that came with it: one Alt key. A second Escape
-// is a key of its own (pressed twice, or the start of a sequence). A
-// terminal sends an Alt key whole in one write, so when more text than the
-// pair follows at once (keys typed ahead for the prompt, where Escape
-// cancels the line), the Escape is a key of its own; Alt keys in a row
-// (a held key) stay Alt keys.
+// is a key of its own (pressed twice, or the start of a sequence). For a
+// line typed ahead, Escape is a key of its own when more text than the pair
+// follows at once; Alt keys in a row (a held key) stay Alt keys.
 bool followed_by_text(std::string_view bytes, std::size_t pair) {
   return bytes.size() > pair && static_cast<unsigned char>(bytes[pair]) != kEsc;
 }
 
-DecodedKey decode_alt(std::string_view bytes, bool no_more_input) {
+DecodedKey decode_alt(std::string_view bytes, bool no_more_input, KeyReader reader) {
   const auto c = static_cast<unsigned char>(bytes[1]);
   if (c == kEsc) return {1, ch(keys::kEscape)};
-  if (c < 0x80) return followed_by_text(bytes, 2) ? DecodedKey{1, ch(keys::kEscape)} : DecodedKey{2, ext(alt_scan(c))};
-  const std::size_t length = text::utf8_length_from_lead(c);
-  if (followed_by_text(bytes, 1 + std::max<std::size_t>(length, 1))) return {1, ch(keys::kEscape)};
+  const bool line = reader == KeyReader::kTypedAheadLine;
+  const std::size_t length = c < 0x80 ? 1 : text::utf8_length_from_lead(c);
+  if (line && followed_by_text(bytes, 1 + std::max<std::size_t>(length, 1))) return {1, ch(keys::kEscape)};
+  if (c < 0x80) return {2, ext(alt_scan(c))};
   if (length == 0) return {2, ext(kAltOtherScan)};
   for (std::size_t k = 2; k < length + 1; ++k) {
     if (k == bytes.size()) return no_more_input ? DecodedKey{k, ext(kAltOtherScan)} : DecodedKey{};
@@ -195,13 +194,13 @@ DecodedKey decode_alt(std::string_view bytes, bool no_more_input) {
   return {length + 1, ext(kAltOtherScan)};
 }
 
-DecodedKey decode_escape(std::string_view bytes, bool no_more_input) {
+DecodedKey decode_escape(std::string_view bytes, bool no_more_input, KeyReader reader) {
   if (bytes.size() == 1) return unfinished(no_more_input);
   // Alt+[ and Alt+O begin sequences too: alone they are the Alt keys.
   const bool settled_alone = bytes.size() == 2 && no_more_input;
   if (bytes[1] == '[' && !settled_alone) return decode_csi(bytes, no_more_input);
   if (bytes[1] == 'O' && !settled_alone) return decode_ss3(bytes, no_more_input);
-  return decode_alt(bytes, no_more_input);
+  return decode_alt(bytes, no_more_input, reader);
 }
 
 DecodedKey decode_utf8(std::string_view bytes, bool no_more_input) {
@@ -233,9 +232,9 @@ Key ascii_key(unsigned char c) {
 
 }  // namespace
 
-DecodedKey decode_key(std::string_view bytes, bool no_more_input) {
+DecodedKey decode_key(std::string_view bytes, bool no_more_input, KeyReader reader) {
   const auto first = static_cast<unsigned char>(bytes.front());
-  if (first == kEsc) return decode_escape(bytes, no_more_input);
+  if (first == kEsc) return decode_escape(bytes, no_more_input, reader);
   if (first >= 0x80) return decode_utf8(bytes, no_more_input);
   return {1, ascii_key(first)};
 }

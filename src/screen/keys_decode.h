@@ -22,9 +22,21 @@ struct DecodedKey {
   std::optional<Key> key;
 };
 
+// Who reads the keys, which decides what Escape and a character are.
+enum class KeyReader {
+  // The menus and screens: Escape and the character after it are always one
+  // Alt key, however many keys came with them in the same read (typed
+  // ahead while the program was busy).
+  kScreens,
+  // A line typed ahead for the shell-out's prompt, where Escape cancels the
+  // line: a terminal sends an Alt key whole in one write, so Escape and a
+  // character followed at once by more text are Escape and that text.
+  kTypedAheadLine,
+};
+
 // Decodes the key at the front of bytes (which must not be empty). With
 // no_more_input an unfinished sequence is settled: a lone Escape is the
 // Escape key, Escape and [ or O alone are Alt keys.
-DecodedKey decode_key(std::string_view bytes, bool no_more_input);
+DecodedKey decode_key(std::string_view bytes, bool no_more_input, KeyReader reader);
 
 }  // namespace pk::screen

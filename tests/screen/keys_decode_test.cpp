@@ -12,10 +12,10 @@ using keys::ch;
 using keys::ext;
 
 // Decodes every byte, as when the Escape wait has passed with nothing more.
-std::vector<Key> decode_all(std::string_view bytes) {
+std::vector<Key> decode_all(std::string_view bytes, KeyReader reader) {
   std::vector<Key> found;
   while (!bytes.empty()) {
-    const DecodedKey decoded = decode_key(bytes, true);
+    const DecodedKey decoded = decode_key(bytes, true, reader);
     EXPECT_GT(decoded.used, 0u) << "no progress on a settled input";
     if (decoded.used == 0) break;
     if (decoded.key) found.push_back(*decoded.key);
@@ -35,13 +35,16 @@ struct KeyCase {
   const char* name;
   std::string bytes;
   std::vector<Key> expected;
+  KeyReader reader = KeyReader::kScreens;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyDecodeTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyDecodeTable, GivesThePcKeys) {
   const KeyCase& c = GetParam();
-  const std::vector<Key> found = decode_all(c.bytes);
+  const std::vector<Key> found = decode_all(c.bytes, c.reader);
   EXPECT_EQ(found, c.expected) << c.name << ": got " << describe(found);
 }
 
@@ -143,12 +146,36 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltNonAsciiIsOneKey", "\x1b\xc3\xbc", {ext(0)}},
         KeyCase{"AltBrokenUtf8", "\x1b\xc3" "a", {ext(0), ch('a')}},
         KeyCase{"AltKeysInARow", "\x1b" "5\x1b" "3\x1bx", {ext(124), ext(122), ext(45)}},
-        // More text than the pair at once is typed ahead: Escape is a key of its own.
-        KeyCase{"EscapeThenTypedText", "\x1b" "DIR\r", {ch(keys::kEscape), ch('D'), ch('I'), ch('R'), ch('\r')}},
-        KeyCase{"AltKeyThenTypedText", "\x1b" "5\x1b" "3x", {ext(124), ch(keys::kEscape), ch('3'), ch('x')}},
-        KeyCase{"EscapeThenNonAsciiText", "\x1b\xc3\xbc" "a", {ch(keys::kEscape), ch(0x81), ch('a')}},
+        // Keys typed ahead while the program was busy come in one read: in
+        // the screens Escape and a character are an Alt key all the same.
+        KeyCase{"AltKeyThenAnyKey", "\x1b" "5x", {ext(124), ch('x')}},
+        KeyCase{"AltKeyThenTypedText", "\x1b" "5\x1b" "3x", {ext(124), ext(122), ch('x')}},
+        KeyCase{"AltLetterThenTypedText", "\x1b" "DIR\r", {ext(32), ch('I'), ch('R'), ch(keys::kEnter)}},
+        KeyCase{"AltNonAsciiThenText", "\x1b\xc3\xbc" "a", {ext(0), ch('a')}},
         KeyCase{"EscapeTwice", "\x1b\x1b", {ch(keys::kEscape), ch(keys::kEscape)}},
         KeyCase{"TextThenAlt", "ab\x1b" "c", {ch('a'), ch('b'), ext(46)}}),
+    key_case_name);
+
+// A line typed ahead for the prompt: a terminal sends an Alt key whole in
+// one write, so Escape with more text after the pair at once is a key of its
+// own, and cancels the line.
+INSTANTIATE_TEST_SUITE_P(
+    TypedAheadLine, KeyDecodeTable,
+    ::testing::Values(
+        KeyCase{"EscapeThenTypedText", "\x1b" "DIR\r",
+                {ch(keys::kEscape), ch('D'), ch('I'), ch('R'), ch(keys::kEnter)},
+                KeyReader::kTypedAheadLine},
+        KeyCase{"AltKeyThenTypedText", "\x1b" "5\x1b" "3x", {ext(124), ch(keys::kEscape), ch('3'), ch('x')},
+                KeyReader::kTypedAheadLine},
+        KeyCase{"EscapeThenNonAsciiText", "\x1b\xc3\xbc" "a", {ch(keys::kEscape), ch(0x81), ch('a')},
+                KeyReader::kTypedAheadLine},
+        KeyCase{"AltKeyAtTheEnd", "ab\x1b" "5", {ch('a'), ch('b'), ext(124)}, KeyReader::kTypedAheadLine},
+        KeyCase{"AltKeysInARow", "\x1b" "5\x1b" "3\x1bx", {ext(124), ext(122), ext(45)},
+                KeyReader::kTypedAheadLine},
+        KeyCase{"EscapeTwice", "\x1b\x1b", {ch(keys::kEscape), ch(keys::kEscape)},
+                KeyReader::kTypedAheadLine},
+        KeyCase{"SequencesAsInTheScreens", "\x1b[Ax\x1bOP", {ext(keys::kUp), ch('x'), ext(59)},
+                KeyReader::kTypedAheadLine}),
     key_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,20 +205,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyDecodeWaiting, UnfinishedSequencesWaitForMoreBytes) {
   for (std::string_view bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1bO2", "\x1b[[",
                                  "\xc3", "\xe2\x96", "\x1b\xc3", "\x1b\xe2\x96"}) {
-    const DecodedKey decoded = decode_key(bytes, false);
+    const DecodedKey decoded = decode_key(bytes, false, KeyReader::kScreens);
     EXPECT_EQ(decoded.used, 0u) << "bytes of length " << bytes.size();
     EXPECT_FALSE(decoded.key);
   }
 }
 
 TEST(KeyDecodeWaiting, AnAltKeyNeedsNoWait) {
-  const DecodedKey decoded = decode_key("\x1b" "5", false);
+  const DecodedKey decoded = decode_key("\x1b" "5", false, KeyReader::kScreens);
   EXPECT_EQ(decoded.used, 2u);
   EXPECT_EQ(decoded.key, ext(124));
 }
 
 TEST(KeyDecodeWaiting, ACompleteSequenceNeedsNoWait) {
-  const DecodedKey decoded = decode_key("\x1b[A\x1b", false);
+  const DecodedKey decoded = decode_key("\x1b[A\x1b", false, KeyReader::kScreens);
   EXPECT_EQ(decoded.used, 3u);
   EXPECT_EQ(decoded.key, ext(keys::kUp));
 }
