@@ -1,9 +1,10 @@
 #pragma once
-// Terminal input bytes to PC keys: the usual xterm and VT sequences become
-// extended keys (NUL and the scan code), UTF-8 characters their CP437 code.
+// Terminal input bytes to PC keys: the usual xterm, VT and rxvt sequences
+// become extended keys (NUL and the scan code), held with Shift, Ctrl or Alt
+// the codes that the PC gives, and UTF-8 characters their CP437 code.
 // Escape with a character that came with it is Alt and that key: an extended
 // key (the PC's scan code of the key, or 0 for a character that no key of the
-// PC keyboard carries).
+// PC keyboard carries). Escape before a whole sequence is Alt and its key.
 
 #include <cstddef>
 #include <optional>
