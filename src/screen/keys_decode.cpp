@@ -223,17 +223,23 @@ Sequence csi_key(std::string_view params, char final, std::size_t used) {
   return letter_sequence(used, final, p->held, kShift);
 }
 
+// No key's sequence is this long: bytes that go on past it without an end
+// are dropped, so that they never hold up the keys after them.
+constexpr std::size_t kLongestSequence = 32;
+
 // ESC [ parameters intermediates final.
 Sequence csi_sequence(std::string_view bytes) {
   std::size_t i = 2;
   if (i < bytes.size() && bytes[i] == '[') return console_sequence(bytes);
-  while (i < bytes.size() && in_range(bytes[i], 0x30, 0x3f)) ++i;
+  const std::size_t end = std::min(bytes.size(), kLongestSequence);
+  while (i < end && in_range(bytes[i], 0x30, 0x3f)) ++i;
   const std::string_view params = bytes.substr(2, i - 2);
   // rxvt's Shift form ends in $, elsewhere an intermediate byte.
-  if (i < bytes.size() && bytes[i] == '$' && params.find(';') == std::string_view::npos)
+  if (i < end && bytes[i] == '$' && params.find(';') == std::string_view::npos)
     return csi_key(params, '$', i + 1);
   const std::size_t params_end = i;
-  while (i < bytes.size() && in_range(bytes[i], 0x20, 0x2f)) ++i;
+  while (i < end && in_range(bytes[i], 0x20, 0x2f)) ++i;
+  if (i == kLongestSequence) return {i, nullptr};
   if (i == bytes.size()) return {};
   const char final = bytes[i];
   // Another byte broke the sequence off: drop what came of it.
@@ -245,7 +251,9 @@ Sequence csi_sequence(std::string_view bytes) {
 // ESC O, optional modifier digits, letter.
 Sequence ss3_sequence(std::string_view bytes) {
   std::size_t i = 2;
-  while (i < bytes.size() && is_digit(bytes[i])) ++i;
+  const std::size_t end = std::min(bytes.size(), kLongestSequence);
+  while (i < end && is_digit(bytes[i])) ++i;
+  if (i == kLongestSequence) return {i, nullptr};
   if (i == bytes.size()) return {};
   const std::optional<int> modifier = small_number(bytes.substr(2, i - 2));
   if (!modifier) return {i + 1, nullptr};

@@ -289,6 +289,21 @@ TEST(KeyDecodeWaiting, UnfinishedSequencesWaitForMoreBytes) {
   }
 }
 
+// Parameters that never end are no key: the decoder stops waiting for them
+// after a length that no key's sequence reaches, whoever reads the keys.
+TEST(KeyDecodeWaiting, ASequenceThatNeverEndsIsDroppedAtABound) {
+  const std::string digits(100, '1');
+  for (const std::string& bytes :
+       {"\x1b[" + digits, "\x1b[1;" + digits, "\x1bO" + digits, "\x1b[1" + std::string(100, ' '),
+        "\x1b\x1b[" + digits}) {
+    for (KeyReader reader : {KeyReader::kScreens, KeyReader::kTypedAheadLine}) {
+      const DecodedKey decoded = decode_key(bytes, false, reader);
+      EXPECT_GT(decoded.used, 0u) << bytes.substr(0, 4);
+      EXPECT_LT(decoded.used, 64u) << bytes.substr(0, 4);
+    }
+  }
+}
+
 TEST(KeyDecodeWaiting, AnAltKeyNeedsNoWait) {
   const DecodedKey decoded = decode_key("\x1b" "5", false, KeyReader::kScreens);
   EXPECT_EQ(decoded.used, 2u);
