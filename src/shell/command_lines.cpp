@@ -10,11 +10,6 @@ namespace pk::shell {
 
 namespace {
 
-bool is_control(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code < 0x20 || code == 0x7F;
-}
-
 // A blank would split the word, and a redirection or pipe character would
 // change what the line does. A table: GO.BAT tests every directory's path.
 constexpr std::array<bool, 256> kNeedsQuotes = [] {
@@ -56,10 +51,6 @@ std::string program_word(std::string_view path) {
 
 std::string_view scanner_file(Scanner scanner) {
   return scanner == Scanner::LD ? "LD.EXE" : "CHKDSK.EXE";
-}
-
-bool carries_whole(std::string_view path) {
-  return std::none_of(path.begin(), path.end(), [](char c) { return c == '"' || is_control(c); });
 }
 
 std::string quote_path(std::string_view path) {

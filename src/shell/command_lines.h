@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/command_line.h"
+
 namespace pk::shell {
 
 // Which outside tool lists the drives.
@@ -20,7 +22,7 @@ enum class Scanner { LD, CHKDSK };
 std::string_view scanner_file(Scanner scanner);
 
 // True when the path can be carried as one word of a command line.
-bool carries_whole(std::string_view path);
+using dos::carries_whole;
 
 // A path as a command line word: in double quotes when it holds a blank,
 // <, > or |. A path that cannot be carried throws DosError 64 ("Bad file
