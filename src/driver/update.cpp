@@ -39,7 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSettingsFile = "PATHKITE.SET";
-constexpr const char* kListing = "temp.fil";  // as the scanner command names it
+constexpr const char* kListing = shell::kListingName;
 constexpr const char* kGoBat = "GO.BAT";
 constexpr const char* kRunSetup = "run pathkite in this directory and choose Setup/Configuration";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);

@@ -92,7 +92,7 @@ std::string scanner_line(std::string_view scanner_path, Scanner scanner,
   const std::string program =
       program_word(full_name(scanner_path, scanner == Scanner::LD ? "LD" : "CHKDSK"));
   return program + (scanner == Scanner::LD ? " >> " : "/v >> ") +
-         quote_path(full_name(start_dir, "temp.fil"));
+         quote_path(full_name(start_dir, kListingName));
 }
 
 std::string drive_line(std::string_view drive_and_dir) {

@@ -39,6 +39,9 @@ std::optional<std::string> scanner_probe_line(std::string_view scanner_path, Sca
                                               std::string_view target);
 // IF EXIST <start>\TEMP.FIL ERASE <start>\TEMP.FIL
 std::string erase_listing_line(std::string_view start_dir);
+// The listing's name in the scanner line; the host spells it so once every
+// other spelling is erased.
+inline constexpr const char* kListingName = "temp.fil";
 // <path>\LD >> <start>\temp.fil, or <path>\CHKDSK/v >> <start>\temp.fil. The
 // program's name is quoted also for a slash, which would end it, and a
 // relative one starts with .\ so that no internal command (CD\NU\LD,
