@@ -16,9 +16,11 @@ inline constexpr std::string_view kDriveRecordName = "PATHKITE.DRV";
 
 // One line "LETTER=HOSTDIR" per drive, in letter order, after a comment
 // line; a backslash, a carriage return and a line feed in a host directory
-// are written \\, \r and \n.
+// are written \\, \r and \n, any other control byte as \xNN.
 std::string drive_record_text(const DriveTable& table);
-// Reads that text back; throws DriveTableError when it is damaged.
+// Reads that text back; throws DriveTableError when it is damaged: a line
+// that is no drive, a drive given twice, a directory that is not absolute,
+// a raw control byte, a NUL.
 DriveTable parse_drive_record(std::string_view text);
 
 // Writes the record of the table in force to the DOS path, replacing any

@@ -1,8 +1,9 @@
 // doscmd: the command interpreter on its own. "doscmd" is an interactive
 // prompt (lines from a pipe are read and shown after the prompt, as DOS
 // shows them); "doscmd /C LINE" runs one line: status 0 when it ran, 1 when
-// it could not, 2 for a malformed drive table or usage. --help and
-// --version answer on standard output with status 0.
+// it could not, 2 for a malformed drive table, a start-up directory that
+// DOS cannot name, or usage. --help and --version answer on standard
+// output with status 0.
 
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "text/cp437.h"
 #include "dos/dos.h"
 #include "dos/interpreter.h"
+#include "dos/start_directory.h"
 #include "process/last_resort.h"
 #include "process/signals.h"
 
@@ -81,8 +83,14 @@ int main(int argc, char** argv) {
     std::cerr << "doscmd: DOSDRIVES: " << error.what() << '\n';
     return kUsageError;
   }
+  // Started in a directory that DOS cannot name, it works nowhere else.
+  const WorkingDirectory here = process_working_directory();
+  if (const std::string refusal = start_directory_refusal(drives, here); !refusal.empty()) {
+    std::cerr << "doscmd: " << one_line(refusal) << '\n';
+    return kUsageError;
+  }
   pk::process::install_termination_handlers();
-  Dos dos({std::move(drives), process_working_directory().path, process_search_path()});
+  Dos dos({std::move(drives), here.path, process_search_path()});
   TerminalConsole console;
   Interpreter interpreter(dos, console);
   try {

@@ -39,7 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSettingsFile = "PATHKITE.SET";
-constexpr const char* kListing = "temp.fil";  // as the scanner command names it
+constexpr const char* kListing = shell::kListingName;
 constexpr const char* kGoBat = "GO.BAT";
 constexpr const char* kRunSetup = "run pathkite in this directory and choose Setup/Configuration";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
@@ -374,6 +374,18 @@ std::string written_line(const std::optional<long>& directories, Clock::time_poi
   return line + " in " + seconds_since(start);
 }
 
+// Whoever may write the start-up directory may rewrite GO.BAT, which the
+// shells' go command and GO follow: a directory that its group or others
+// may write is named in one line, and the run goes on.
+void warn_when_others_may_write(const Headless& h, ErrorOutput& out) {
+  struct stat info {};
+  if (::stat(h.dos.current_host_directory().c_str(), &info) != 0) return;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return;
+  out.line("warning: the start-up directory " + utf8(h.dos.current_directory()) +
+           " may be written by its group or by others, who can then rewrite GO.BAT: make it writable by "
+           "its owner only (chmod go-w)");
+}
+
 void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point start) {
   // Taken first: the scratch files of the start-up capture and the
   // settings probe are shared by every run in this directory.
@@ -384,6 +396,7 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
   if (!lock)
     throw UpdateFailure{"another Create/Update of GO.BAT is running in " + utf8(here) +
                         ": try again when it has finished"};
+  warn_when_others_may_write(h, out);
   h.program.take_start_dir();
   load_checked_settings(h);
 

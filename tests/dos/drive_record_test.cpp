@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "dos/drive_record.h"
 #include "dos/dos_fixture.h"
 
@@ -15,16 +17,26 @@ TEST(DriveRecord, ReadsBackAsTheSameTable) {
   table.set('D', "/mnt/a;b=c");
   table.set('E', "/mnt/back\\slash");
   table.set('F', "/mnt/line\nfeed\r");
-  table.set('Z', "/mnt/\\n not an escape");
-  const DriveTable back = parse_drive_record(drive_record_text(table));
+  table.set('H', "/mnt/tab\tescape\x1b[2Jdelete\x7f\x01");
+  table.set('Z', "/mnt/\\n not an escape \\x41");
+  const std::string text = drive_record_text(table);
+  const DriveTable back = parse_drive_record(text);
   EXPECT_TRUE(same_drives(back, table));
-  for (const char letter : {'C', 'D', 'E', 'F', 'Z'}) EXPECT_EQ(back.root(letter), table.root(letter));
+  for (const char letter : {'C', 'D', 'E', 'F', 'H', 'Z'}) EXPECT_EQ(back.root(letter), table.root(letter));
+  // Every control byte is escaped: only the line ends are raw.
+  for (const char c : text) EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n') || c == 0x7F);
   EXPECT_FALSE(back.has('G'));
 }
 
 TEST(DriveRecord, ADamagedRecordIsRefused) {
-  for (const std::string_view text : {"", "; only a comment\r\n", "C:/\r\n", "C=relative\r\n", "C=/\r\nC=/x\r\n",
-                                      "C=/bad\\escape\r\n", "1=/\r\n", "c=/\r\n"}) {
+  using namespace std::string_view_literals;
+  for (const std::string_view text : {""sv, "; only a comment\r\n"sv, "C:/\r\n"sv, "C=relative\r\n"sv, "C=./x\r\n"sv,
+                                      "C=/\r\nC=/x\r\n"sv, "C=/bad\\escape\r\n"sv, "1=/\r\n"sv, "c=/\r\n"sv,
+                                      // A raw NUL, control byte or carriage return; a NUL escaped; a
+                                      // broken \x escape.
+                                      "C=/tmp/t1\0EVIL\r\n"sv, "C=/\r\nD=/tmp/\x1b[2J\r\n"sv, "C=/a\tb\r\n"sv,
+                                      "C=/a\rb\r\n"sv, "C=/a\x7f\r\n"sv, "C=/a\\x00b\r\n"sv, "C=/a\\xZZ\r\n"sv,
+                                      "C=/a\\x1"sv}) {
     EXPECT_THROW(parse_drive_record(text), DriveTableError) << text;
   }
 }

@@ -184,6 +184,38 @@ TEST(UpdateFailure, ADiskTooFullForGoBatIsNamedAndTheOldGoBatStays) {
 
 // Progress: on a terminal the drive and the count while the scan runs, and
 // a last line with the total; on a pipe, or with --quiet, nothing.
+// A start-up directory that its group or others may write is named in one
+// line, and GO.BAT is written all the same.
+TEST(UpdateWarning, NamesAStartUpDirectoryThatOthersThanItsOwnerMayWrite) {
+  constexpr const char* kWarning =
+      "pathkite: warning: the start-up directory C:\\WORK may be written by its group or by others, who can "
+      "then rewrite GO.BAT: make it writable by its owner only (chmod go-w)\n";
+  struct Case {
+    fs::perms mode;
+    const char* err;
+  };
+  using fs::perms;
+  const Case cases[] = {
+      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec, ""},
+      {perms::owner_all, ""},
+      {perms::owner_all | perms::group_all | perms::others_read | perms::others_exec, kWarning},
+      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_all, kWarning},
+      {perms::owner_all | perms::group_all | perms::others_all | perms::sticky_bit, kWarning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    World world;
+    World::make_dirs(world.d(), {"DOCS"});
+    world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+    fs::permissions(world.work(), c.mode);
+    const UpdateResult update = run_update(world, world.dosdrives());
+    fs::permissions(world.work(), perms::owner_all);
+    EXPECT_EQ(update.status.code, 0);
+    EXPECT_EQ(update.err, c.err);
+    EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":DOCS\r\n"), std::string::npos);
+  }
+}
+
 class Progress : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -280,6 +280,31 @@ TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysWhenTheTableInForceDiffers) {
   EXPECT_FALSE(find_jump(home(), "memos", dos->drives()).drives_differ);
 }
 
+// A drive record that holds a NUL, a control byte or a relative root is
+// damaged: nothing is printed for the shell to change to, and the line says
+// what is wrong and what to do.
+TEST_F(GoCommand, ADamagedDriveRecordLeadsNowhereAndSaysSo) {
+  go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
+  struct Case {
+    std::string c_entry;
+    const char* said;
+  };
+  const Case cases[] = {
+      {c_root.str() + std::string("\0EVIL", 5), "the drive record holds a NUL"},
+      {c_root.str() + "\x1b]0;EVIL\x07", "the drive record holds a control byte"},
+      {"relative/dir", "the drive record holds a directory that is not absolute"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    put('C', "PK/PATHKITE.DRV", "; drives\r\nC=" + c.c_entry + "\r\nD=" + d_root.str() + "\r\n");
+    EXPECT_EQ(find_jump(home(), "dos", dos->drives()).outcome, Outcome::Damaged);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(home(), {"dos"}, in_force(), out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "PATHKITE.DRV: " + std::string(c.said) + "; a new Create/Update brings it up to date\n");
+  }
+}
+
 TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
   go_bat(std::string(kHead) + block("OLD", 'C', "\\WP51\\OLD") + block("FLOPPY", 'E', "\\") + std::string(kTrailer));
   const Jump gone = find_jump(home(), "old", dos->drives());
