@@ -47,8 +47,9 @@ constexpr const char* kHelpDetails =
     "environment:\n"
     "  DOSDRIVES=C=/;D=/mnt/data  the drive table: LETTER=HOSTDIR joined by ';'\n"
     "  DOSPATH=C:\\BIN;D:\\TOOLS    the DOS PATH at start\n"
-    "exit status: 0 done, 1 the /C line could not run, 2 a usage error or a\n"
-    "  malformed DOSDRIVES, 128+N ended by signal N\n"
+    "exit status: 0 done, 1 the /C line could not run, 2 a usage error, a\n"
+    "  malformed DOSDRIVES or a start-up directory that DOS cannot name,\n"
+    "  128+N ended by signal N\n"
     "more: man doscmd\n";
 
 // --help (-h, /?) and --version answer on standard output; nothing when the

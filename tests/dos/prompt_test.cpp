@@ -215,7 +215,7 @@ class DoscmdRequests : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(DoscmdRequests, AnswerOnTheirStreamWithTheirStatus) {
   const RequestCase& request = GetParam();
-  const DoscmdRun result = run_doscmd("C=relative", request.args);
+  const DoscmdRun result = run_doscmd({"/"}, "C=relative", request.args);
   EXPECT_EQ(result.status, request.status);
   if (request.out_starts.empty()) {
     EXPECT_EQ(result.out, "");
