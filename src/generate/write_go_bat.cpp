@@ -49,6 +49,7 @@ class Progress {
   void finish() {
     if (count_ > 0) show();
   }
+  long count() const { return count_; }
 
  private:
   static constexpr long kStride = 64;
@@ -106,8 +107,9 @@ void write_lines(dos::OutputFile& out, const auto& lines) {
   for (std::string_view line : lines) out.write_line(line);
 }
 
-// Writes one block per directory item of the listing, showing each.
-void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
+// Writes one block per directory item of the listing, showing each;
+// returns the number of blocks.
+long write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
                   dos::OutputFile& go_bat) {
   dos::FieldReader reader(listing, kLongestItem);
   Progress progress(ctx.screen);
@@ -122,6 +124,7 @@ void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
     go_bat.write(block);
   }
   progress.finish();
+  return progress.count();
 }
 
 }  // namespace
@@ -131,8 +134,8 @@ void return_to_start_dir(Context& ctx, const std::string& start_dir) {
   ctx.shell.run_command(shell::cd_line(start_dir));
 }
 
-void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
-                  const std::function<void()>& when_written) {
+WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                          const std::function<void()>& when_written) {
   screen::put_lines(ctx.screen, kRed, kWritingLabels);
   return_to_start_dir(ctx, start_dir);
 
@@ -140,8 +143,9 @@ void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start
   auto listing = open_listing(ctx.dos, listing_name);
   // Written beside the old GO.BAT and renamed over it only when complete.
   auto go_bat = ctx.dos.open_replace(shell::full_name(start_dir, "GO.BAT"));
+  WrittenGoBat written;
   write_lines(*go_bat, kHeadLines);
-  if (listing) write_blocks(ctx, variant, *listing, *go_bat);
+  if (listing) written.directories = write_blocks(ctx, variant, *listing, *go_bat);
   write_lines(*go_bat, kTrailerLines);
   go_bat->close();
   if (listing) {
@@ -153,6 +157,7 @@ void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start
   screen::error_beep(ctx.screen);
   screen::put_lines(ctx.screen, kRed, kSuccessScreen);
   screen::wait_for_key(ctx.screen);
+  return written;
 }
 
 }  // namespace pk::generate

@@ -182,6 +182,26 @@ TEST(UpdateFailure, ADiskTooFullForGoBatIsNamedAndTheOldGoBatStays) {
   EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
 }
 
+// GO.BAT written is a run that succeeded: a drive record that cannot be
+// written beside it (a directory in its place) is one line, and status 0.
+TEST(UpdateRecord, ARecordThatCannotBeWrittenIsOneLineAndTheRunSucceeds) {
+  World world;
+  World::make_dirs(world.d(), {"DOCS"});
+  world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+  write_bytes(world.work() / "GO.BAT", "@ECHO OFF\r\nECHO the old GO.BAT\r\n");
+  fs::create_directory(world.work() / "PATHKITE.DRV");
+
+  const UpdateResult update = run_update(world, world.dosdrives());
+  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.status.signal, 0);
+  EXPECT_EQ(update.err,
+            "pathkite: the drive record C:\\WORK\\PATHKITE.DRV could not be written (Path/File access error); "
+            "the go command follows the drives in force until the next Create/Update\n");
+  EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":DOCS\r\nD:\r\nCD \\DOCS\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(world.work() / "PATHKITE.DRV"));
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
 // Progress: on a terminal the drive and the count while the scan runs, and
 // a last line with the total; on a pipe, or with --quiet, nothing.
 class Progress : public ::testing::Test {
