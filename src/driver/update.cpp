@@ -350,6 +350,10 @@ generate::WrittenGoBat generate_go_bat(Headless& h) {
 
 // What the run left undone beside a GO.BAT that it wrote, a line each.
 void tell_what_was_left(ErrorOutput& out, const generate::WrittenGoBat& written) {
+  if (const long n = written.too_long) {
+    out.line(directories_text(n) + " passed over: " + (n == 1 ? "its path is" : "their paths are") +
+             " too long for a line of GO.BAT");
+  }
   if (const auto& failure = written.record_failure) {
     std::string line = "the drive record " + utf8(failure->path()) + " could not be written (" +
                        dos::error_message(failure->number()) + ")";

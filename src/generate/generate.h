@@ -16,6 +16,9 @@ namespace pk::generate {
 // What a run that wrote GO.BAT tells beside the file itself.
 struct WrittenGoBat {
   long directories = 0;  // the blocks of GO.BAT
+  // The directory items passed over because their paths are too long for
+  // a line of GO.BAT.
+  long too_long = 0;
   // Why the drive record beside GO.BAT could not be written (any earlier
   // one is gone then); nothing when it was.
   std::optional<dos::DosError> record_failure;
