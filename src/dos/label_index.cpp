@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <iterator>
 #include <map>
@@ -28,14 +29,27 @@ constexpr std::uint64_t kReadAhead = 64 * 1024;
 
 // What tells one file from another: size, modification and change times,
 // device and inode. The format's number changes when what an index holds
-// does.
+// does. The index's first line is the stamp, a blank and the number of
+// bytes of the lines after it, so that an index caught half written (a
+// file rewritten in place) is known for one.
 std::string stamp_of(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "a batch file");
-  return "PATHKITE label index 2 " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+  return "PATHKITE label index 3 " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
          std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_ctim.tv_sec) + "." +
          std::to_string(info.st_ctim.tv_nsec) + " " + std::to_string(info.st_dev) + " " +
-         std::to_string(info.st_ino) + "\n";
+         std::to_string(info.st_ino) + " ";
+}
+
+// The number that ends the first line of an index of the file whose stamp
+// is given; nothing when the line is no such one.
+std::optional<std::uint64_t> length_after(std::string_view first_line, std::string_view stamp) {
+  if (!first_line.starts_with(stamp)) return std::nullopt;
+  const std::string_view digits = first_line.substr(stamp.size());
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return length;
 }
 
 // The label that a label line carries, read back from the file; nothing
@@ -125,8 +139,12 @@ std::unique_ptr<LabelIndex> LabelIndex::open(const Dos& dos, std::string_view ba
     if (!state || state->size == 0) return nullptr;
     std::unique_ptr<LabelIndex> index(new LabelIndex(std::move(file), *state));
     const std::string stamp = stamp_of(fd);
-    if (stamp.size() > state->size || index->bytes(0, stamp.size()) != stamp) return nullptr;
-    index->first_line_ = stamp.size();
+    const std::string_view head = index->bytes(0, std::min<std::uint64_t>(state->size, stamp.size() + 24));
+    const auto feed = head.find('\n');
+    if (feed == std::string_view::npos) return nullptr;
+    const auto length = length_after(head.substr(0, feed), stamp);
+    if (!length || *length != state->size - (feed + 1)) return nullptr;
+    index->first_line_ = feed + 1;
     return index;
   } catch (const DosError&) {
     return nullptr;
@@ -146,7 +164,7 @@ std::unique_ptr<LabelIndex> LabelIndex::make(const Dos& dos, std::string_view ba
       if (is_indexed_label(label)) sorter.add(label, line);
     });
     const auto out = dos.open_replace(path);
-    out->write(stamp);
+    out->write(stamp + std::to_string(sorter.sorted_size()) + "\n");
     sorter.write_sorted([&](std::string_view line) { out->write(line); });
     out->close();
   } catch (const DosError&) {

@@ -1,7 +1,7 @@
 // The label index read while its file changes under the reader: cut short,
-// emptied or rewritten in place between the opening and the search. Every
-// search gives the answer that the batch file itself gives, and no signal
-// ends the reader.
+// emptied or rewritten in place between the opening and the search; and an
+// index caught half written when it is opened. Every search gives the
+// answer that the batch file itself gives, and no signal ends the reader.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,6 +93,39 @@ TEST_F(IndexChangedUnderTheReader, SearchesAnswerAsTheBatchFileItself) {
       EXPECT_EQ(complete_label(index.get(), fd, prefix, 1000), complete_label(nullptr, fd, prefix, 1000))
           << c.what << ": prefix [" << prefix << "]";
     }
+  }
+}
+
+// An index whose lines are not all there (or more than it says) is not
+// opened: a label beyond the cut is found in the batch file.
+TEST_F(IndexChangedUnderTheReader, AnIndexCaughtHalfWrittenIsNotOpened) {
+  put('C', "GO.BAT", go_bat_text());
+  const auto go_bat = dos->open_read("C:\\GO.BAT");
+  const int fd = go_bat->descriptor();
+  ASSERT_TRUE(LabelIndex::make(*dos, "C:\\GO.BAT", fd));
+  const std::string made = read('C', "GO.IDX");
+  const std::size_t first_line = made.find('\n') + 1;
+  const std::size_t half = made.find('\n', made.size() / 2) + 1;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"whole", made, true},
+      {"cut at a line end halfway", made.substr(0, half), false},
+      {"cut after its first line", made.substr(0, first_line), false},
+      {"one line more than it says", made + "DIR99999\t1\t2\n", false},
+      {"a first line without its length", made.substr(0, made.rfind(' ', first_line)) + "\n" + made.substr(first_line),
+       false},
+  };
+  for (const Case& c : cases) {
+    rewrite_in_place(host('C', "GO.IDX"), c.bytes);
+    const auto index = LabelIndex::open(*dos, "C:\\GO.BAT", fd);
+    EXPECT_EQ(index != nullptr, c.opened) << c.what;
+    const auto found = goto_search(index.get(), fd, label(kBlocks - 1), 0);
+    ASSERT_TRUE(found) << c.what;
+    EXPECT_EQ(found->start, find_label(fd, label(kBlocks - 1))->start) << c.what;
   }
 }
 
