@@ -123,9 +123,21 @@ void write_drive_record(const Dos& dos, std::string_view dos_path) {
   file->close();
 }
 
+std::optional<DosError> renew_drive_record(Dos& dos, std::string_view dos_path) {
+  try {
+    write_drive_record(dos, dos_path);
+    return std::nullopt;
+  } catch (const DosError& error) {
+    try {
+      dos.remove_every_spelling(dos_path);
+    } catch (const DosError&) {
+    }
+    return error;
+  }
+}
+
 std::optional<DriveTable> read_drive_record(const Dos& dos, std::string_view dos_path) {
-  if (!dos.exists(dos_path)) return std::nullopt;
-  if (!is_plain_file(dos, dos_path)) throw DriveTableError("the drive record is no plain file");
+  if (!is_plain_file(dos, dos_path)) return std::nullopt;
   const auto file = dos.open_read(dos_path);
   std::string text;
   char chunk[4096];

@@ -9,6 +9,7 @@
 
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/error.h"
 
 namespace pk::dos {
 
@@ -26,7 +27,14 @@ DriveTable parse_drive_record(std::string_view text);
 // Writes the record of the table in force to the DOS path, replacing any
 // earlier one whole.
 void write_drive_record(const Dos& dos, std::string_view dos_path);
-// The record at the DOS path, or nothing when there is none. Throws
+// Writes the record as write_drive_record does, after a new GO.BAT is in
+// place. When it cannot be written, the earlier record (in every spelling)
+// goes, so that no record of another scan stands beside the new GO.BAT:
+// the go command then follows the table in force. Returns the error that
+// kept the record from being written, or nothing when it was written.
+std::optional<DosError> renew_drive_record(Dos& dos, std::string_view dos_path);
+// The record at the DOS path, or nothing when there is none (anything but
+// a plain file there, a directory or a FIFO, is none). Throws
 // DriveTableError when it is damaged, DosError when it cannot be read.
 std::optional<DriveTable> read_drive_record(const Dos& dos, std::string_view dos_path);
 

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dos/file_lock.h"
 #include "frame/context.h"
+#include "generate/generate.h"
 #include "driver/values.h"
 
 namespace pk::driver {
@@ -18,7 +20,10 @@ std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::
 
 // The red panel and the generator that the scanner choice selects;
 // when_written runs once GO.BAT is complete, before the success screen.
-void run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written = {});
+// What the generator tells of the GO.BAT it wrote; nothing when setup was
+// missing and no scan ran.
+std::optional<generate::WrittenGoBat> run_generator(Context& ctx, SharedValues& v,
+                                                    const std::function<void()>& when_written = {});
 
 enum class CreateUpdate { Done, Busy };
 

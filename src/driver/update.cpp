@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -40,12 +39,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSettingsFile = "PATHKITE.SET";
 constexpr const char* kListing = shell::kListingName;
-constexpr const char* kGoBat = "GO.BAT";
 constexpr const char* kRunSetup = "run pathkite in this directory and choose Setup/Configuration";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
-// GO.BAT: three head lines and five trailer lines around blocks of four.
-constexpr long kFixedLines = 8;
-constexpr long kBlockLines = 4;
 
 // A failure that the update names in one line and ends with.
 struct UpdateFailure {
@@ -336,42 +331,38 @@ void remove_listing(dos::Dos& dos, const std::string& start_dir) {
   }
 }
 
-// The generator, and nothing of its listing left when it fails. A scan
-// arms the drive entries of the trap; its pre-check, which returns without
-// a scan when the scanner is not at its path, arms none.
-void generate_go_bat(Headless& h) {
+// The generator, and nothing of its listing left when it fails. Its
+// pre-check returns without a scan when the scanner is not at its path.
+generate::WrittenGoBat generate_go_bat(Headless& h) {
+  std::optional<generate::WrittenGoBat> written;
   try {
-    run_generator(h.ctx, h.v);
+    written = run_generator(h.ctx, h.v);
   } catch (...) {
     remove_listing(h.dos, h.v.start_dir);
     throw;
   }
-  const frame::TrapEntry entry = h.trap.armed();
-  if (entry != frame::TrapEntry::DriveSkip && entry != frame::TrapEntry::DriveAdvance)
+  if (!written)
     throw UpdateFailure{std::string(shell::scanner_file(scanner_of(h.v))) + " is not in " +
                         utf8(h.v.scanner_path) + ", the scanner path of " + kSettingsFile + ": " +
                         kRunSetup};
+  return *written;
 }
 
-// The directories of the GO.BAT just written, from its lines; nothing when
-// it cannot be read back (it was written all the same).
-std::optional<long> directories_in_go_bat(const dos::Dos& dos, const std::string& start_dir) {
-  try {
-    auto file = dos.open_read(shell::full_name(start_dir, kGoBat));
-    std::vector<char> chunk(16 * 1024);
-    long lines = 0;
-    while (const std::size_t got = file->read(chunk.data(), chunk.size()))
-      lines += std::count(chunk.data(), chunk.data() + got, '\n');
-    return (lines - kFixedLines) / kBlockLines;
-  } catch (const dos::DosError&) {
-    return std::nullopt;
+// What the run left undone beside a GO.BAT that it wrote, a line each.
+void tell_what_was_left(ErrorOutput& out, const generate::WrittenGoBat& written) {
+  if (const long n = written.too_long) {
+    out.line(directories_text(n) + " passed over: " + (n == 1 ? "its path is" : "their paths are") +
+             " too long for a line of GO.BAT");
+  }
+  if (const auto& failure = written.record_failure) {
+    std::string line = "the drive record " + utf8(failure->path()) + " could not be written (" +
+                       dos::error_message(failure->number()) + ")";
+    out.line(line + "; the go command follows the drives in force until the next Create/Update");
   }
 }
 
-std::string written_line(const std::optional<long>& directories, Clock::time_point start) {
-  std::string line = "pathkite: GO.BAT written";
-  if (directories) line += ": " + directories_text(*directories);
-  return line + " in " + seconds_since(start);
+std::string written_line(long directories, Clock::time_point start) {
+  return "pathkite: GO.BAT written: " + directories_text(directories) + " in " + seconds_since(start);
 }
 
 // Whoever may write the start-up directory may rewrite GO.BAT, which the
@@ -400,6 +391,7 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
   h.program.take_start_dir();
   load_checked_settings(h);
 
+  generate::WrittenGoBat written;
   if (show_progress) {
     ScanProgress progress(out, scanner_of(h.v));
     const PresentHook hook(h.device, [&] {
@@ -411,12 +403,12 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
       } catch (const dos::DosError&) {
       }
     });
-    generate_go_bat(h);
+    written = generate_go_bat(h);
   } else {
-    generate_go_bat(h);
+    written = generate_go_bat(h);
   }
-  if (show_progress)
-    out.last_progress(written_line(directories_in_go_bat(h.dos, h.v.start_dir), start));
+  tell_what_was_left(out, written);
+  if (show_progress) out.last_progress(written_line(written.directories, start));
 }
 
 }  // namespace

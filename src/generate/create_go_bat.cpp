@@ -164,13 +164,13 @@ void remove_listing(dos::Dos& dos, const std::string& start_dir) {
 
 }  // namespace
 
-void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
-                   const std::string& drive_list, const std::string& scanner_path,
-                   std::string& current_drive, std::int16_t& drive_ok,
-                   const std::function<void()>& when_written) {
+std::optional<WrittenGoBat> create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                                          const std::string& drive_list, const std::string& scanner_path,
+                                          std::string& current_drive, std::int16_t& drive_ok,
+                                          const std::function<void()>& when_written) {
   if (setup_missing(ctx, variant, drive_list, scanner_path)) {
     show_setup_error(ctx.screen);
-    return;
+    return std::nullopt;
   }
   draw_generation_screen(ctx.screen, drive_list);
   // The listing is scratch. Once the old listings are erased, any listing is
@@ -192,15 +192,19 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
     scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok});
     // The drive record right after GO.BAT is in place, so that a GO.BAT that
     // could not be written (a full disk, a signal) keeps the record of its
-    // own scan; then GO.BAT's label index, before the success screen, so the
-    // main menu comes back at once after its key.
-    write_go_bat(ctx, variant, start_dir, [&] {
+    // own scan; a record that cannot be written fails nothing, since GO.BAT
+    // is written. Then GO.BAT's label index, before the success screen, so
+    // the main menu comes back at once after its key.
+    std::optional<dos::DosError> record_failure;
+    WrittenGoBat written = write_go_bat(ctx, variant, start_dir, [&] {
       // The listing is gone, and the lock may go next.
       listing_noted.reset();
-      dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
+      record_failure = dos::renew_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
       dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT"));
       if (when_written) when_written();
     });
+    written.record_failure = std::move(record_failure);
+    return written;
   } catch (const frame::ProgramEnd&) {
     throw;
   } catch (...) {
