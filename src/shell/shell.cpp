@@ -48,9 +48,12 @@ void Shell::run_command(std::string_view line) {
     prompt_input_->clear();
     return;
   }
-  // What the screen shows stays in view while a program runs.
+  // What the screen shows stays in view while a program runs. The files
+  // that the program's own lines redirect to are its scratch files.
   screen_.present();
-  dos::Interpreter(dos_, screen_console_).run_line(line);
+  dos::Interpreter interpreter(dos_, screen_console_);
+  interpreter.set_redirection_use(dos::FileUse::Scratch);
+  interpreter.run_line(line);
 }
 
 namespace {
@@ -89,13 +92,13 @@ std::string Shell::probe_exists(std::string_view line, std::string_view probe_fi
   ProbeFileGuard guard(dos_, probe_file);
   run_command(line);
   {
-    auto out = dos_.open_append(probe_file);
+    auto out = dos_.open_append(probe_file, dos::FileUse::Scratch);
     out->write_line("N");
     out->close();
   }
   std::string field;
   {
-    auto in = dos_.open_read(probe_file);
+    auto in = dos_.open_read(probe_file, dos::FileUse::Scratch);
     dos::FieldReader reader(*in);
     reader.read_field(field);
   }
