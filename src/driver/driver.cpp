@@ -173,10 +173,10 @@ namespace {
 // which the report then names in place of "File not found".
 std::unique_ptr<dos::InputFile> open_capture_file(dos::Dos& dos) {
   try {
-    return dos.open_read(kCaptureFile);
+    return dos.open_read(kCaptureFile, dos::FileUse::Scratch);
   } catch (const dos::DosError& missing) {
     if (missing.number() != dos::err::kFileNotFound) throw;
-    dos.open_write(kCaptureFile)->close();
+    dos.open_write(kCaptureFile, dos::FileUse::Scratch)->close();
     dos.remove_file(kCaptureFile);
     throw;
   }
@@ -186,6 +186,9 @@ std::unique_ptr<dos::InputFile> open_capture_file(dos::Dos& dos) {
 
 void capture_start_dir(Context& ctx, std::string& start_dir) {
   ctx.trap.run([&] {
+    // The capture is made new: whatever has that name goes first (a file
+    // left behind, or a link that would lead the redirection elsewhere).
+    if (ctx.dos.exists(kCaptureFile)) ctx.dos.remove_file(kCaptureFile);
     ctx.shell.run_command(shell::capture_dir_line());
     {
       auto file = open_capture_file(ctx.dos);
