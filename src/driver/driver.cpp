@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "settings/setup_menu.h"
 #include "shell/command_lines.h"
+#include "shell/run_locks.h"
 #include "text/ascii.h"
 #include "text/cp437.h"
 
@@ -186,6 +187,9 @@ std::unique_ptr<dos::InputFile> open_capture_file(dos::Dos& dos) {
 
 void capture_start_dir(Context& ctx, std::string& start_dir) {
   ctx.trap.run([&] {
+    // Every run in the directory names its capture alike: the file is this
+    // run's alone from its making to its removal.
+    const auto scratch_lock = shell::take_scratch_lock(ctx.dos, ctx.dos.current_directory());
     // The capture is made new: whatever has that name goes first (a file
     // left behind, or a link that would lead the redirection elsewhere).
     if (ctx.dos.exists(kCaptureFile)) ctx.dos.remove_file(kCaptureFile);

@@ -375,8 +375,9 @@ std::string written_line(const std::optional<long>& directories, Clock::time_poi
 }
 
 void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point start) {
-  // Taken first: the scratch files of the start-up capture and the
-  // settings probe are shared by every run in this directory.
+  // Taken first, so that a second update ends before it does anything;
+  // the start-up capture and the settings probe below take the scratch
+  // lock beside it, which a menu's start takes too.
   const std::string here = h.dos.current_directory();
   // No lock file of ours where there is nothing to update.
   require_settings_file(h.dos, here);

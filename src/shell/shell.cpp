@@ -6,6 +6,7 @@
 #include "process/signals.h"
 
 #include "dos/field_reader.h"
+#include "shell/run_locks.h"
 #include "shell/typed_ahead.h"
 
 namespace pk::shell {
@@ -86,6 +87,9 @@ std::string trim_blanks(std::string text) {
 }  // namespace
 
 std::string Shell::probe_exists(std::string_view line, std::string_view probe_file) {
+  // Another run in the directory names its probe file alike: the file is
+  // this run's alone from its making to its removal by the guard.
+  const auto scratch_lock = take_scratch_lock_beside(dos_, probe_file);
   // A probe file left from an earlier run would make a missing target look
   // present, so it goes first.
   if (dos_.exists(probe_file)) dos_.remove_file(probe_file);

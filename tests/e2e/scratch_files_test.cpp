@@ -2,6 +2,9 @@
 // put at their names lead no write elsewhere, whichever way the program
 // runs.
 
+#include <atomic>
+#include <thread>
+
 #include "e2e/update_support.h"
 
 namespace pk::e2e::flows {
@@ -79,6 +82,47 @@ TEST_P(PlantedLinks, LeadNoWriteElsewhereAndGoWithTheRun) {
 std::string run_name(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Menu" : "Update"; }
 
 INSTANTIATE_TEST_SUITE_P(Runs, PlantedLinks, ::testing::Bool(), run_name);
+
+// Menu starts beside a loop of updates in the same directory, several at
+// once: every start reaches the main menu and every update writes GO.BAT.
+constexpr int kRounds = 6;
+constexpr int kMenusAtOnce = 3;
+constexpr int kMostUpdates = 1000;
+
+TEST(StartsBesideUpdates, NoMenuStartAndNoUpdateFails) {
+  World world;
+  World::make_dirs(world.d(), {"DOCS"});
+  world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+  std::atomic<bool> menus_done{false};
+  std::vector<std::string> update_failures;
+  int updates = 0;
+  std::thread updating([&] {
+    while (!menus_done && updates < kMostUpdates) {
+      const UpdateResult update = run_update(world, world.dosdrives());
+      ++updates;
+      if (update.status.code != 0 || !update.err.empty()) update_failures.push_back(update.err);
+    }
+  });
+  int menus_failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<PtySession>> sessions;
+    for (int i = 0; i < kMenusAtOnce; ++i) sessions.push_back(world.start());
+    for (auto& session : sessions) {
+      const bool ready = main_menu_ready(*session) && exits_through_the_menu(*session);
+      if (!ready) {
+        ++menus_failed;
+        ADD_FAILURE() << session->screen_text();
+      }
+    }
+  }
+  menus_done = true;
+  updating.join();
+  EXPECT_EQ(menus_failed, 0) << "of " << kRounds * kMenusAtOnce << " menu starts";
+  EXPECT_TRUE(update_failures.empty()) << updates << " updates; " << ::testing::PrintToString(update_failures);
+  EXPECT_GT(updates, 0);
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), kGoBat);
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
 
 }  // namespace
 }  // namespace pk::e2e::flows
