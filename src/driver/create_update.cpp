@@ -3,14 +3,13 @@
 #include "generate/generate.h"
 #include "screen/colours.h"
 #include "shell/command_lines.h"
+#include "shell/run_locks.h"
 
 namespace pk::driver {
 
 namespace {
 
 using namespace screen::colour;
-
-constexpr const char* kLockFile = "PATHKITE.LCK";
 
 constexpr screen::PlacedText kUpdateRunning[] = {
     {8, 37, blinking(kYellow), "ERROR!"},
@@ -23,7 +22,7 @@ constexpr screen::PlacedText kUpdateRunning[] = {
 }  // namespace
 
 std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir) {
-  return dos::FileLock::try_take(dos, shell::full_name(start_dir, kLockFile));
+  return shell::try_take_update_lock(dos, start_dir);
 }
 
 std::optional<generate::WrittenGoBat> run_generator(Context& ctx, SharedValues& v,

@@ -14,8 +14,8 @@
 
 namespace pk::driver {
 
-// The update lock of a start-up directory: the file PATHKITE.LCK there,
-// taken without waiting; nothing while another run holds it.
+// The update lock of a start-up directory (shell/run_locks.h), taken
+// without waiting; nothing while another run holds it.
 std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir);
 
 // The red panel and the generator that the scanner choice selects;

@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #include "settings/setup_menu.h"
 #include "shell/command_lines.h"
+#include "shell/run_locks.h"
 #include "text/ascii.h"
 
 namespace pk::driver {
@@ -99,10 +100,10 @@ bool main_pass(Context& ctx, SharedValues& v) {
 // which the report then names in place of "File not found".
 std::unique_ptr<dos::InputFile> open_capture_file(dos::Dos& dos) {
   try {
-    return dos.open_read(kCaptureFile);
+    return dos.open_read(kCaptureFile, dos::FileUse::Scratch);
   } catch (const dos::DosError& missing) {
     if (missing.number() != dos::err::kFileNotFound) throw;
-    dos.open_write(kCaptureFile)->close();
+    dos.open_write(kCaptureFile, dos::FileUse::Scratch)->close();
     dos.remove_file(kCaptureFile);
     throw;
   }
@@ -112,6 +113,12 @@ std::unique_ptr<dos::InputFile> open_capture_file(dos::Dos& dos) {
 
 void capture_start_dir(Context& ctx, std::string& start_dir) {
   ctx.trap.run([&] {
+    // Every run in the directory names its capture alike: the file is this
+    // run's alone from its making to its removal.
+    const auto scratch_lock = shell::take_scratch_lock(ctx.dos, ctx.dos.current_directory());
+    // The capture is made new: whatever has that name goes first (a file
+    // left behind, or a link that would lead the redirection elsewhere).
+    if (ctx.dos.exists(kCaptureFile)) ctx.dos.remove_file(kCaptureFile);
     ctx.shell.run_command(shell::capture_dir_line());
     {
       auto file = open_capture_file(ctx.dos);

@@ -378,8 +378,9 @@ void warn_when_others_may_write(const Headless& h, ErrorOutput& out) {
 }
 
 void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point start) {
-  // Taken first: the scratch files of the start-up capture and the
-  // settings probe are shared by every run in this directory.
+  // Taken first, so that a second update ends before it does anything;
+  // the start-up capture and the settings probe below take the scratch
+  // lock beside it, which a menu's start takes too.
   const std::string here = h.dos.current_directory();
   // No lock file of ours where there is nothing to update.
   require_settings_file(h.dos, here);

@@ -77,11 +77,11 @@ class Progress {
   std::string field_;
 };
 
-// The listing, or nothing when no scan made one: a missing listing reads
-// as an empty one.
+// The listing, a scratch file of the scan, or nothing when no scan made
+// one: a missing listing reads as an empty one.
 std::unique_ptr<dos::InputFile> open_listing(dos::Dos& dos, const std::string& name) {
   try {
-    return dos.open_read(name);
+    return dos.open_read(name, dos::FileUse::Scratch);
   } catch (const dos::DosError& error) {
     if (error.number() != dos::err::kFileNotFound) throw;
     return nullptr;

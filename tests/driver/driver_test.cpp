@@ -179,24 +179,52 @@ bool screen_holds(const screen::Screen& screen, std::string_view text) {
   return false;
 }
 
-// The capture file as something that is not a file: the open neither waits
-// nor reads for ever, and the report names the file.
-TEST(CaptureStartDir, ACaptureFileThatIsNoFileEndsWithTheReportAndNeverWaits) {
-  for (const char* kind : {"fifo", "/dev/zero"}) {
-    SCOPED_TRACE(kind);
+// Whatever has the capture file's name before the capture goes first: it
+// is never followed, opened or waited on, and the capture reads the
+// directory. A directory of that name cannot go, and the report names it.
+TEST(CaptureStartDir, WhatHasTheCaptureFilesNameGoesFirstAndIsNeverFollowed) {
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& capture, const fs::path& victim);
+  };
+  const Case cases[] = {
+      {"a fifo", [](const fs::path& capture, const fs::path&) { ASSERT_EQ(::mkfifo(capture.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& capture, const fs::path&) { fs::create_symlink("/dev/zero", capture); }},
+      {"a link to a file", [](const fs::path& capture, const fs::path& victim) { fs::create_symlink(victim, capture); }},
+      {"a dangling link",
+       [](const fs::path& capture, const fs::path& victim) { fs::create_symlink(victim.string() + ".NEW", capture); }},
+      {"a hard link to a file",
+       [](const fs::path& capture, const fs::path& victim) { fs::create_hard_link(victim, capture); }},
+      {"a file left behind", [](const fs::path& capture, const fs::path&) {
+         test::write_host_file(capture, "C:\\ELSEWHERE\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TestContext t;
-    const fs::path capture = t.host('C', "$$$$$$$$.$$$");
-    if (std::string(kind) == "fifo") {
-      ASSERT_EQ(::mkfifo(capture.c_str(), 0600), 0);
-    } else {
-      fs::create_symlink("/dev/zero", capture);
-    }
+    fs::create_directories(t.host('C', "WORK"));
+    t.dos->change_directory("C:\\WORK");
+    const fs::path capture = t.host('C', "WORK/$$$$$$$$.$$$");
+    const fs::path victim = t.host('C', "WORK/VICTIM");
+    test::write_host_file(victim, "victim\r\n");
+    c.plant(capture, victim);
     std::string start_dir;
-    EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), frame::ProgramEnd);
-    EXPECT_TRUE(screen_holds(t.screen, "Path/File access error"));
-    EXPECT_TRUE(screen_holds(t.screen, "while opening C:\\$$$$$$$$.$$$"));
-    EXPECT_EQ(start_dir, "");
+    capture_start_dir(*t.ctx, start_dir);
+    EXPECT_EQ(start_dir, "C:\\WORK");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(capture)));
+    EXPECT_EQ(test::read_host_file(victim), "victim\r\n");
+    EXPECT_FALSE(fs::exists(victim.string() + ".NEW"));
   }
+}
+
+TEST(CaptureStartDir, ADirectoryOfTheCaptureFilesNameEndsWithTheReport) {
+  test::TestContext t;
+  fs::create_directory(t.host('C', "$$$$$$$$.$$$"));
+  std::string start_dir;
+  EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), frame::ProgramEnd);
+  EXPECT_TRUE(screen_holds(t.screen, "Path/File access error"));
+  EXPECT_TRUE(screen_holds(t.screen, "while deleting C:\\$$$$$$$$.$$$"));
+  EXPECT_EQ(start_dir, "");
 }
 
 // Runs the capture in a read-only start-up directory and tells whether the
