@@ -38,16 +38,26 @@ bool is_shell_function_name(const std::string& name) {
   });
 }
 
-// "--jump DIR [-- WORD...]" and "--complete DIR [-- WORD]": what the go
-// function passes, the user's words only after "--".
+// "--jump DIR [--pwd DIR] [--cmd NAME] [-- WORD...]" and "--complete DIR
+// [-- WORD]": what the go function passes, the user's words only after "--".
 CommandOptions parse_go_function_call(const std::vector<std::string>& args) {
   CommandOptions options;
   options.mode = args[0] == "--jump" ? Mode::Jump : Mode::Complete;
   if (args.size() < 2 || args[1].empty()) return usage_error(args[0] + " needs a directory");
   options.dir = args[1];
-  if (args.size() == 2) return options;
-  if (args[2] != "--") return usage_error("unexpected argument '" + args[2] + "'");
-  options.words.assign(args.begin() + 3, args.end());
+  std::size_t at = 2;
+  for (; options.mode == Mode::Jump && at + 1 < args.size() && args[at] != "--"; at += 2) {
+    if (args[at] == "--pwd") {
+      options.pwd = args[at + 1];
+    } else if (args[at] == "--cmd" && is_shell_function_name(args[at + 1])) {
+      options.command = args[at + 1];
+    } else {
+      break;
+    }
+  }
+  if (args.size() == at) return options;
+  if (args[at] != "--") return usage_error("unexpected argument '" + args[at] + "'");
+  options.words.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
   if (options.mode == Mode::Complete && options.words.size() > 1) return usage_error("--complete takes one word");
   return options;
 }
@@ -112,6 +122,7 @@ const char* help_text() {
       "  DOSDRIVES=C=/;D=/mnt/data  the drive table: LETTER=HOSTDIR joined by ';'\n"
       "  DOSPATH=C:\\BIN;D:\\TOOLS    the DOS PATH at start\n"
       "  SCANNER_THREADS=N          the scanners' reading threads, 1 to 256\n"
+      "  PATHKITE_SKIP=.git:...     go: directories whose subdirectories come last\n"
       "files, in the directory pathkite is started from:\n"
       "  PATHKITE.SET (the setup), GO.BAT, GO.IDX (its index), PATHKITE.DRV (the\n"
       "  drives of the last scan), PATHKITE.LCK (the lock of Create/Update), and the\n"

@@ -2,6 +2,7 @@
 // The program's command line. Without arguments it is the full-screen
 // program; the options select the modes that run without the screens.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ enum class Mode {
   Version,  // --version
   Init,     // --init SHELL [--cmd NAME]: shell code for the go command
   Update,   // --update [--quiet]: Create/Update without the screens
-  Jump,     // --jump DIR [-- NAME...]: where GO NAME leads (the go function's)
+  Jump,     // --jump DIR [--pwd DIR] [--cmd NAME] [-- WORD...]: where go leads (the go function's)
   Complete, // --complete DIR [-- PREFIX]: labels for the go function's Tab
   Usage,    // anything else: usage on standard error, status 2
 };
@@ -26,6 +27,7 @@ struct CommandOptions {
   bool quiet = false;          // --quiet: no progress on a terminal
   std::string dir;             // --init --dir, --jump, --complete: PATHKITE's directory
   std::vector<std::string> words;  // --jump, --complete: the words after "--"
+  std::optional<std::string> pwd;  // --jump --pwd: the shell's directory
   std::string error;           // Usage: what was wrong
 };
 

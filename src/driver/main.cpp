@@ -1,6 +1,8 @@
 // The program's entry: the drive table, the terminal, start-up, and the
 // main loop until one of the ways out ends the program.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +110,21 @@ std::optional<pk::dos::DriveTable> drive_table_in_force() {
   }
 }
 
+// The go function's call, with what it needs of the process: the drive
+// table in force, the skip list, and whether a chooser may open.
+int run_go(const pk::driver::CommandOptions& options) {
+  pk::jump::GoCall call;
+  call.home_dir = options.dir;
+  call.words = options.words;
+  call.in_force = drive_table_in_force();
+  call.here = options.pwd;
+  call.command = options.command;
+  const char* skip = std::getenv("PATHKITE_SKIP");
+  call.skip = pk::jump::SkipList::from(skip ? std::optional<std::string>(skip) : std::nullopt);
+  call.on_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+  return pk::jump::run_jump(call, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,7 +145,7 @@ int main(int argc, char** argv) {
     case Mode::Init:
       return run_init(options);
     case Mode::Jump:
-      return pk::jump::run_jump(options.dir, options.words, drive_table_in_force(), std::cout, std::cerr);
+      return run_go(options);
     case Mode::Complete:
       return pk::jump::run_complete(options.dir, options.words.empty() ? "" : options.words.front(), std::cout);
     case Mode::Update:

@@ -9,47 +9,17 @@
 #include "dos/drive_record.h"
 #include "dos/error.h"
 #include "dos/paths.h"
+#include "jump/go_blocks.h"
+#include "jump/go_name.h"
+#include "jump/go_words.h"
 #include "jump/home.h"
+#include "dos/label_index.h"
 
 namespace pk::jump {
 
 namespace {
 
 constexpr std::string_view kReminderLabel = "--------";
-
-// The two lines after a label in a block that Create/Update wrote: the
-// drive ("C:") and the change of directory ("CD \WP51\MEMOS").
-struct Block {
-  char drive = 0;
-  std::string directory;
-};
-
-std::optional<Block> read_block(dos::BatchFile& go_bat) {
-  const auto drive_line = go_bat.next_line();
-  const auto cd_line = go_bat.next_line();
-  if (!drive_line || !cd_line) return std::nullopt;
-  const std::string_view drive = dos::trim(*drive_line);
-  if (drive.size() != 2 || dos::drive_named(drive) == 0) return std::nullopt;
-  const dos::CommandName cd = dos::split_command(dos::trim(*cd_line));
-  if (!dos::dos_names_equal(cd.name, "CD") && !dos::dos_names_equal(cd.name, "CHDIR")) return std::nullopt;
-  std::string directory;
-  for (const char c : dos::trim(cd.tail)) {
-    if (c != '"') directory.push_back(c);
-  }
-  if (directory.empty()) return std::nullopt;
-  return Block{dos::drive_named(drive), directory};
-}
-
-// The label that GO NAME's "GOTO %1" looks for: double quotes only group,
-// and a colon in front is no part of the name.
-std::string goto_label(std::string_view name) {
-  std::string label;
-  for (const char c : name) {
-    if (c != '"') label.push_back(c);
-  }
-  if (!label.empty() && label.front() == ':') label.erase(0, 1);
-  return label;
-}
 
 // Changes to the block's drive and directory as the interpreter does;
 // what is missing makes the jump Gone.
@@ -102,32 +72,69 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
   return in_force;
 }
 
+// Where the shell stands, as a DOS path of the drives followed.
+std::optional<Standing> standing_of(const dos::DriveTable& drives, const std::optional<std::string>& here) {
+  if (!here) return std::nullopt;
+  const dos::HostNaming named = dos::name_host_path(drives, *here);
+  if (!named.dos_path || named.dos_path->size() < 3) return std::nullopt;
+  return Standing{named.dos_path->front(), named.dos_path->substr(2)};
+}
+
+// Follows the blocks in go's order from the one after where the shell
+// stands, passing over those whose directories have gone; Gone (the first
+// tried) when every one has.
+void follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>& blocks, const GoQuery& query,
+                        Jump& jump) {
+  jump.count = blocks.size();
+  if (blocks.empty()) return;
+  const std::vector<std::size_t> order = go_order(blocks, query.skip);
+  const auto here = standing_of(drives, query.here);
+  const auto stands = here ? standing_place(blocks, order, *here) : std::nullopt;
+  const std::size_t first = stands ? (*stands + 1) % order.size() : 0;
+  Jump tried;
+  for (std::size_t step = 0; step < order.size(); ++step) {
+    const std::size_t k = (first + step) % order.size();
+    Jump this_one;
+    follow_block(drives, blocks[order[k]], this_one);
+    if (step == 0) tried = this_one;
+    if (this_one.outcome == Outcome::Found) {
+      jump.place = k + 1;
+      tried = std::move(this_one);
+      break;
+    }
+    jump.passed_over.push_back(this_one.dos_dir);
+  }
+  if (jump.place == 0) jump.passed_over.clear();
+  jump.outcome = tried.outcome;
+  jump.dos_dir = std::move(tried.dos_dir);
+  jump.host_dir = std::move(tried.host_dir);
+}
+
 }  // namespace
 
-Jump find_jump(const std::string& home_dir, std::string_view name, const std::optional<dos::DriveTable>& in_force) {
+Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::optional<dos::DriveTable>& in_force) {
   Jump jump;
   const Home home(home_dir);
-  std::unique_ptr<dos::BatchFile> go_bat;
+  std::unique_ptr<dos::InputFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat));
+    go_bat = home.dos().open_read(home.file(kGoBat));
   } catch (const dos::DosError&) {
     jump.outcome = Outcome::NoGoBat;
     return jump;
   }
   const auto drives = drives_for_jump(home, in_force, jump);
   if (!drives) return jump;
-  const std::string label = goto_label(name);
-  if (label.empty() || !go_bat->go_to(label)) {
-    jump.outcome = Outcome::LabelNotFound;
-    return jump;
-  }
-  const auto block = read_block(*go_bat);
-  if (!block) {
-    jump.outcome = Outcome::NotABlock;
-    return jump;
-  }
-  follow_block(*drives, *block, jump);
+  const GoName name = parse_go_name(query.word);
+  if (name.label.empty()) return jump;
+  const auto index = dos::LabelIndex::open(home.dos(), home.file(kGoBat), go_bat->descriptor());
+  std::vector<Block> blocks = blocks_of_label(index.get(), go_bat->descriptor(), name.label);
+  std::erase_if(blocks, [&](const Block& block) { return !block_matches(name, block); });
+  follow_in_go_order(*drives, blocks, query, jump);
   return jump;
+}
+
+Jump find_jump(const std::string& home_dir, std::string_view word, const std::optional<dos::DriveTable>& in_force) {
+  return find_jump(home_dir, GoQuery{std::string(word), std::nullopt, SkipList::standard()}, in_force);
 }
 
 std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_dir) {
@@ -155,18 +162,29 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   return lines;
 }
 
-int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
-             const std::optional<dos::DriveTable>& in_force, std::ostream& out, std::ostream& err) {
-  if (names.empty()) {
-    const auto reminder = syntax_reminder(home_dir);
-    if (!reminder) {
-      err << "There is no GO.BAT with a syntax reminder in " << home_dir << "; run Create/Update in PATHKITE\n";
-      return 1;
-    }
-    for (const std::string& line : *reminder) out << line << '\n';
-    return 0;
-  }
-  const Jump jump = find_jump(home_dir, text::utf8_to_cp437_lenient(names.front()), in_force);
+namespace {
+
+// "2,418"
+std::string counted(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+void say_passed_over(const Jump& jump, std::ostream& err) {
+  if (jump.passed_over.empty()) return;
+  err << text::cp437_to_utf8(jump.passed_over.front()) << " no longer exists";
+  if (jump.passed_over.size() > 1) err << ", nor do " << counted(jump.passed_over.size() - 1) << " more";
+  err << "; passed over for the next\n";
+}
+
+void say_place(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& err) {
+  if (jump.count < 2) return;
+  err << word << ": " << counted(jump.place) << " of " << counted(jump.count) << "; " << call.command << " " << word
+      << " again for the next, " << call.command << " -i " << word << " to choose\n";
+}
+
+void say_drives(const Jump& jump, std::ostream& err) {
   if (jump.drives_differ) {
     err << "The drives in force differ from those of GO.BAT's last Create/Update; following GO.BAT's\n";
   }
@@ -174,8 +192,14 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
   if (jump.no_record && drives_followed) {
     err << "GO.BAT has no drive record (" << dos::kDriveRecordName << "); following the drives in force\n";
   }
+}
+
+int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& out, std::ostream& err) {
+  say_drives(jump, err);
   switch (jump.outcome) {
     case Outcome::Found:
+      say_passed_over(jump, err);
+      say_place(call, word, jump, err);
       out << jump.host_dir << (jump.host_dir.ends_with('/') ? "" : "/");
       return 0;
     case Outcome::LabelNotFound:
@@ -184,19 +208,51 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
     case Outcome::Gone:
       err << text::cp437_to_utf8(jump.dos_dir);
       if (!jump.host_dir.empty()) err << " (" << jump.host_dir << ")";
-      err << " no longer exists; a new Create/Update brings GO.BAT up to date\n";
+      err << " no longer exists";
+      if (jump.count > 1) err << ", nor does any other of its " << counted(jump.count);
+      err << "; a new Create/Update brings GO.BAT up to date\n";
       return 1;
     case Outcome::NoGoBat:
-      err << "There is no GO.BAT in " << home_dir << "; run Create/Update in PATHKITE\n";
-      return 1;
-    case Outcome::NotABlock:
-      err << "GO.BAT's label " << names.front() << " leads to no drive and directory\n";
+      err << "There is no GO.BAT in " << call.home_dir << "; run Create/Update in PATHKITE\n";
       return 1;
     case Outcome::Damaged:
       err << jump.detail << "; a new Create/Update brings it up to date\n";
       return 1;
   }
   return 1;
+}
+
+int say_reminder(const std::string& home_dir, std::ostream& out, std::ostream& err) {
+  const auto reminder = syntax_reminder(home_dir);
+  if (!reminder) {
+    err << "There is no GO.BAT with a syntax reminder in " << home_dir << "; run Create/Update in PATHKITE\n";
+    return 1;
+  }
+  for (const std::string& line : *reminder) out << line << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int run_jump(const GoCall& call, std::ostream& out, std::ostream& err) {
+  const GoWords words = read_go_words(call.words);
+  switch (words.ask) {
+    case GoAsk::Reminder:
+      return say_reminder(call.home_dir, out, err);
+    case GoAsk::Help:
+      out << go_usage(call.command);
+      return 0;
+    case GoAsk::Usage:
+      err << call.command << ": " << words.problem << "\n" << go_usage(call.command);
+      return 2;
+    case GoAsk::Choose:
+      err << call.command << ": the chooser is not there yet\n";
+      return 1;
+    case GoAsk::Jump:
+      break;
+  }
+  const GoQuery query{text::utf8_to_cp437_lenient(words.text), call.here, call.skip};
+  return say_jump(call, words.text, find_jump(call.home_dir, query, call.in_force), out, err);
 }
 
 }  // namespace pk::jump

@@ -10,12 +10,13 @@ namespace {
 // The code of each shell, with @CMD@ (the function's name), @PK@ and @DIR@
 // (both already quoted) put in.
 constexpr std::string_view kBash = R"code(@CMD@() {
-  if [ "$#" -eq 0 ]; then
-    command @PK@ --jump @DIR@
-    return
-  fi
+  case "$#:$1" in
+    0: | 1:-h | 1:--help)
+      command @PK@ --jump @DIR@ --cmd @CMD@ -- "$@"
+      return ;;
+  esac
   local __pathkite_dir
-  __pathkite_dir="$(command @PK@ --jump @DIR@ -- "$1")" || return
+  __pathkite_dir="$(command @PK@ --jump @DIR@ --pwd "$PWD" --cmd @CMD@ -- "$@")" || return
   builtin cd -- "$__pathkite_dir"
 }
 # What the start of a word stands for, and the quote left open at its end
@@ -99,12 +100,13 @@ complete -F __pathkite_complete_@CMD@ @CMD@
 )code";
 
 constexpr std::string_view kZsh = R"code(@CMD@() {
-  if (( $# == 0 )); then
-    command @PK@ --jump @DIR@
-    return
-  fi
+  case "$#:$1" in
+    0: | 1:-h | 1:--help)
+      command @PK@ --jump @DIR@ --cmd @CMD@ -- "$@"
+      return ;;
+  esac
   local __pathkite_dir
-  __pathkite_dir="$(command @PK@ --jump @DIR@ -- "$1")" || return
+  __pathkite_dir="$(command @PK@ --jump @DIR@ --pwd "$PWD" --cmd @CMD@ -- "$@")" || return
   builtin cd -- "$__pathkite_dir"
 }
 __pathkite_complete_@CMD@() {
@@ -121,11 +123,11 @@ fi
 )code";
 
 constexpr std::string_view kFish = R"code(function @CMD@
-    if test (count $argv) -eq 0
-        command @PK@ --jump @DIR@
+    if test (count $argv) -eq 0; or begin; test (count $argv) -eq 1; and contains -- $argv[1] -h --help; end
+        command @PK@ --jump @DIR@ --cmd @CMD@ -- $argv
         return
     end
-    set -l __pathkite_dir (command @PK@ --jump @DIR@ -- $argv[1] | string collect)
+    set -l __pathkite_dir (command @PK@ --jump @DIR@ --pwd $PWD --cmd @CMD@ -- $argv | string collect)
     or return 1
     builtin cd -- $__pathkite_dir
 end

@@ -68,6 +68,16 @@ class GoCommand : public ::testing::Test, public DosDrives {
     dos::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor());
   }
 
+  // One call of the go function with these words.
+  int run_go(std::vector<std::string> words, std::optional<dos::DriveTable> drives, std::ostream& out,
+             std::ostream& err) const {
+    GoCall call;
+    call.home_dir = home();
+    call.words = std::move(words);
+    call.in_force = std::move(drives);
+    return run_jump(call, out, err);
+  }
+
   std::optional<std::string> jump_answer(std::string_view name) {
     const Jump jump = find_jump(home(), name, dos->drives());
     if (jump.outcome == Outcome::LabelNotFound) return std::nullopt;
@@ -253,7 +263,7 @@ TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
       EXPECT_EQ(fs::path(jump.host_dir), host('C', "DOS")) << what;
     }
     std::ostringstream jumped, said;
-    EXPECT_EQ(run_jump(home(), {"dos"}, in_force(), jumped, said), bat_in_place ? 0 : 1) << what;
+    EXPECT_EQ(run_go({"dos"}, in_force(), jumped, said), bat_in_place ? 0 : 1) << what;
     EXPECT_EQ(syntax_reminder(home()).has_value(), bat_in_place) << what;
     EXPECT_EQ(complete_labels(home(), "d", 10), bat_in_place ? std::vector<std::string>{"DOS"} : std::vector<std::string>{})
         << what;
@@ -299,7 +309,7 @@ TEST_F(GoCommand, ADamagedDriveRecordLeadsNowhereAndSaysSo) {
     put('C', "PK/PATHKITE.DRV", "; drives\r\nC=" + c.c_entry + "\r\nD=" + d_root.str() + "\r\n");
     EXPECT_EQ(find_jump(home(), "dos", dos->drives()).outcome, Outcome::Damaged);
     std::ostringstream out, err;
-    EXPECT_EQ(run_jump(home(), {"dos"}, in_force(), out, err), 1);
+    EXPECT_EQ(run_go({"dos"}, in_force(), out, err), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "PATHKITE.DRV: " + std::string(c.said) + "; a new Create/Update brings it up to date\n");
   }
@@ -329,10 +339,10 @@ TEST_F(GoCommand, WithoutADriveRecordTheTableInForceIsFollowedAndSaidSo) {
     EXPECT_TRUE(jump.no_record) << in_place;
     EXPECT_EQ(fs::path(jump.host_dir), other.path() / "WP51/MEMOS") << in_place;
     std::ostringstream out, err;
-    EXPECT_EQ(run_jump(home(), {"memos"}, moved, out, err), 0) << in_place;
+    EXPECT_EQ(run_go({"memos"}, moved, out, err), 0) << in_place;
     EXPECT_EQ(err.str(), said) << in_place;
     std::ostringstream none_out, none_err;
-    EXPECT_EQ(run_jump(home(), {"nosuch"}, moved, none_out, none_err), 1) << in_place;
+    EXPECT_EQ(run_go({"nosuch"}, moved, none_out, none_err), 1) << in_place;
     EXPECT_EQ(none_err.str(), "Label not found\n") << in_place;
     ::alarm(0);
     EXPECT_EQ(fs::exists(place), in_place != "nothing") << "what stands there stays: " << in_place;
@@ -347,7 +357,7 @@ TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
   EXPECT_EQ(fs::path(gone.host_dir), host('C', "WP51/OLD"));
   EXPECT_EQ(find_jump(home(), "floppy", dos->drives()).outcome, Outcome::Gone);
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {"old"}, in_force(), out, err), 1);
+  EXPECT_EQ(run_go({"old"}, in_force(), out, err), 1);
   EXPECT_EQ(out.str(), "");
   EXPECT_NE(err.str().find("C:\\WP51\\OLD"), std::string::npos);
   EXPECT_NE(err.str().find("Create/Update"), std::string::npos);
@@ -357,12 +367,17 @@ TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
   go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
   dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {"dos", "ignored"}, in_force(), out, err), 0);
+  EXPECT_EQ(run_go({"dos"}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), host('C', "DOS").string() + "/");
   EXPECT_EQ(err.str(), "");
+  // One name a call: a second word is a usage error that goes nowhere.
+  std::ostringstream two_out, two_err;
+  EXPECT_EQ(run_go({"dos", "ignored"}, in_force(), two_out, two_err), 2);
+  EXPECT_EQ(two_out.str(), "");
+  EXPECT_NE(two_err.str().find("one name"), std::string::npos) << two_err.str();
   std::ostringstream out2, err2;
   for (const std::string hostile : {"$(touch x)", "; ls", "*", "-x", "", "END"}) {
-    EXPECT_EQ(run_jump(home(), {hostile}, in_force(), out2, err2), 1) << hostile;
+    EXPECT_EQ(run_go({hostile}, in_force(), out2, err2), 1) << hostile;
   }
   EXPECT_EQ(out2.str(), "");
   EXPECT_NE(err2.str().find("Label not found\n"), std::string::npos);
@@ -371,10 +386,10 @@ TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
 TEST_F(GoCommand, AloneItPrintsTheSyntaxReminderOfGoBat) {
   go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {}, in_force(), out, err), 0);
+  EXPECT_EQ(run_go({}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), "\nSYNTAX: GO directory\n\n");
   fs::remove(host('C', "PK/GO.BAT"));
-  EXPECT_EQ(run_jump(home(), {}, in_force(), out, err), 1);
+  EXPECT_EQ(run_go({}, in_force(), out, err), 1);
   EXPECT_EQ(find_jump(home(), "DOS", dos->drives()).outcome, Outcome::NoGoBat);
 }
 

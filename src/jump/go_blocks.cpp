@@ -1,0 +1,137 @@
+#include "jump/go_blocks.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "dos/command_line.h"
+#include "dos/label_search.h"
+#include "dos/paths.h"
+#include "jump/go_name.h"
+
+namespace pk::jump {
+
+namespace {
+
+// What is read of a block at first; a block with a longer CD line is read
+// again whole, up to the longest line a block may have.
+constexpr std::size_t kFirstRead = 1024;
+constexpr std::size_t kLongestBlock = 64 * 1024;
+constexpr char kEndOfFile = '\x1a';
+
+std::string read_at(int fd, std::uint64_t at, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "reading GO.BAT");
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  if (const auto z = bytes.find(kEndOfFile); z != std::string::npos) bytes.resize(z);
+  return bytes;
+}
+
+// The next line of the text from `at` on, without its CR LF; nothing when
+// the text ends before its line feed and more of the file may follow.
+std::optional<std::string_view> take_line(std::string_view text, std::size_t& at, bool whole) {
+  if (at > text.size() || (at == text.size() && !whole)) return std::nullopt;
+  const auto feed = text.find('\n', at);
+  if (feed == std::string_view::npos && !whole) return std::nullopt;
+  std::string_view line = text.substr(at, feed == std::string_view::npos ? std::string_view::npos : feed - at);
+  at = feed == std::string_view::npos ? text.size() + 1 : feed + 1;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+enum class ReadBack { Block, NoBlock, NotTheLabel, TooShort };
+
+// The block whose label line starts the text, read as GO.BAT's lines.
+ReadBack block_in(std::string_view text, bool whole, std::string_view label, std::optional<Block>& block) {
+  std::size_t at = 0;
+  const auto label_line = take_line(text, at, whole);
+  if (!label_line) return ReadBack::TooShort;
+  const auto carried = dos::label_of_line(*label_line);
+  if (!carried || !go_names_equal(*carried, label)) return ReadBack::NotTheLabel;
+  const auto drive_line = take_line(text, at, whole);
+  const auto cd_line = drive_line ? take_line(text, at, whole) : std::nullopt;
+  if (!cd_line) return whole ? ReadBack::NoBlock : ReadBack::TooShort;
+  block = block_of_lines(*drive_line, *cd_line);
+  return block ? ReadBack::Block : ReadBack::NoBlock;
+}
+
+// The block at a label line, read back from the file.
+ReadBack block_at(int fd, const dos::LabelLine& line, std::string_view label, std::optional<Block>& block) {
+  for (std::size_t size = kFirstRead;; size = kLongestBlock) {
+    const std::string text = read_at(fd, line.start, size);
+    const ReadBack read = block_in(text, text.size() < size, label, block);
+    if (read != ReadBack::TooShort) return read;
+    if (size == kLongestBlock) return ReadBack::NoBlock;
+  }
+}
+
+std::vector<dos::LabelLine> lines_in_file(int fd, std::string_view label) {
+  std::vector<dos::LabelLine> lines;
+  dos::for_each_label(fd, [&](std::string_view carried, const dos::LabelLine& line) {
+    if (go_names_equal(carried, label)) lines.push_back(line);
+  });
+  return lines;
+}
+
+// The blocks at the lines; nothing when a line carries no such label (an
+// index that no longer tells the truth).
+std::optional<std::vector<Block>> blocks_at(int fd, const std::vector<dos::LabelLine>& lines, std::string_view label) {
+  std::vector<Block> blocks;
+  for (const dos::LabelLine& line : lines) {
+    std::optional<Block> block;
+    const ReadBack read = block_at(fd, line, label, block);
+    if (read == ReadBack::NotTheLabel) return std::nullopt;
+    if (block) blocks.push_back(std::move(*block));
+  }
+  return blocks;
+}
+
+// The lines of every spelling of the label, in the file's order.
+std::optional<std::vector<dos::LabelLine>> indexed_lines(const dos::LabelIndex* index, std::string_view label) {
+  const auto spellings = case_spellings(label);
+  if (!index || !spellings || !dos::is_indexed_label(label)) return std::nullopt;
+  std::vector<dos::LabelLine> lines;
+  try {
+    for (const std::string& spelling : *spellings) {
+      const std::vector<dos::LabelLine> found = index->lines_of(spelling);
+      lines.insert(lines.end(), found.begin(), found.end());
+    }
+  } catch (const dos::IndexNotUsable&) {
+    return std::nullopt;
+  }
+  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
+  return lines;
+}
+
+}  // namespace
+
+std::optional<Block> block_of_lines(std::string_view drive_line, std::string_view cd_line) {
+  const std::string_view drive = dos::trim(drive_line);
+  if (drive.size() != 2 || dos::drive_named(drive) == 0) return std::nullopt;
+  const dos::CommandName cd = dos::split_command(dos::trim(cd_line));
+  if (!dos::dos_names_equal(cd.name, "CD") && !dos::dos_names_equal(cd.name, "CHDIR")) return std::nullopt;
+  std::string directory;
+  for (const char c : dos::trim(cd.tail)) {
+    if (c != '"') directory.push_back(c);
+  }
+  if (directory.empty()) return std::nullopt;
+  return Block{dos::drive_named(drive), directory};
+}
+
+std::vector<Block> blocks_of_label(const dos::LabelIndex* index, int fd, std::string_view label) {
+  if (const auto lines = indexed_lines(index, label)) {
+    if (auto blocks = blocks_at(fd, *lines, label)) return std::move(*blocks);
+  }
+  return blocks_at(fd, lines_in_file(fd, label), label).value_or(std::vector<Block>{});
+}
+
+}  // namespace pk::jump

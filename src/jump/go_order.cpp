@@ -1,0 +1,81 @@
+#include "jump/go_order.h"
+
+#include <algorithm>
+
+#include "jump/go_name.h"
+#include "text/cp437.h"
+
+namespace pk::jump {
+
+namespace {
+
+constexpr std::string_view kStandardNames =
+    ".git:.hg:.svn:.bzr:_darcs:CVS:node_modules:bower_components:__pycache__:.venv:site-packages:"
+    "dist-packages:.tox:.nox:.mypy_cache:.pytest_cache:.ruff_cache:.gradle:.terraform";
+
+std::vector<std::string> folded_names(std::string_view list) {
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    const auto colon = list.find(':');
+    const std::string_view name = list.substr(0, colon);
+    if (!name.empty()) names.push_back(go_folded(text::utf8_to_cp437_lenient(name)));
+    list.remove_prefix(colon == std::string_view::npos ? list.size() : colon + 1);
+  }
+  return names;
+}
+
+// True when the names of the path `inner` begin with those of `outer`.
+bool lies_within(const std::vector<std::string_view>& inner, const std::vector<std::string_view>& outer) {
+  return outer.size() <= inner.size() &&
+         std::equal(outer.begin(), outer.end(), inner.begin(), [](auto a, auto b) { return go_names_equal(a, b); });
+}
+
+}  // namespace
+
+SkipList SkipList::standard() { return from(std::nullopt); }
+
+SkipList SkipList::from(const std::optional<std::string>& names_utf8) {
+  SkipList list;
+  list.folded_ = folded_names(names_utf8 ? std::string_view(*names_utf8) : kStandardNames);
+  return list;
+}
+
+bool SkipList::holds(std::string_view name) const {
+  const std::string folded = go_folded(name);
+  return std::find(folded_.begin(), folded_.end(), folded) != folded_.end();
+}
+
+bool SkipList::lies_below_one(const Block& block) const {
+  if (folded_.empty()) return false;
+  const std::vector<std::string_view> names = directory_names(block.directory);
+  return std::any_of(names.begin(), names.empty() ? names.end() : names.end() - 1,
+                     [&](std::string_view name) { return holds(name); });
+}
+
+std::string_view standard_skip_names() { return kStandardNames; }
+
+std::vector<std::size_t> go_order(const std::vector<Block>& blocks, const SkipList& skip) {
+  std::vector<std::size_t> order(blocks.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !skip.lies_below_one(blocks[i]); });
+  return order;
+}
+
+std::optional<std::size_t> standing_place(const std::vector<Block>& blocks, const std::vector<std::size_t>& order,
+                                          const Standing& here) {
+  const std::vector<std::string_view> where = directory_names(here.directory);
+  std::optional<std::size_t> place;
+  std::size_t depth = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Block& block = blocks[order[k]];
+    if (block.drive != here.drive) continue;
+    const std::vector<std::string_view> names = directory_names(block.directory);
+    if (lies_within(where, names) && (!place || names.size() > depth)) {
+      place = k;
+      depth = names.size();
+    }
+  }
+  return place;
+}
+
+}  // namespace pk::jump
