@@ -7,9 +7,9 @@
 // - the same phase with the final syncs alone, no writeback while writing.
 // This binary's own fsync and sync_file_range time each call and hand it to
 // the system's, or skip it for a peer. The program's way must take no longer
-// than the usual durable replace (the final syncs alone); what the syncs add
-// to the bare rename is printed, the price of a GO.BAT that a crash never
-// leaves empty.
+// than the usual durable replace (the final syncs alone), and add at most a
+// tenth to the bare rename: the price of a GO.BAT that a crash never leaves
+// empty.
 //
 //   replace_bench [ITEMS]        (default 1000000)
 
@@ -34,6 +34,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr double kMostAdded = 0.10;
 
 constexpr int kRounds = 5;
 
@@ -142,11 +144,13 @@ int main(int argc, char** argv) {
   const Run& final_only = best[static_cast<int>(Syncs::FinalOnly)];
   const Run& bare = best[static_cast<int>(Syncs::None)];
   const bool same = ours.go_bat_hash == bare.go_bat_hash && ours.go_bat_hash == final_only.go_bat_hash;
-  std::printf("program over final syncs only: %.2fx (at most 1.00x); added to the bare rename: %.3f s (%.1f%%); "
+  const double added = (ours.seconds - bare.seconds) / bare.seconds;
+  std::printf("program over final syncs only: %.2fx (at most 1.00x); added to the bare rename: %.3f s (%.1f%%, "
+              "at most %.0f%%); "
               "same GO.BAT: %s\n",
-              ours.seconds / final_only.seconds, ours.seconds - bare.seconds,
-              100 * (ours.seconds - bare.seconds) / bare.seconds, same ? "yes" : "NO");
-  const bool ok = same && ours.seconds <= final_only.seconds;
+              ours.seconds / final_only.seconds, ours.seconds - bare.seconds, 100 * added, 100 * kMostAdded,
+              same ? "yes" : "NO");
+  const bool ok = same && ours.seconds <= final_only.seconds && added <= kMostAdded;
   std::puts(ok ? "PASS" : "FAIL");
   return ok ? 0 : 1;
 }
