@@ -5,6 +5,7 @@
 #include "dos/batch_file.h"
 #include "dos/command_line.h"
 #include "text/cp437.h"
+#include "text/shown.h"
 #include "dos/dos.h"
 #include "dos/drive_record.h"
 #include "dos/error.h"
@@ -173,15 +174,16 @@ std::string counted(std::size_t n) {
 
 void say_passed_over(const Jump& jump, std::ostream& err) {
   if (jump.passed_over.empty()) return;
-  err << text::cp437_to_utf8(jump.passed_over.front()) << " no longer exists";
+  err << text::shown(text::cp437_to_utf8(jump.passed_over.front())) << " no longer exists";
   if (jump.passed_over.size() > 1) err << ", nor do " << counted(jump.passed_over.size() - 1) << " more";
   err << "; passed over for the next\n";
 }
 
 void say_place(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& err) {
   if (jump.count < 2) return;
-  err << word << ": " << counted(jump.place) << " of " << counted(jump.count) << "; " << call.command << " " << word
-      << " again for the next, " << call.command << " -i " << word << " to choose\n";
+  const std::string shown = text::shown(word);
+  err << shown << ": " << counted(jump.place) << " of " << counted(jump.count) << "; " << call.command << " " << shown
+      << " again for the next, " << call.command << " -i " << shown << " to choose\n";
 }
 
 void say_drives(const Jump& jump, std::ostream& err) {
@@ -206,14 +208,14 @@ int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::o
       err << "Label not found\n";
       return 1;
     case Outcome::Gone:
-      err << text::cp437_to_utf8(jump.dos_dir);
-      if (!jump.host_dir.empty()) err << " (" << jump.host_dir << ")";
+      err << text::shown(text::cp437_to_utf8(jump.dos_dir));
+      if (!jump.host_dir.empty()) err << " (" << text::shown(jump.host_dir) << ")";
       err << " no longer exists";
       if (jump.count > 1) err << ", nor does any other of its " << counted(jump.count);
       err << "; a new Create/Update brings GO.BAT up to date\n";
       return 1;
     case Outcome::NoGoBat:
-      err << "There is no GO.BAT in " << call.home_dir << "; run Create/Update in PATHKITE\n";
+      err << "There is no GO.BAT in " << text::shown(call.home_dir) << "; run Create/Update in PATHKITE\n";
       return 1;
     case Outcome::Damaged:
       err << jump.detail << "; a new Create/Update brings it up to date\n";
@@ -225,7 +227,7 @@ int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::o
 int say_reminder(const std::string& home_dir, std::ostream& out, std::ostream& err) {
   const auto reminder = syntax_reminder(home_dir);
   if (!reminder) {
-    err << "There is no GO.BAT with a syntax reminder in " << home_dir << "; run Create/Update in PATHKITE\n";
+    err << "There is no GO.BAT with a syntax reminder in " << text::shown(home_dir) << "; run Create/Update in PATHKITE\n";
     return 1;
   }
   for (const std::string& line : *reminder) out << line << '\n';
