@@ -128,7 +128,7 @@ constexpr std::string_view kFish = R"code(function @CMD@
         return
     end
     set -l __pathkite_dir (command @PK@ --jump @DIR@ --pwd $PWD --cmd @CMD@ -- $argv | string collect)
-    or return 1
+    or return $pipestatus[1]
     builtin cd -- $__pathkite_dir
 end
 function __pathkite_complete_@CMD@

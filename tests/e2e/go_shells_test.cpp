@@ -25,6 +25,8 @@ std::string block(std::string_view label, char drive, std::string_view path) {
   return ":" + std::string(label) + "\r\n" + drive + ":\r\nCD " + cd + "\r\nGOTO END\r\n";
 }
 
+bool holds_a_file_named_pwn(const fs::path& dir);
+
 std::string pathkite() { return (fs::path(PK_BUILD_DIR) / "pathkite").string(); }
 
 class GoInShell : public ::testing::TestWithParam<std::string> {
@@ -111,6 +113,31 @@ TEST_P(GoInShell, JumpsAndSaysWhatIsWrong) {
   fs::remove_all(c() / "DOS");
   ASSERT_TRUE(run("go dos", 14, 1, d1() / "DATA"));
   EXPECT_TRUE(shows("C:\\DOS (" + (c() / "DOS").string() + ") no longer exists"));
+}
+
+TEST_P(GoInShell, GoesOnToTheNextOfTheSameNameAndNarrowsByAParent) {
+  for (const char* dir : {"A/SRC", "B/SRC", "PROJ/SERVER/SRC"}) fs::create_directories(c() / dir);
+  test::write_host_file(c() / "PK/GO.BAT", std::string(kHead) + block("SRC", 'C', "\\A\\SRC") +
+                                               block("SRC", 'C', "\\B\\SRC") +
+                                               block("SRC", 'C', "\\PROJ\\SERVER\\SRC") + std::string(kTrailer));
+  set_up_line();
+  ASSERT_TRUE(run("cd /", 1, 0, "/"));
+  ASSERT_TRUE(run("go src", 2, 0, c() / "A/SRC"));
+  EXPECT_TRUE(shows("src: 1 of 3; go src again for the next, go -i src to choose"));
+  ASSERT_TRUE(run("go src", 3, 0, c() / "B/SRC"));
+  ASSERT_TRUE(run("go src", 4, 0, c() / "PROJ/SERVER/SRC"));
+  ASSERT_TRUE(run("go src", 5, 0, c() / "A/SRC"));
+  ASSERT_TRUE(run("go proj/src", 6, 0, c() / "PROJ/SERVER/SRC"));
+  ASSERT_TRUE(run("go My Docs", 7, 2, c() / "PROJ/SERVER/SRC"));
+  EXPECT_TRUE(shows("takes one name"));
+  ASSERT_TRUE(run("go -- -x", 8, 1, c() / "PROJ/SERVER/SRC"));
+  ASSERT_TRUE(run("go --help", 9, 0, c() / "PROJ/SERVER/SRC"));
+  EXPECT_TRUE(shows("go -- -NAME"));
+  ASSERT_TRUE(run("go a//src", 10, 0, c() / "A/SRC"));
+  ASSERT_TRUE(run("go '$(touch PWNED)/src'", 11, 1, c() / "A/SRC"));
+  EXPECT_FALSE(holds_a_file_named_pwn(world_.path()));
+  s().send("go proj/s\t");
+  ASSERT_TRUE(shows("go proj/SRC"));
 }
 
 TEST_P(GoInShell, TabCompletesFromTheLabelsOfGoBat) {

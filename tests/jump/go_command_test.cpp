@@ -177,6 +177,19 @@ TEST_F(GoCommand, CompletionOffersEachLabelOnceWithoutRegardToCase) {
 // Completion through the index answers as completion read from GO.BAT
 // itself, on generated files with duplicates and labels that differ in
 // case, for prefixes and limits.
+TEST_F(GoCommand, CompletionAfterASlashOffersTheLabelsBelowTheParents) {
+  go_bat(std::string(kHead) + block("PROJ", 'C', "\\PROJ") + block("SRC", 'C', "\\PROJ\\SRC") +
+         block("SERVER", 'C', "\\PROJ\\SERVER") + block("SCRIPTS", 'C', "\\OTHER\\SCRIPTS") +
+         block("SAMPLE", 'D', "\\PROJ\\X\\SAMPLE") + std::string(kTrailer));
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(complete_word(home(), "proj/s"), (Words{"proj/SAMPLE", "proj/SERVER", "proj/SRC"}));
+  EXPECT_EQ(complete_word(home(), "Proj\\se"), (Words{"Proj\\SERVER"}));
+  EXPECT_EQ(complete_word(home(), "other/s"), (Words{"other/SCRIPTS"}));
+  EXPECT_EQ(complete_word(home(), "d:proj/s"), (Words{"d:proj/SAMPLE"}));
+  EXPECT_EQ(complete_word(home(), "src/s"), Words{});
+  EXPECT_EQ(complete_word(home(), "s"), (Words{"SAMPLE", "SCRIPTS", "SERVER", "SRC"}));
+}
+
 TEST_F(GoCommand, CompletionThroughTheIndexAnswersAsTheFileItself) {
   const std::vector<std::string> stems = {"Memos", "MEMOS", "memo", "Dir", "DIR", "dir", "a", "My Docs", "M\x81ller"};
   std::mt19937 random(14);
