@@ -1,6 +1,7 @@
 #include "jump/go_command.h"
 
 #include <memory>
+#include <system_error>
 
 #include "dos/batch_file.h"
 #include "dos/command_line.h"
@@ -14,6 +15,7 @@
 #include "jump/go_name.h"
 #include "jump/go_words.h"
 #include "jump/home.h"
+#include "jump/label_hints.h"
 #include "dos/label_index.h"
 
 namespace pk::jump {
@@ -186,6 +188,28 @@ void say_place(const GoCall& call, std::string_view word, const Jump& jump, std:
       << " again for the next, " << call.command << " -i " << shown << " to choose\n";
 }
 
+// What a name not found may have meant.
+constexpr std::size_t kMostHints = 5;
+
+std::vector<std::string> hints_for(const std::string& home_dir, std::string_view word) {
+  const Home home(home_dir);
+  try {
+    const auto go_bat = home.dos().open_read(home.file(kGoBat));
+    return labels_like(go_bat->descriptor(), parse_go_name(text::utf8_to_cp437_lenient(word)).label, kMostHints);
+  } catch (const dos::DosError&) {
+    return {};
+  } catch (const std::system_error&) {
+    return {};
+  }
+}
+
+void say_labels_like(const std::string& home_dir, std::string_view word, std::ostream& err) {
+  const std::vector<std::string> hints = hints_for(home_dir, word);
+  if (hints.empty()) return;
+  err << "Labels like it:\n";
+  for (const std::string& label : hints) err << "  " << text::shown(text::cp437_to_utf8(label)) << '\n';
+}
+
 void say_drives(const Jump& jump, std::ostream& err) {
   if (jump.drives_differ) {
     err << "The drives in force differ from those of GO.BAT's last Create/Update; following GO.BAT's\n";
@@ -206,6 +230,7 @@ int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::o
       return 0;
     case Outcome::LabelNotFound:
       err << "Label not found\n";
+      say_labels_like(call.home_dir, word, err);
       return 1;
     case Outcome::Gone:
       err << text::shown(text::cp437_to_utf8(jump.dos_dir));

@@ -274,5 +274,36 @@ TEST_F(GoNext, OneNameACallAndOptionsOnlyBeforeIt) {
   EXPECT_FALSE(fs::exists(host('C', "PK/PWNED")));
 }
 
+// Not on a terminal a name that no block carries is "Label not found" and
+// status 1, with at most five labels that start with it (first) or hold it.
+TEST_F(GoNext, ANameNotFoundNamesAtMostFiveLabelsLikeIt) {
+  const Case c{"",
+               {{"MYSRC", 'C', "\\MYSRC"}, {"SRC2", 'C', "\\SRC2"}, {"A.SRC", 'C', "\\A.SRC"},
+                {"src2", 'D', "\\src2"}, {"SRCLIB", 'C', "\\SRCLIB"}, {"XSRC", 'C', "\\XSRC"},
+                {"BSRCB", 'C', "\\BSRCB"}, {"DOS", 'C', "\\DOS"}},
+               {}};
+  lay_out(c);
+  struct Said {
+    std::string word;
+    std::string err;
+  };
+  const std::vector<Said> table = {
+      {"sr", "Label not found\nLabels like it:\n  SRC2\n  SRCLIB\n  MYSRC\n  A.SRC\n  XSRC\n"},
+      {"proj/srcl", "Label not found\nLabels like it:\n  SRCLIB\n"},
+      {"zzz", "Label not found\n"},
+      {"os", "Label not found\nLabels like it:\n  DOS\n"},
+  };
+  for (const Said& said : table) {
+    GoCall call;
+    call.home_dir = home();
+    call.in_force = drives();
+    call.words = {said.word};
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(call, out, err), 1) << said.word;
+    EXPECT_EQ(out.str(), "") << said.word;
+    EXPECT_NE(err.str().find(said.err), std::string::npos) << said.word << ":\n" << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace pk::jump
