@@ -28,17 +28,17 @@ TerminalDevice::Opening TerminalDevice::open_standard() {
   return open(STDIN_FILENO, STDOUT_FILENO, std::getenv("TERM"));
 }
 
-TerminalDevice::Opening TerminalDevice::open(int in_fd, int out_fd, const char* term) {
+TerminalDevice::Opening TerminalDevice::open(int in_fd, int out_fd, const char* term, Leaving leaving) {
   if (isatty(in_fd) == 0 || isatty(out_fd) == 0)
     return {nullptr, "standard input and output must be a terminal"};
   if (!can_position_cursor(term)) return {nullptr, term_problem(term)};
-  std::unique_ptr<TerminalDevice> device(new TerminalDevice(in_fd, out_fd));
+  std::unique_ptr<TerminalDevice> device(new TerminalDevice(in_fd, out_fd, leaving));
   std::string error;
   if (!device->set_up(error)) return {nullptr, error};
   return {std::move(device), {}};
 }
 
-TerminalDevice::TerminalDevice(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {}
+TerminalDevice::TerminalDevice(int in_fd, int out_fd, Leaving leaving) : in_(in_fd), out_(out_fd), leaving_(leaving) {}
 
 TerminalDevice::~TerminalDevice() { restore(); }
 

@@ -48,7 +48,8 @@ bool TerminalDevice::enter_raw_modes(std::string& error) {
 // The program's screen starts on a clear terminal; the cursor stays hidden
 // while it is up.
 void TerminalDevice::take_over_screen() {
-  std::string start(kHideCursor);
+  std::string start(leaving_ == Leaving::ScreenBefore ? kEnterAlternateScreen : "");
+  start += kHideCursor;
   start += kResetAttributes;
   start += kClear;
   write_out(start);
@@ -69,6 +70,7 @@ void TerminalDevice::restore() {
 // shell's prompt comes out there, on a line of its own.
 std::string TerminalDevice::leave_sequence() const {
   std::string bytes(kResetAttributes);
+  if (leaving_ == Leaving::ScreenBefore) return bytes + std::string(kLeaveAlternateScreen) + std::string(kShowCursor);
   if (too_small_) {
     bytes += "\r\n";
   } else if (!suspended_) {
@@ -83,6 +85,10 @@ std::string TerminalDevice::leave_sequence() const {
 // prompt then comes below the screen, as after the exit item.
 void TerminalDevice::note_leave_bytes() const {
   std::string bytes(kResetAttributes);
+  if (leaving_ == Leaving::ScreenBefore) {
+    process::note_leave_bytes(bytes + std::string(kLeaveAlternateScreen) + std::string(kShowCursor));
+    return;
+  }
   if (too_small_)
     bytes += "\r\n";
   else if (!suspended_)
