@@ -11,6 +11,7 @@
 #include "dos/drive_record.h"
 #include "dos/error.h"
 #include "dos/paths.h"
+#include "jump/chooser_terminal.h"
 #include "jump/go_blocks.h"
 #include "jump/go_name.h"
 #include "jump/go_words.h"
@@ -140,6 +141,16 @@ Jump find_jump(const std::string& home_dir, std::string_view word, const std::op
   return find_jump(home_dir, GoQuery{std::string(word), std::nullopt, SkipList::standard()}, in_force);
 }
 
+Jump find_block_jump(const std::string& home_dir, const Block& block, const std::optional<dos::DriveTable>& in_force) {
+  Jump jump;
+  const auto drives = drives_for_jump(Home(home_dir), in_force, jump);
+  if (!drives) return jump;
+  follow_block(*drives, block, jump);
+  jump.count = 1;
+  jump.place = jump.outcome == Outcome::Found ? 1 : 0;
+  return jump;
+}
+
 std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_dir) {
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
@@ -203,13 +214,6 @@ std::vector<std::string> hints_for(const std::string& home_dir, std::string_view
   }
 }
 
-void say_labels_like(const std::string& home_dir, std::string_view word, std::ostream& err) {
-  const std::vector<std::string> hints = hints_for(home_dir, word);
-  if (hints.empty()) return;
-  err << "Labels like it:\n";
-  for (const std::string& label : hints) err << "  " << text::shown(text::cp437_to_utf8(label)) << '\n';
-}
-
 void say_drives(const Jump& jump, std::ostream& err) {
   if (jump.drives_differ) {
     err << "The drives in force differ from those of GO.BAT's last Create/Update; following GO.BAT's\n";
@@ -218,6 +222,47 @@ void say_drives(const Jump& jump, std::ostream& err) {
   if (jump.no_record && drives_followed) {
     err << "GO.BAT has no drive record (" << dos::kDriveRecordName << "); following the drives in force\n";
   }
+}
+
+int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& out, std::ostream& err);
+
+// The chooser, and the jump to what was chosen.
+int choose(const GoCall& call, std::string_view text, std::ostream& out, std::ostream& err) {
+  if (!call.on_terminal) {
+    err << call.command << " -i: the chooser needs a terminal on standard input and error\n";
+    return 1;
+  }
+  const Choice choice = choose_on_terminal(call.home_dir, text, call.skip);
+  switch (choice.kind) {
+    case Choice::Kind::Chosen:
+      return say_jump(call, text, find_block_jump(call.home_dir, choice.block, call.in_force), out, err);
+    case Choice::Kind::Left:
+      return 1;
+    case Choice::Kind::NoTerminal:
+      err << call.command << " -i: " << choice.detail << '\n';
+      return 1;
+    case Choice::Kind::NoGoBat:
+      err << "There is no GO.BAT in " << text::shown(call.home_dir) << " that can be read; run Create/Update in PATHKITE\n";
+      return 1;
+    case Choice::Kind::Ended:
+      return 128 + choice.signal;
+  }
+  return 1;
+}
+
+// Label not found: on a terminal, the chooser with the word typed when some
+// label is like it; else the labels like it.
+int say_not_found(const GoCall& call, std::string_view word, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string> hints = hints_for(call.home_dir, word);
+  if (call.on_terminal && !hints.empty()) {
+    err << "No label " << text::shown(word) << "; choose among those like it\n";
+    return choose(call, word, out, err);
+  }
+  err << "Label not found\n";
+  if (hints.empty()) return 1;
+  err << "Labels like it:\n";
+  for (const std::string& label : hints) err << "  " << text::shown(text::cp437_to_utf8(label)) << '\n';
+  return 1;
 }
 
 int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& out, std::ostream& err) {
@@ -229,9 +274,7 @@ int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::o
       out << jump.host_dir << (jump.host_dir.ends_with('/') ? "" : "/");
       return 0;
     case Outcome::LabelNotFound:
-      err << "Label not found\n";
-      say_labels_like(call.home_dir, word, err);
-      return 1;
+      return say_not_found(call, word, out, err);
     case Outcome::Gone:
       err << text::shown(text::cp437_to_utf8(jump.dos_dir));
       if (!jump.host_dir.empty()) err << " (" << text::shown(jump.host_dir) << ")";
@@ -273,8 +316,7 @@ int run_jump(const GoCall& call, std::ostream& out, std::ostream& err) {
       err << call.command << ": " << words.problem << "\n" << go_usage(call.command);
       return 2;
     case GoAsk::Choose:
-      err << call.command << ": the chooser is not there yet\n";
-      return 1;
+      return choose(call, words.text, out, err);
     case GoAsk::Jump:
       break;
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dos/drives.h"
+#include "jump/go_blocks.h"
 #include "jump/go_order.h"
 
 namespace pk::jump {
@@ -61,6 +62,9 @@ struct GoQuery {
 // GO NAME reaches at the DOS prompt.
 Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::optional<dos::DriveTable>& in_force);
 Jump find_jump(const std::string& home_dir, std::string_view word, const std::optional<dos::DriveTable>& in_force);
+
+// Where one block leads (the chooser's choice), through the same drives.
+Jump find_block_jump(const std::string& home_dir, const Block& block, const std::optional<dos::DriveTable>& in_force);
 
 // GO.BAT's syntax reminder (the ECHO lines after its label --------) as
 // UTF-8 lines; nothing when GO.BAT or that label is missing.
