@@ -38,7 +38,7 @@ bool is_shell_function_name(const std::string& name) {
   });
 }
 
-// "--jump DIR [--pwd DIR] [--cmd NAME] [-- WORD...]" and "--complete DIR
+// "--jump DIR [--pwd DIR] [--cmd NAME] [--no-terminal] [-- WORD...]" and "--complete DIR
 // [-- WORD]": what the go function passes, the user's words only after "--".
 CommandOptions parse_go_function_call(const std::vector<std::string>& args) {
   CommandOptions options;
@@ -47,7 +47,10 @@ CommandOptions parse_go_function_call(const std::vector<std::string>& args) {
   options.dir = args[1];
   std::size_t at = 2;
   for (; options.mode == Mode::Jump && at + 1 < args.size() && args[at] != "--"; at += 2) {
-    if (args[at] == "--pwd") {
+    if (args[at] == "--no-terminal") {
+      options.no_terminal = true;
+      --at;
+    } else if (args[at] == "--pwd") {
       options.pwd = args[at + 1];
     } else if (args[at] == "--cmd" && is_shell_function_name(args[at + 1])) {
       options.command = args[at + 1];

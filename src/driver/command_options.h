@@ -28,6 +28,7 @@ struct CommandOptions {
   std::string dir;             // --init --dir, --jump, --complete: PATHKITE's directory
   std::vector<std::string> words;  // --jump, --complete: the words after "--"
   std::optional<std::string> pwd;  // --jump --pwd: the shell's directory
+  bool no_terminal = false;        // --jump --no-terminal: the function's input or error is no terminal
   std::string error;           // Usage: what was wrong
 };
 

@@ -121,7 +121,7 @@ int run_go(const pk::driver::CommandOptions& options) {
   call.command = options.command;
   const char* skip = std::getenv("PATHKITE_SKIP");
   call.skip = pk::jump::SkipList::from(skip ? std::optional<std::string>(skip) : std::nullopt);
-  call.on_terminal = isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+  call.on_terminal = !options.no_terminal && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
   return pk::jump::run_jump(call, std::cout, std::cerr);
 }
 

@@ -127,7 +127,11 @@ constexpr std::string_view kFish = R"code(function @CMD@
         command @PK@ --jump @DIR@ --cmd @CMD@ -- $argv
         return
     end
-    set -l __pathkite_dir (command @PK@ --jump @DIR@ --pwd $PWD --cmd @CMD@ -- $argv | string collect)
+    # A command substitution reads fish's own terminal, whatever the
+    # function's input and error are: those are told to pathkite.
+    set -l __pathkite_tty
+    isatty stdin; and isatty stderr; or set __pathkite_tty --no-terminal
+    set -l __pathkite_dir (command @PK@ --jump @DIR@ --pwd $PWD --cmd @CMD@ $__pathkite_tty -- $argv | string collect)
     or return $pipestatus[1]
     builtin cd -- $__pathkite_dir
 end
