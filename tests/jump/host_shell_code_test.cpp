@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "jump/shell_code.h"
+#include "jump/host_shell_code.h"
 #include "support/temp_dir.h"
 
 namespace pk::jump {

@@ -1,7 +1,12 @@
-#include "jump/shell_code.h"
+#include "jump/host_shell_code.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace pk::jump {
 
@@ -197,6 +202,37 @@ std::optional<std::string> program_on_path(std::string_view name, std::string_vi
     if (std::string candidate = dir + "/" + std::string(name); is_executable_file(candidate)) return candidate;
   }
   return std::nullopt;
+}
+
+int run_init(const InitRequest& request) {
+  namespace fs = std::filesystem;
+  std::error_code failure;
+  const fs::path program = fs::read_symlink("/proc/self/exe", failure);
+  if (failure) {
+    std::fprintf(stderr, "pathkite: cannot tell where pathkite itself lies: %s\n", failure.message().c_str());
+    return 2;
+  }
+  const fs::path named = request.dir.empty() ? fs::current_path(failure) : fs::path(request.dir);
+  const fs::path absolute = failure ? fs::path() : fs::absolute(named, failure);
+  if (failure) {
+    std::fprintf(stderr, "pathkite: cannot tell the directory of GO.BAT: %s; run --init in it, or name it with --dir\n",
+                 failure.message().c_str());
+    return 2;
+  }
+  const fs::path home = absolute.lexically_normal();
+  if (!request.command_given) {
+    const char* path = std::getenv("PATH");
+    if (const auto shadowed = program_on_path(request.command, path ? path : "")) {
+      std::fprintf(stderr,
+                   "pathkite: the function %s hides the program %s (reach it as 'command %s'); "
+                   "--cmd NAME gives the function another name, e.g. --cmd pgo\n",
+                   request.command.c_str(), shadowed->c_str(), request.command.c_str());
+    }
+  }
+  std::string home_text = home.string();
+  if (home_text.size() > 1 && home_text.back() == '/') home_text.pop_back();
+  std::fputs(shell_code({request.shell, request.command, program.string(), home_text}).c_str(), stdout);
+  return 0;
 }
 
 }  // namespace pk::jump
