@@ -1,6 +1,3 @@
-// The keyboard: input decoded into keys, a lone Escape told from a sequence
-// by a short wait, and every wait ended by an ending signal.
-
 #include "screen/key_input.h"
 
 #include <poll.h>
