@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "screen/colours.h"
-#include "screen/menu.h"
+#include "frame/look.h"
+#include "frame/menu.h"
 #include "text/ascii.h"
 
 namespace pk::jump {
@@ -77,7 +78,7 @@ Chooser::Step Chooser::take(screen::Key key) {
     case k::kUp:
     case k::kDown:
       // The bar wraps at both ends, as in the program's menus.
-      move_to(screen::wrap_item(static_cast<int>(bar) + 1 + (key.code == k::kUp ? -1 : 1), count) - 1);
+      move_to(frame::wrap_item(static_cast<int>(bar) + 1 + (key.code == k::kUp ? -1 : 1), count) - 1);
       return Step::Stay;
     case k::kPgUp: move_to(bar - kRows); return Step::Stay;
     case k::kPgDn: move_to(bar + kRows); return Step::Stay;
@@ -101,7 +102,7 @@ void Chooser::draw_row(screen::Screen& screen, int row, std::size_t match) const
 }
 
 void Chooser::draw(screen::Screen& screen) const {
-  screen::draw_title_screen(screen);
+  frame::draw_title_screen(screen);
   screen::put_line(screen, kTextRow, 4, kYellow, kBlue, "Go to:");
   std::string field = text_.size() + 1 > kTextWidth ? text_.substr(text_.size() + 1 - kTextWidth) : text_;
   field.push_back(static_cast<char>(kCursorGlyph));
@@ -120,7 +121,7 @@ std::optional<std::uint32_t> run_chooser(screen::Screen& screen, const Directory
     switch (chooser.take(screen.wait_key())) {
       case Chooser::Step::Chosen: return chooser.highlighted();
       case Chooser::Step::Left: return std::nullopt;
-      case Chooser::Step::Refused: screen::error_beep(screen); break;
+      case Chooser::Step::Refused: frame::error_beep(screen); break;
       case Chooser::Step::Stay: break;
     }
   }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <system_error>
 
-#include "dos/label_search.h"
+#include "gobat/label_search.h"
 #include "jump/go_name.h"
 
 namespace pk::jump {

@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <system_error>
 
-#include "dos/command_line.h"
-#include "dos/label_search.h"
+#include "interpreter/line_parsing.h"
+#include "gobat/label_search.h"
 #include "dos/paths.h"
 #include "jump/go_name.h"
+#include "text/ascii.h"
 
 namespace pk::jump {
 
@@ -115,12 +116,12 @@ std::optional<std::vector<dos::LabelLine>> indexed_lines(const dos::LabelIndex* 
 }  // namespace
 
 std::optional<Block> block_of_lines(std::string_view drive_line, std::string_view cd_line) {
-  const std::string_view drive = dos::trim(drive_line);
+  const std::string_view drive = text::trim(drive_line);
   if (drive.size() != 2 || dos::drive_named(drive) == 0) return std::nullopt;
-  const dos::CommandName cd = dos::split_command(dos::trim(cd_line));
+  const dos::CommandName cd = dos::split_command(text::trim(cd_line));
   if (!dos::dos_names_equal(cd.name, "CD") && !dos::dos_names_equal(cd.name, "CHDIR")) return std::nullopt;
   std::string directory;
-  for (const char c : dos::trim(cd.tail)) {
+  for (const char c : text::trim(cd.tail)) {
     if (c != '"') directory.push_back(c);
   }
   if (directory.empty()) return std::nullopt;

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/label_index.h"
+#include "gobat/label_index.h"
 
 namespace pk::jump {
 

@@ -3,12 +3,13 @@
 #include <memory>
 #include <system_error>
 
-#include "dos/batch_file.h"
-#include "dos/command_line.h"
+#include "interpreter/batch_file.h"
+#include "interpreter/line_parsing.h"
 #include "text/cp437.h"
 #include "text/shown.h"
 #include "dos/dos.h"
-#include "dos/drive_record.h"
+#include "gobat/drive_record.h"
+#include "gobat/label_index.h"
 #include "dos/error.h"
 #include "dos/paths.h"
 #include "jump/chooser_terminal.h"
@@ -17,7 +18,7 @@
 #include "jump/go_words.h"
 #include "jump/home.h"
 #include "jump/label_hints.h"
-#include "dos/label_index.h"
+#include "text/ascii.h"
 
 namespace pk::jump {
 
@@ -155,7 +156,7 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat));
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat), &dos::LabelIndex::open);
   } catch (const dos::DosError&) {
     return std::nullopt;
   }
@@ -163,8 +164,8 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   // Only ECHO lines are shown, up to the next label: nothing of GO.BAT runs.
   std::vector<std::string> lines;
   while (const auto line = go_bat->next_line()) {
-    std::string_view text = dos::trim(*line);
-    while (!text.empty() && text.front() == '@') text = dos::trim(text.substr(1));
+    std::string_view text = text::trim(*line);
+    while (!text.empty() && text.front() == '@') text = text::trim(text.substr(1));
     if (dos::dos_names_equal(text, "ECHO.")) {
       lines.emplace_back();
     } else if (text.size() > 5 && dos::dos_names_equal(text.substr(0, 5), "ECHO ")) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dos/label_search.h"
+#include "gobat/label_search.h"
 #include "dos/paths.h"
 #include "jump/go_name.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dos/dos_fixture.h"
-#include "dos/label_index.h"
+#include "gobat/label_index.h"
 #include "jump/go_command.h"
 #include "text/cp437.h"
 
