@@ -194,6 +194,9 @@ int main(int argc, char** argv) {
     if (indexed && (f.median > kFewMs || n.median > kFewMs)) pass = false;
   }
 
+  // Measured before this process holds a list of its own, which the child
+  // would count as its own.
+  const long peak = chooser_peak_kib(root / "PK/GO.BAT");
   const int fd = ::open((root / "PK/GO.BAT").c_str(), O_RDONLY);
   const auto read_start = Clock::now();
   const pk::jump::DirectoryList list = pk::jump::DirectoryList::read(fd, pk::jump::SkipList::standard());
@@ -220,7 +223,6 @@ int main(int argc, char** argv) {
     std::printf("| %s | %.1f ms | %zu | %.1f ms | %.2f |\n", text, o, out.size(), z.median, o / z.median);
     if (o > kFrameMs) pass = false;
   }
-  const long peak = chooser_peak_kib(root / "PK/GO.BAT");
   std::printf("\nThe chooser's peak memory (list read, four texts filtered): %ld KiB\n", peak);
   if (blocks <= 1000004L && peak > kMostChooserKib) pass = false;
   fs::remove_all(root);

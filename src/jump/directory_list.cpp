@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -10,6 +13,7 @@
 
 #include "gobat/label_search.h"
 #include "jump/go_name.h"
+#include "text/cp437.h"
 
 namespace pk::jump {
 
@@ -20,6 +24,9 @@ constexpr std::size_t kChunk = 1024 * 1024;
 constexpr std::size_t kLongestLine = 64 * 1024;
 constexpr std::size_t kLongestTail = 0xffff;
 constexpr char kEndOfFile = '\x1a';
+// The fewest bytes a block takes: ":A", "C:", "CD \A", "GOTO END", each with CR LF
+// but the last.
+constexpr std::size_t kSmallestBlock = 20;
 
 enum Mark : std::uint8_t { kEqual, kStarts, kHolds, kPathHolds, kNoMark };
 // Set beside the mark when the block's path, its own names included, holds
@@ -105,7 +112,8 @@ class DirectoryList::Builder {
     if (tail.size() > kLongestTail) return;
     const auto index = static_cast<std::uint32_t>(list_.drives_.size());
     list_.labels_.append(label_).push_back('\n');
-    list_.folded_.append(go_folded(label_)).push_back('\n');
+    for (const char c : label_) list_.folded_.push_back(static_cast<char>(text::cp437_upper(static_cast<unsigned char>(c))));
+    list_.folded_.push_back('\n');
     list_.starts_.push_back(static_cast<std::uint32_t>(list_.labels_.size()));
     list_.parents_.push_back(parent);
     list_.tails_at_.push_back(tail == label_ ? kNone : static_cast<std::uint32_t>(list_.tails_.size()));
@@ -115,10 +123,21 @@ class DirectoryList::Builder {
       list_.tails_.append(tail);
     }
     list_.drives_.push_back(block.drive);
-    list_.skipped_.push_back(skip_.lies_below_one(block) ? 1 : 0);
+    list_.skipped_.push_back(lies_below_skipped(parent, tail, block) ? 1 : 0);
     chain_path_.assign(dir);
     chain_drive_ = block.drive;
     chain_.emplace_back(index, dir.size());
+  }
+
+  // Below a skipped directory: the parent is, or the parent's own name or a
+  // name of the tail but its last is skipped (a block without a parent:
+  // any name of its path but the last).
+  bool lies_below_skipped(std::uint32_t parent, std::string_view tail, const Block& block) const {
+    if (parent == kNone) return skip_.lies_below_one(block);
+    if (list_.skipped_[parent] != 0) return true;
+    const std::string_view above = std::string_view(chain_path_).substr(0, chain_.back().second);
+    if (skip_.holds(above.substr(above.rfind('\\') + 1))) return true;
+    return tail.find('\\') != std::string_view::npos && skip_.lies_below_one(Block{block.drive, "\\" + std::string(tail)});
   }
 
   DirectoryList& list_;
@@ -133,18 +152,30 @@ class DirectoryList::Builder {
 
 DirectoryList DirectoryList::read(int fd, const SkipList& skip) {
   DirectoryList list;
+  list.reserve_for(fd);
   list.starts_.push_back(0);
   Builder builder(list, skip);
   each_line(fd, [&](std::string_view line) { builder.line(line); });
   return list;
 }
 
-std::string_view DirectoryList::label(std::uint32_t block) const {
-  return std::string_view(labels_).substr(starts_[block], starts_[block + 1] - starts_[block] - 1);
+// Room for as many blocks as the file can hold, and for labels half its
+// size, so nothing is copied as the list grows: memory not written to is
+// never taken from the system, and what is held is what is used.
+void DirectoryList::reserve_for(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size <= 0) return;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  const std::size_t blocks = size / kSmallestBlock + 1;
+  labels_.reserve(size / 2);
+  folded_.reserve(size / 2);
+  for (auto* numbers : {&starts_, &parents_, &tails_at_}) numbers->reserve(blocks + 1);
+  drives_.reserve(blocks);
+  skipped_.reserve(blocks);
 }
 
-std::string_view DirectoryList::folded_label(std::uint32_t block) const {
-  return std::string_view(folded_).substr(starts_[block], starts_[block + 1] - starts_[block] - 1);
+std::string_view DirectoryList::label(std::uint32_t block) const {
+  return std::string_view(labels_).substr(starts_[block], starts_[block + 1] - starts_[block] - 1);
 }
 
 std::string_view DirectoryList::below_parent(std::uint32_t block) const {
@@ -208,14 +239,20 @@ void DirectoryList::mark_full_paths(std::string_view needle, std::vector<std::ui
   }
 }
 
+// The marked blocks, counted into their places first: the eight runs of
+// the order (four kinds of match, skipped or not) need no memory of their
+// own.
 void DirectoryList::gather(const std::vector<std::uint8_t>& marks, std::vector<std::uint32_t>& out) const {
-  for (auto& bucket : buckets_) bucket.clear();
+  std::array<std::size_t, 9> at{};
+  const auto run_of = [&](std::uint32_t block) { return skipped_[block] * 4u + (marks[block] & ~kPathBit); };
   for (std::uint32_t block = 0; block < size(); ++block) {
-    const std::uint8_t mark = marks[block] & ~kPathBit;
-    if (mark != kNoMark) buckets_[skipped_[block] * 4 + mark].push_back(block);
+    if ((marks[block] & ~kPathBit) != kNoMark) ++at[run_of(block) + 1];
   }
-  out.clear();
-  for (const auto& bucket : buckets_) out.insert(out.end(), bucket.begin(), bucket.end());
+  for (std::size_t run = 1; run < at.size(); ++run) at[run] += at[run - 1];
+  out.resize(at.back());
+  for (std::uint32_t block = 0; block < size(); ++block) {
+    if ((marks[block] & ~kPathBit) != kNoMark) out[at[run_of(block)]++] = block;
+  }
 }
 
 void DirectoryList::filter(std::string_view text, std::vector<std::uint32_t>& out) const {
@@ -234,10 +271,8 @@ void DirectoryList::filter(std::string_view text, std::vector<std::uint32_t>& ou
 }
 
 std::size_t DirectoryList::bytes_held() const {
-  std::size_t bytes = labels_.capacity() + folded_.capacity() + tails_.capacity() + drives_.capacity() +
-                      skipped_.capacity() + marks_.capacity();
-  bytes += (starts_.capacity() + parents_.capacity() + tails_at_.capacity()) * sizeof(std::uint32_t);
-  for (const auto& bucket : buckets_) bytes += bucket.capacity() * sizeof(std::uint32_t);
+  std::size_t bytes = labels_.size() + folded_.size() + tails_.size() + drives_.size() + skipped_.size() + marks_.size();
+  bytes += (starts_.size() + parents_.size() + tails_at_.size()) * sizeof(std::uint32_t);
   return bytes;
 }
 

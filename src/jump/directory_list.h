@@ -35,14 +35,14 @@ class DirectoryList {
   // order, for an empty text.
   void filter(std::string_view text, std::vector<std::uint32_t>& out) const;
 
-  // The bytes that the list holds, for the benchmarks.
+  // The bytes that the list uses, for the benchmarks.
   std::size_t bytes_held() const;
 
  private:
   class Builder;
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
-  std::string_view folded_label(std::uint32_t block) const;
+  void reserve_for(int fd);
   // The names below the parent block, "SRC" or "PROJ\SRC" (CP437).
   std::string_view below_parent(std::uint32_t block) const;
   void mark_labels(std::string_view needle, std::vector<std::uint8_t>& marks) const;
@@ -61,7 +61,6 @@ class DirectoryList {
   std::vector<char> drives_;
   std::vector<std::uint8_t> skipped_;  // 1 for a block below a skipped directory
   mutable std::vector<std::uint8_t> marks_;
-  mutable std::vector<std::uint32_t> buckets_[8];
 };
 
 }  // namespace pk::jump

@@ -41,15 +41,19 @@ SkipList SkipList::from(const std::optional<std::string>& names_utf8) {
 }
 
 bool SkipList::holds(std::string_view name) const {
-  const std::string folded = go_folded(name);
-  return std::find(folded_.begin(), folded_.end(), folded) != folded_.end();
+  return std::any_of(folded_.begin(), folded_.end(), [&](const std::string& skipped) { return go_names_equal(skipped, name); });
 }
 
+// Every name of the path but the last is looked at, without a copy: this
+// runs for each of millions of blocks when the chooser reads GO.BAT.
 bool SkipList::lies_below_one(const Block& block) const {
   if (folded_.empty()) return false;
-  const std::vector<std::string_view> names = directory_names(block.directory);
-  return std::any_of(names.begin(), names.empty() ? names.end() : names.end() - 1,
-                     [&](std::string_view name) { return holds(name); });
+  std::string_view rest = block.directory;
+  for (auto slash = rest.find('\\'); slash != std::string_view::npos; slash = rest.find('\\')) {
+    if (slash > 0 && holds(rest.substr(0, slash))) return true;
+    rest.remove_prefix(slash + 1);
+  }
+  return false;
 }
 
 std::string_view standard_skip_names() { return kStandardNames; }
