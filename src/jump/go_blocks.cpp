@@ -18,12 +18,14 @@ namespace {
 
 // What is read of a block at first; a block with a longer CD line is read
 // again whole, up to the longest line a block may have.
-constexpr std::size_t kFirstRead = 1024;
+constexpr std::size_t kFirstRead = 512;
 constexpr std::size_t kLongestBlock = 64 * 1024;
 constexpr char kEndOfFile = '\x1a';
 
-std::string read_at(int fd, std::uint64_t at, std::size_t size) {
-  std::string bytes(size, '\0');
+// Bytes of the file from `at` into `bytes` (its room kept from one read to
+// the next), up to its first Ctrl-Z.
+void read_into(std::string& bytes, int fd, std::uint64_t at, std::size_t size) {
+  bytes.resize(size);
   std::size_t got = 0;
   while (got < size) {
     const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(at + got));
@@ -34,7 +36,6 @@ std::string read_at(int fd, std::uint64_t at, std::size_t size) {
   }
   bytes.resize(got);
   if (const auto z = bytes.find(kEndOfFile); z != std::string::npos) bytes.resize(z);
-  return bytes;
 }
 
 // The next line of the text from `at` on, without its CR LF; nothing when
@@ -65,15 +66,51 @@ ReadBack block_in(std::string_view text, bool whole, std::string_view label, std
   return block ? ReadBack::Block : ReadBack::NoBlock;
 }
 
-// The block at a label line, read back from the file.
-ReadBack block_at(int fd, const dos::LabelLine& line, std::string_view label, std::optional<Block>& block) {
-  for (std::size_t size = kFirstRead;; size = kLongestBlock) {
-    const std::string text = read_at(fd, line.start, size);
-    const ReadBack read = block_in(text, text.size() < size, label, block);
+// The file read back at its label lines, in their order: one read takes in
+// the lines that follow close after (a label that repeats within one
+// project of a tree), so that ten thousand blocks cost a few hundred reads.
+class BlockReader {
+ public:
+  BlockReader(int fd, const std::vector<dos::LabelLine>& lines) : fd_(fd), lines_(lines) {}
+
+  // The block at the k-th line.
+  ReadBack block_at(std::size_t k, std::string_view label, std::optional<Block>& block) {
+    const std::uint64_t start = lines_[k].start;
+    if (start < window_start_ || start + kFirstRead > window_start_ + window_.size()) read_window(k);
+    const std::string_view text = std::string_view(window_).substr(start - window_start_);
+    const ReadBack read = block_in(text, window_ends_file_, label, block);
     if (read != ReadBack::TooShort) return read;
-    if (size == kLongestBlock) return ReadBack::NoBlock;
+    std::string whole;
+    read_into(whole, fd_, start, kLongestBlock);
+    const ReadBack again = block_in(whole, whole.size() < kLongestBlock, label, block);
+    return again == ReadBack::TooShort ? ReadBack::NoBlock : again;
   }
-}
+
+ private:
+  // Lines closer than this to the one before share its read, up to the
+  // largest read.
+  static constexpr std::uint64_t kNear = 4096;
+  static constexpr std::uint64_t kLargestRead = 64 * 1024;
+
+  void read_window(std::size_t k) {
+    const std::uint64_t start = lines_[k].start;
+    std::uint64_t end = start + kFirstRead;
+    for (std::size_t j = k + 1; j < lines_.size(); ++j) {
+      const std::uint64_t next = lines_[j].start;
+      if (next < lines_[j - 1].start || next - lines_[j - 1].start > kNear || next + kFirstRead - start > kLargestRead) break;
+      end = next + kFirstRead;
+    }
+    read_into(window_, fd_, start, static_cast<std::size_t>(end - start));
+    window_start_ = start;
+    window_ends_file_ = window_.size() < end - start;
+  }
+
+  int fd_;
+  const std::vector<dos::LabelLine>& lines_;
+  std::string window_;
+  std::uint64_t window_start_ = 0;
+  bool window_ends_file_ = false;
+};
 
 std::vector<dos::LabelLine> lines_in_file(int fd, std::string_view label) {
   std::vector<dos::LabelLine> lines;
@@ -87,9 +124,10 @@ std::vector<dos::LabelLine> lines_in_file(int fd, std::string_view label) {
 // index that no longer tells the truth).
 std::optional<std::vector<Block>> blocks_at(int fd, const std::vector<dos::LabelLine>& lines, std::string_view label) {
   std::vector<Block> blocks;
-  for (const dos::LabelLine& line : lines) {
+  BlockReader reader(fd, lines);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
     std::optional<Block> block;
-    const ReadBack read = block_at(fd, line, label, block);
+    const ReadBack read = reader.block_at(k, label, block);
     if (read == ReadBack::NotTheLabel) return std::nullopt;
     if (block) blocks.push_back(std::move(*block));
   }

@@ -37,10 +37,12 @@ SkipList SkipList::standard() { return from(std::nullopt); }
 SkipList SkipList::from(const std::optional<std::string>& names_utf8) {
   SkipList list;
   list.folded_ = folded_names(names_utf8 ? std::string_view(*names_utf8) : kStandardNames);
+  for (const std::string& name : list.folded_) list.firsts_.set(static_cast<unsigned char>(name.front()));
   return list;
 }
 
 bool SkipList::holds(std::string_view name) const {
+  if (name.empty() || !firsts_.test(text::cp437_upper(static_cast<unsigned char>(name.front())))) return false;
   return std::any_of(folded_.begin(), folded_.end(), [&](const std::string& skipped) { return go_names_equal(skipped, name); });
 }
 

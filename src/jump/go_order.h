@@ -4,6 +4,7 @@
 // and build caches) come after all the others; and which of them the shell
 // stands in, so that go NAME again goes on to the next.
 
+#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ class SkipList {
 
  private:
   std::vector<std::string> folded_;
+  std::bitset<256> firsts_;  // the first characters of the names, folded
 };
 
 // The standard list, as the README gives it: one name a line.
