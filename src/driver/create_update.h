@@ -21,9 +21,12 @@ std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::
 // The red panel and the generator that the scanner choice selects;
 // when_written runs once GO.BAT is complete, before the success screen.
 // What the generator tells of the GO.BAT it wrote; nothing when setup was
-// missing and no scan ran.
+// missing and no scan ran. Once GO.BAT is written, the start-up directory
+// is noted as the user's most recent for the go command (jump/recent_home.h);
+// why it could not be goes to not_noted when given.
 std::optional<generate::WrittenGoBat> run_generator(Context& ctx, SharedValues& v,
-                                                    const std::function<void()>& when_written = {});
+                                                    const std::function<void()>& when_written = {},
+                                                    std::optional<std::string>* not_noted = nullptr);
 
 enum class CreateUpdate { Done, Busy };
 

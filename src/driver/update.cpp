@@ -41,6 +41,8 @@ constexpr const char* kSettingsFile = "PATHKITE.SET";
 constexpr const char* kListing = shell::kListingName;
 constexpr const char* kRunSetup = "run pathkite in this directory and choose Setup/Configuration";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
+// The exit status of a run that wrote GO.BAT without a drive of its list.
+constexpr int kWrittenWithoutADrive = 3;
 
 // A failure that the update names in one line and ends with.
 struct UpdateFailure {
@@ -290,8 +292,12 @@ class UpdateReport : public frame::TrapObserver {
     if (v_.drive_list == "*" && error.number() == dos::err::kPathNotFound) return;
     out_.line("drive " + drive + " could not be reached (" + dos::error_message(error.number()) +
               "): passed over");
+    passed_over_drives_ = true;
   }
   void program_ending(const dos::DosError& error) override { ending_ = error; }
+
+  // A drive of the list was passed over: GO.BAT was written without it.
+  bool passed_over_drives() const { return passed_over_drives_; }
 
   std::string ending_line() const {
     return ending_ ? failure_line(*ending_) : "Create/Update ended early: " + what_to_do(0);
@@ -301,6 +307,7 @@ class UpdateReport : public frame::TrapObserver {
   ErrorOutput& out_;
   const SharedValues& v_;
   std::optional<dos::DosError> ending_;
+  bool passed_over_drives_ = false;
 };
 
 shell::Scanner scanner_of(const SharedValues& v) {
@@ -333,10 +340,10 @@ void remove_listing(dos::Dos& dos, const std::string& start_dir) {
 
 // The generator, and nothing of its listing left when it fails. Its
 // pre-check returns without a scan when the scanner is not at its path.
-generate::WrittenGoBat generate_go_bat(Headless& h) {
+generate::WrittenGoBat generate_go_bat(Headless& h, std::optional<std::string>& not_noted) {
   std::optional<generate::WrittenGoBat> written;
   try {
-    written = run_generator(h.ctx, h.v);
+    written = run_generator(h.ctx, h.v, {}, &not_noted);
   } catch (...) {
     remove_listing(h.dos, h.v.start_dir);
     throw;
@@ -393,6 +400,7 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
   load_checked_settings(h);
 
   generate::WrittenGoBat written;
+  std::optional<std::string> not_noted;
   if (show_progress) {
     ScanProgress progress(out, scanner_of(h.v));
     const PresentHook hook(h.device, [&] {
@@ -404,11 +412,15 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
       } catch (const dos::DosError&) {
       }
     });
-    written = generate_go_bat(h);
+    written = generate_go_bat(h, not_noted);
   } else {
-    written = generate_go_bat(h);
+    written = generate_go_bat(h, not_noted);
   }
   tell_what_was_left(out, written);
+  if (not_noted) {
+    out.line("this directory could not be noted as that of the most recent GO.BAT (" + *not_noted +
+             "): the go command finds it with --init SHELL --dir " + h.dos.current_host_directory());
+  }
   if (show_progress) out.last_progress(written_line(written.directories, start));
 }
 
@@ -426,7 +438,7 @@ int run_update(dos::DosStart dos_start, bool quiet) {
   int status = 1;
   try {
     update(h, out, show_progress, start);
-    status = 0;
+    status = report.passed_over_drives() ? kWrittenWithoutADrive : 0;
   } catch (const UpdateFailure& update_failure) {
     failure = update_failure.line;
   } catch (const frame::ProgramEnd&) {

@@ -51,6 +51,35 @@ std::string goto_label(std::string_view name) {
   return label;
 }
 
+// Whether the block's drive stands elsewhere in the table in force than in
+// the one followed, and so would send GO NAME there.
+void note_moved_drive(const dos::DriveTable& followed, const std::optional<dos::DriveTable>& in_force,
+                      char drive, Jump& jump) {
+  if (!in_force || followed.root(drive) == in_force->root(drive)) return;
+  jump.drive_moved = true;
+  jump.drive = drive;
+  jump.recorded_root = followed.root(drive);
+  jump.in_force_root = in_force->root(drive);
+}
+
+// A host directory in a line for the terminal: a control byte, which a
+// record may carry escaped, shows as '?' and moves or colours nothing.
+std::string shown_directory(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
+// The sentence for a drive that moved since the scan.
+std::string moved_drive_sentence(const Jump& jump) {
+  const std::string drive = std::string(1, jump.drive) + ":";
+  const std::string now = jump.in_force_root.empty() ? "is in no drive table now"
+                                                     : "stands for " + shown_directory(jump.in_force_root) + " now";
+  return "Drive " + drive + " " + now + ", but stood for " + shown_directory(jump.recorded_root) +
+         " when GO.BAT was made, so go follows GO.BAT's drive " + drive + ".\n";
+}
+
 // Changes to the block's drive and directory as the interpreter does;
 // what is missing makes the jump Gone.
 void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump) {
@@ -90,10 +119,7 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
     jump.outcome = Outcome::Damaged;
     return std::nullopt;
   }
-  if (recorded) {
-    jump.drives_differ = in_force && !dos::same_drives(*recorded, *in_force);
-    return recorded;
-  }
+  if (recorded) return recorded;
   jump.no_record = true;
   if (!in_force) {
     jump.outcome = Outcome::Damaged;
@@ -126,6 +152,7 @@ Jump find_jump(const std::string& home_dir, std::string_view name, const std::op
     jump.outcome = Outcome::NotABlock;
     return jump;
   }
+  if (!jump.no_record) note_moved_drive(*drives, in_force, block->drive, jump);
   follow_block(*drives, *block, jump);
   return jump;
 }
@@ -167,9 +194,7 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
     return 0;
   }
   const Jump jump = find_jump(home_dir, text::utf8_to_cp437_lenient(names.front()), in_force);
-  if (jump.drives_differ) {
-    err << "The drives in force differ from those of GO.BAT's last Create/Update; following GO.BAT's\n";
-  }
+  if (jump.drive_moved) err << moved_drive_sentence(jump);
   const bool drives_followed = jump.outcome == Outcome::Found || jump.outcome == Outcome::Gone;
   if (jump.no_record && drives_followed) {
     err << "GO.BAT has no drive record (" << dos::kDriveRecordName << "); following the drives in force\n";

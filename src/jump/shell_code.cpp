@@ -8,14 +8,17 @@ namespace pk::jump {
 namespace {
 
 // The code of each shell, with @CMD@ (the function's name), @PK@ and @DIR@
-// (both already quoted) put in.
+// (both already quoted; @DIR@ with a blank before it, or nothing when the
+// directory of the most recent Create/Update is to be found at each call)
+// put in. bash's and zsh's cd keep OLDPWD and zsh's directory stack; fish's
+// cd function keeps dirprev, which cd -, prevd and dirh follow.
 constexpr std::string_view kBash = R"code(@CMD@() {
   if [ "$#" -eq 0 ]; then
-    command @PK@ --jump @DIR@
+    command @PK@ --jump@DIR@
     return
   fi
   local __pathkite_dir
-  __pathkite_dir="$(command @PK@ --jump @DIR@ -- "$1")" || return
+  __pathkite_dir="$(command @PK@ --jump@DIR@ -- "$1")" || return
   builtin cd -- "$__pathkite_dir"
 }
 # What the start of a word stands for, and the quote left open at its end
@@ -93,24 +96,24 @@ __pathkite_complete_@CMD@() {
   while IFS= read -r __pathkite_label; do
     __pathkite_quote "$__pathkite_open" "${__pathkite_label:__pathkite_kept}"
     COMPREPLY+=("$__pathkite_quoted")
-  done < <(command @PK@ --complete @DIR@ -- "$__pathkite_text")
+  done < <(command @PK@ --complete@DIR@ -- "$__pathkite_text")
 }
 complete -F __pathkite_complete_@CMD@ @CMD@
 )code";
 
 constexpr std::string_view kZsh = R"code(@CMD@() {
   if (( $# == 0 )); then
-    command @PK@ --jump @DIR@
+    command @PK@ --jump@DIR@
     return
   fi
   local __pathkite_dir
-  __pathkite_dir="$(command @PK@ --jump @DIR@ -- "$1")" || return
+  __pathkite_dir="$(command @PK@ --jump@DIR@ -- "$1")" || return
   builtin cd -- "$__pathkite_dir"
 }
 __pathkite_complete_@CMD@() {
   (( CURRENT == 2 )) || return 1
   local -a __pathkite_labels
-  __pathkite_labels=("${(@f)$(command @PK@ --complete @DIR@ -- "${(Q)PREFIX}")}")
+  __pathkite_labels=("${(@f)$(command @PK@ --complete@DIR@ -- "${(Q)PREFIX}")}")
   __pathkite_labels=("${(@)__pathkite_labels:#}")
   (( ${#__pathkite_labels} )) || return 1
   compadd -U -- "${__pathkite_labels[@]}"
@@ -122,15 +125,15 @@ fi
 
 constexpr std::string_view kFish = R"code(function @CMD@
     if test (count $argv) -eq 0
-        command @PK@ --jump @DIR@
+        command @PK@ --jump@DIR@
         return
     end
-    set -l __pathkite_dir (command @PK@ --jump @DIR@ -- $argv[1] | string collect)
+    set -l __pathkite_dir (command @PK@ --jump@DIR@ -- $argv[1] | string collect)
     or return 1
-    builtin cd -- $__pathkite_dir
+    cd -- $__pathkite_dir
 end
 function __pathkite_complete_@CMD@
-    command @PK@ --complete @DIR@ -- (commandline -ct | string unescape)
+    command @PK@ --complete@DIR@ -- (commandline -ct | string unescape)
 end
 complete -c @CMD@ -e
 complete -c @CMD@ -f -n 'test (count (commandline -opc)) -eq 1' -a '(__pathkite_complete_@CMD@)'
@@ -138,7 +141,7 @@ complete -c @CMD@ -f -n 'test (count (commandline -opc)) -eq 1' -a '(__pathkite_
 
 std::string filled(std::string_view code, const ShellCodeFor& what) {
   const std::string pk = quoted_for(what.shell, what.program);
-  const std::string dir = quoted_for(what.shell, what.home_dir);
+  const std::string dir = what.home_dir.empty() ? "" : " " + quoted_for(what.shell, what.home_dir);
   std::string out;
   while (!code.empty()) {
     const auto at = code.find('@');

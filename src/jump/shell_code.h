@@ -14,7 +14,8 @@ struct ShellCodeFor {
   std::string shell;     // bash, zsh or fish
   std::string command;   // the function's name (letters, digits, _ and -)
   std::string program;   // pathkite's own absolute path
-  std::string home_dir;  // where PATHKITE keeps its files
+  std::string home_dir;  // where PATHKITE keeps its files; empty: that of the
+                         // most recent Create/Update, found at each call
 };
 
 std::string shell_code(const ShellCodeFor& what);

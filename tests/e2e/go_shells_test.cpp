@@ -107,7 +107,7 @@ TEST_P(GoInShell, JumpsAndSaysWhatIsWrong) {
   EXPECT_TRUE(shows("SYNTAX: GO directory"));
   // The recorded D: is followed, and the difference is told.
   ASSERT_TRUE(run("go data", 13, 0, d1() / "DATA"));
-  EXPECT_TRUE(shows("The drives in force differ"));
+  EXPECT_TRUE(shows("Drive D: stands for " + d2().string() + " now, but stood for " + d1().string()));
   fs::remove_all(c() / "DOS");
   ASSERT_TRUE(run("go dos", 14, 1, d1() / "DATA"));
   EXPECT_TRUE(shows("C:\\DOS (" + (c() / "DOS").string() + ") no longer exists"));

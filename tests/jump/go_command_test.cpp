@@ -266,18 +266,60 @@ TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
   }
 }
 
-TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysWhenTheTableInForceDiffers) {
-  go_bat(std::string(kHead) + block("MEMOS", 'D', "\\WP51\\MEMOS") + std::string(kTrailer));
+// The recorded drives are followed; the jump tells of a difference only
+// when it moves the block's own drive, in one sentence.
+TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysOnlyWhenTheBlocksDriveMoved) {
+  go_bat(std::string(kHead) + block("MEMOS", 'D', "\\WP51\\MEMOS") + block("DOS", 'C', "\\DOS") +
+         std::string(kTrailer));
   dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
   test::TempDir other;
   fs::create_directories(other.path() / "WP51/MEMOS");
-  dos::DriveTable in_force = dos->drives();
-  in_force.set('D', other.str());
-  const Jump jump = find_jump(home(), "memos", in_force);
-  EXPECT_EQ(jump.outcome, Outcome::Found);
-  EXPECT_TRUE(jump.drives_differ);
-  EXPECT_EQ(fs::path(jump.host_dir), host('D', "WP51/MEMOS"));
-  EXPECT_FALSE(find_jump(home(), "memos", dos->drives()).drives_differ);
+  fs::create_directories(other.path() / "DOS");
+  dos::DriveTable d_moved = dos->drives();
+  d_moved.set('D', other.str());
+  dos::DriveTable d_gone = dos::DriveTable::parse("C=" + c_root.str());
+  dos::DriveTable e_added = dos->drives();
+  e_added.set('E', other.str());
+  const std::string memos_moved = "Drive D: stands for " + other.str() + " now, but stood for " + d_root.str() +
+                                  " when GO.BAT was made, so go follows GO.BAT's drive D:.\n";
+  const std::string memos_gone = "Drive D: is in no drive table now, but stood for " + d_root.str() +
+                                 " when GO.BAT was made, so go follows GO.BAT's drive D:.\n";
+  struct Case {
+    const char* what;
+    const dos::DriveTable& in_force;
+    const char* name;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"D: moved, a D: block", d_moved, "memos", memos_moved},
+      {"D: moved, a C: block", d_moved, "dos", ""},
+      {"D: gone, a D: block", d_gone, "memos", memos_gone},
+      {"D: gone, a C: block", d_gone, "dos", ""},
+      {"E: added", e_added, "memos", ""},
+      {"the same table", dos->drives(), "memos", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Jump jump = find_jump(home(), c.name, c.in_force);
+    EXPECT_EQ(jump.outcome, Outcome::Found);
+    EXPECT_EQ(jump.drive_moved, !c.said.empty());
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(home(), {c.name}, c.in_force, out, err), 0);
+    EXPECT_EQ(err.str(), c.said);
+  }
+  EXPECT_EQ(fs::path(find_jump(home(), "memos", d_moved).host_dir), host('D', "WP51/MEMOS"));
+}
+
+// A root that the record carries escaped reaches the terminal with its
+// control bytes as '?': nothing of it moves the cursor or sets a title.
+TEST_F(GoCommand, AMovedDrivesRootIsShownWithoutItsControlBytes) {
+  go_bat(std::string(kHead) + block("MEMOS", 'D', "\\WP51\\MEMOS") + std::string(kTrailer));
+  fs::create_directories(fs::path(d_root.str() + "/\x1b]0;T\x07") / "WP51/MEMOS");
+  put('C', "PK/PATHKITE.DRV", "; drives\r\nC=" + c_root.str() + "\r\nD=" + d_root.str() + "/\\x1B]0;T\\x07\r\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(run_jump(home(), {"memos"}, in_force(), out, err), 0);
+  EXPECT_EQ(err.str(), "Drive D: stands for " + d_root.str() + " now, but stood for " + d_root.str() +
+                           "/?]0;T? when GO.BAT was made, so go follows GO.BAT's drive D:.\n");
 }
 
 // A drive record that holds a NUL, a control byte or a relative root is
