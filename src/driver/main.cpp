@@ -86,7 +86,8 @@ int run_init(const pk::driver::CommandOptions& options) {
   if (!options.dir.empty()) {
     const fs::path absolute = fs::absolute(fs::path(options.dir), failure);
     if (failure) {
-      std::fprintf(stderr, "pathkite: cannot tell the directory %s: %s\n", options.dir.c_str(), failure.message().c_str());
+      std::fprintf(stderr, "pathkite: cannot tell the directory of GO.BAT (%s): %s; name it by its absolute path\n",
+                   options.dir.c_str(), failure.message().c_str());
       return 2;
     }
     home_text = absolute.lexically_normal().string();
