@@ -75,7 +75,8 @@ TEST_P(SameAsTheMenu, WritesTheGoBatOfTheMenuByteForByte) {
   write_bytes(world.work() / "GO.BAT", old_go_bat);
 
   const UpdateResult update = run_update(world, dosdrives);
-  EXPECT_EQ(update.status.code, 0);
+  // Each case passes over a drive of its list: GO.BAT is written without it.
+  EXPECT_EQ(update.status.code, 3);
   EXPECT_EQ(update.status.signal, 0);
   EXPECT_EQ(update.err, c.err);
   EXPECT_EQ(update.out, "");
