@@ -5,6 +5,7 @@
 #include "dos/batch_file.h"
 #include "dos/command_line.h"
 #include "text/cp437.h"
+#include "text/shown.h"
 #include "dos/dos.h"
 #include "dos/drive_record.h"
 #include "dos/error.h"
@@ -187,7 +188,7 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
   if (names.empty()) {
     const auto reminder = syntax_reminder(home_dir);
     if (!reminder) {
-      err << "There is no GO.BAT with a syntax reminder in " << home_dir << "; run Create/Update in PATHKITE\n";
+      err << "There is no GO.BAT with a syntax reminder in " << text::shown(home_dir) << "; run Create/Update in PATHKITE\n";
       return 1;
     }
     for (const std::string& line : *reminder) out << line << '\n';
@@ -207,15 +208,15 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
       err << "Label not found\n";
       return 1;
     case Outcome::Gone:
-      err << text::cp437_to_utf8(jump.dos_dir);
-      if (!jump.host_dir.empty()) err << " (" << jump.host_dir << ")";
+      err << text::shown(text::cp437_to_utf8(jump.dos_dir));
+      if (!jump.host_dir.empty()) err << " (" << text::shown(jump.host_dir) << ")";
       err << " no longer exists; a new Create/Update brings GO.BAT up to date\n";
       return 1;
     case Outcome::NoGoBat:
-      err << "There is no GO.BAT in " << home_dir << "; run Create/Update in PATHKITE\n";
+      err << "There is no GO.BAT in " << text::shown(home_dir) << "; run Create/Update in PATHKITE\n";
       return 1;
     case Outcome::NotABlock:
-      err << "GO.BAT's label " << names.front() << " leads to no drive and directory\n";
+      err << "GO.BAT's label " << text::shown(names.front()) << " leads to no drive and directory\n";
       return 1;
     case Outcome::Damaged:
       err << jump.detail << "; a new Create/Update brings it up to date\n";
