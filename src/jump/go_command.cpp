@@ -63,21 +63,12 @@ void note_moved_drive(const dos::DriveTable& followed, const std::optional<dos::
   jump.in_force_root = in_force->root(drive);
 }
 
-// A host directory in a line for the terminal: a control byte, which a
-// record may carry escaped, shows as '?' and moves or colours nothing.
-std::string shown_directory(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
-}
-
 // The sentence for a drive that moved since the scan.
 std::string moved_drive_sentence(const Jump& jump) {
   const std::string drive = std::string(1, jump.drive) + ":";
   const std::string now = jump.in_force_root.empty() ? "is in no drive table now"
-                                                     : "stands for " + shown_directory(jump.in_force_root) + " now";
-  return "Drive " + drive + " " + now + ", but stood for " + shown_directory(jump.recorded_root) +
+                                                     : "stands for " + text::shown(jump.in_force_root) + " now";
+  return "Drive " + drive + " " + now + ", but stood for " + text::shown(jump.recorded_root) +
          " when GO.BAT was made, so go follows GO.BAT's drive " + drive + ".\n";
 }
 

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "process/write_all.h"
+#include "text/shown.h"
 
 namespace pk::jump {
 
@@ -142,7 +143,7 @@ RecentHome recent_home() {
   const auto text = read_note(path, error);
   if (!text && error == ENOENT) return {{}, std::string("No GO.BAT has been made yet: ") + kHowToMakeOne};
   const auto noted = text ? noted_directory(*text) : std::nullopt;
-  if (!noted) return {{}, path + " is not a note of a directory: " + kHowToMakeOne};
+  if (!noted) return {{}, text::shown(path) + " is not a note of a directory: " + kHowToMakeOne};
   return {*noted, {}};
 }
 

@@ -311,7 +311,7 @@ TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysOnlyWhenTheBlocksDriveMoved) {
 }
 
 // A root that the record carries escaped reaches the terminal with its
-// control bytes as '?': nothing of it moves the cursor or sets a title.
+// control bytes as \xNN: nothing of it moves the cursor or sets a title.
 TEST_F(GoCommand, AMovedDrivesRootIsShownWithoutItsControlBytes) {
   go_bat(std::string(kHead) + block("MEMOS", 'D', "\\WP51\\MEMOS") + std::string(kTrailer));
   fs::create_directories(fs::path(d_root.str() + "/\x1b]0;T\x07") / "WP51/MEMOS");
@@ -319,7 +319,7 @@ TEST_F(GoCommand, AMovedDrivesRootIsShownWithoutItsControlBytes) {
   std::ostringstream out, err;
   EXPECT_EQ(run_jump(home(), {"memos"}, in_force(), out, err), 0);
   EXPECT_EQ(err.str(), "Drive D: stands for " + d_root.str() + " now, but stood for " + d_root.str() +
-                           "/?]0;T? when GO.BAT was made, so go follows GO.BAT's drive D:.\n");
+                           "/\\x1B]0;T\\x07 when GO.BAT was made, so go follows GO.BAT's drive D:.\n");
 }
 
 // A drive record that holds a NUL, a control byte or a relative root is
