@@ -355,12 +355,27 @@ generate::WrittenGoBat generate_go_bat(Headless& h, std::optional<std::string>& 
   return *written;
 }
 
+constexpr const char* kWhyNotCarried =
+    "(a character outside code page 437 or a control character, a blank at the end, a label of GO.BAT's own)";
+
+// The one line of what was passed over, or nothing: directories whose paths
+// are too long for GO.BAT, and names that the scanners left out.
+std::string passed_over_line(const generate::WrittenGoBat& written) {
+  const long too_long = written.too_long;
+  const long names = written.names_passed_over;
+  const std::string too_long_why = too_long == 1 ? "its path is" : "their paths are";
+  if (names == 0 && too_long == 0) return {};
+  if (names == 0) return directories_text(too_long) + " passed over: " + too_long_why + " too long for a line of GO.BAT";
+  const std::string names_text = grouped(names) + (names == 1 ? " name" : " names");
+  if (too_long == 0)
+    return names_text + " passed over: DOS cannot carry " + (names == 1 ? "it " : "them ") + kWhyNotCarried;
+  return grouped(names + too_long) + " passed over: " + directories_text(too_long) + " whose paths are too long for " +
+         "a line of GO.BAT, and " + names_text + " that DOS cannot carry " + kWhyNotCarried;
+}
+
 // What the run left undone beside a GO.BAT that it wrote, a line each.
 void tell_what_was_left(ErrorOutput& out, const generate::WrittenGoBat& written) {
-  if (const long n = written.too_long) {
-    out.line(directories_text(n) + " passed over: " + (n == 1 ? "its path is" : "their paths are") +
-             " too long for a line of GO.BAT");
-  }
+  if (const std::string line = passed_over_line(written); !line.empty()) out.line(line);
   if (const auto& failure = written.record_failure) {
     std::string line = "the drive record " + utf8(failure->path()) + " could not be written (" +
                        dos::error_message(failure->number()) + ")";

@@ -19,6 +19,10 @@ struct WrittenGoBat {
   // The directory items passed over because their paths are too long for
   // a line of GO.BAT.
   long too_long = 0;
+  // The names that the scanners left out of the listing, by their own
+  // count: names that DOS cannot carry (outside code page 437, a blank at
+  // the end, ...) and labels of GO.BAT's own.
+  long names_passed_over = 0;
   // Why the drive record beside GO.BAT could not be written (any earlier
   // one is gone then); nothing when it was.
   std::optional<dos::DosError> record_failure;

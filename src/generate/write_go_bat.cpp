@@ -28,9 +28,10 @@ constexpr screen::PlacedText kWritingLabels[] = {
 };
 
 // Below the count, where the success screen leaves the panel as it is:
-// the directories passed over because their paths are too long, centred
+// the directories passed over because their paths are too long and the
+// names that the scanners left out, in one line centred
 // between the panel's borders (columns 11 to 70).
-constexpr int kTooLongRow = 20;
+constexpr int kPassedOverRow = 20;
 constexpr int kPanelLeft = 11;
 constexpr std::size_t kPanelWidth = 60;
 
@@ -120,12 +121,16 @@ void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
                   dos::OutputFile& go_bat, WrittenGoBat& written) {
   dos::FieldReader reader(listing, kLongestItem);
   Progress progress(ctx.screen);
+  PassedOverNames passed_over;
   std::string item;
   std::string block;
   bool cut = false;
   while (next_item(reader, item, cut)) {
     const auto path = directory_path(variant, item);
-    if (!path) continue;
+    if (!path) {
+      passed_over.item(item);
+      continue;
+    }
     if (cut) {
       ++written.too_long;
       continue;
@@ -137,15 +142,30 @@ void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
   }
   progress.finish();
   written.directories = progress.count();
+  written.names_passed_over = passed_over.count();
 }
 
-void show_too_long(screen::Screen& screen, long count) {
-  if (count == 0) return;
-  std::string text = std::to_string(count);
-  text += count == 1 ? " Directory Passed Over: Path Too Long" : " Directories Passed Over: Paths Too Long";
+std::string counted(long n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// Row 20's one line of what was passed over, or nothing.
+std::string passed_over_text(const WrittenGoBat& written) {
+  const long too_long = written.too_long;
+  const long names = written.names_passed_over;
+  if (names == 0 && too_long == 0) return {};
+  if (names == 0) return counted(too_long, "Directory Passed Over: Path Too Long", "Directories Passed Over: Paths Too Long");
+  if (too_long == 0) return counted(names, "Name Passed Over: DOS Cannot Carry It", "Names Passed Over: DOS Cannot Carry Them");
+  return std::to_string(names + too_long) + " Passed Over: " + counted(too_long, "Path", "Paths") + " Too Long, " +
+         counted(names, "Name", "Names") + " DOS Cannot Carry";
+}
+
+void show_passed_over(screen::Screen& screen, const WrittenGoBat& written) {
+  std::string text = passed_over_text(written);
+  if (text.empty()) return;
   text.resize(std::min(text.size(), kPanelWidth));
   const int col = kPanelLeft + static_cast<int>((kPanelWidth - text.size()) / 2);
-  screen::put_line(screen, kTooLongRow, col, kYellow, kRed, text);
+  screen::put_line(screen, kPassedOverRow, col, kYellow, kRed, text);
 }
 
 }  // namespace
@@ -177,7 +197,7 @@ WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const std::strin
 
   screen::error_beep(ctx.screen);
   screen::put_lines(ctx.screen, kRed, kSuccessScreen);
-  show_too_long(ctx.screen, written.too_long);
+  show_passed_over(ctx.screen, written);
   screen::wait_for_key(ctx.screen);
   return written;
 }

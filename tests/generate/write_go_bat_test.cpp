@@ -121,6 +121,39 @@ TEST(WriteGoBat, DirectoriesTooLongToWriteAreCountedAndShown) {
   }
 }
 
+// The names that the scanners left out, by the count at the end of their
+// reports, share row 20 with the paths too long: one line.
+TEST(WriteGoBat, NamesPassedOverByTheScannersAreCountedOnTheSameRow) {
+  const std::string too_long = "C:\\" + std::string(9000, 'P');
+  struct Case {
+    const char* what;
+    Scanner variant;
+    std::vector<std::string> items;
+    long names;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"LD, one name", Scanner::LD, {"C:\\DOS", "", "     2 directories", "     1 name passed over"}, 1,
+       "1 Name Passed Over: DOS Cannot Carry It"},
+      {"CHKDSK, two drives", Scanner::CHKDSK,
+       {"Directory C:\\DOS", "       1,000 names passed over", "Directory D:\\", "           2 names passed over"},
+       1002, "1002 Names Passed Over: DOS Cannot Carry Them"},
+      {"LD, names and a path too long", Scanner::LD, {too_long, "C:\\DOS", "     3 names passed over"}, 3,
+       "4 Passed Over: 1 Path Too Long, 3 Names DOS Cannot Carry"},
+  };
+  for (const Case& c : cases) {
+    Writing w;
+    std::string listing;
+    for (const std::string& item : c.items) listing += item + "\r\n";
+    w.listing(listing);
+    const WrittenGoBat written = w.write(c.variant);
+    EXPECT_EQ(written.names_passed_over, c.names) << c.what;
+    const std::string shown = c.shown;
+    const int col = 11 + static_cast<int>((60 - shown.size()) / 2);
+    EXPECT_TRUE(has_text(w.screen, 20, col, shown, kYellow, kRed)) << c.what << ": " << row_text(w.screen, 20, 11, 60);
+  }
+}
+
 TEST(WriteGoBat, ChkdskWorkedExample) {
   Writing w;
   w.listing(crlf_lines({"Directory C:\\", "C:\\COMMAND.COM", "Directory C:\\DOS",
