@@ -227,6 +227,33 @@ TEST(UpdateTooLong, DirectoriesTooLongForGoBatAreSaidInOneLine) {
   }
 }
 
+// Names that DOS cannot carry, which the scanners leave out, are counted in
+// one line by --update and on row 20 of the menu's success screen, for
+// either scanner.
+TEST(UpdatePassedOver, NamesThatTheScannersLeaveOutAreSaidInOneLine) {
+  for (const char* scanner : {"LD", "CHKDSK"}) {
+    SCOPED_TRACE(scanner);
+    World world;
+    World::make_dirs(world.d(), {"KEPT", "trailing ", "\xe6\x97\xa5\xe6\x9c\xac", "KEPT/END"});
+    world.save_settings(std::string(scanner) + "\r\nT:\\BIN\r\nD\r\n");
+    const UpdateResult update = run_update(world, world.dosdrives());
+    EXPECT_EQ(update.status.code, 0);
+    EXPECT_EQ(update.err,
+              "pathkite: 3 names passed over: DOS cannot carry them (a character outside code page 437 or a control "
+              "character, a blank at the end, a label of GO.BAT's own)\n");
+    EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":KEPT\r\n"), std::string::npos);
+
+    PtySession s(world.launch());
+    ASSERT_TRUE(main_menu_ready(s));
+    s.send("1");
+    ASSERT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
+    EXPECT_TRUE(has_text(s, 20, 20, "3 Names Passed Over: DOS Cannot Carry Them", kYellow, kRed));
+    s.send(" ");
+    ASSERT_TRUE(main_menu_ready(s));
+    EXPECT_TRUE(exits_through_the_menu(s));
+  }
+}
+
 // Progress: on a terminal the drive and the count while the scan runs, and
 // a last line with the total; on a pipe, or with --quiet, nothing.
 // A start-up directory that its group or others may write is named in one
