@@ -369,8 +369,9 @@ std::string passed_over_line(const generate::WrittenGoBat& written) {
   const std::string names_text = grouped(names) + (names == 1 ? " name" : " names");
   if (too_long == 0)
     return names_text + " passed over: DOS cannot carry " + (names == 1 ? "it " : "them ") + kWhyNotCarried;
-  return grouped(names + too_long) + " passed over: " + directories_text(too_long) + " whose paths are too long for " +
-         "a line of GO.BAT, and " + names_text + " that DOS cannot carry " + kWhyNotCarried;
+  return grouped(names + too_long) + " passed over: " + directories_text(too_long) + " whose " +
+         (too_long == 1 ? "path is" : "paths are") + " too long for a line of GO.BAT, and " + names_text +
+         " that DOS cannot carry " + kWhyNotCarried;
 }
 
 // What the run left undone beside a GO.BAT that it wrote, a line each.

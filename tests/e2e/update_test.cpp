@@ -254,6 +254,21 @@ TEST(UpdatePassedOver, NamesThatTheScannersLeaveOutAreSaidInOneLine) {
   }
 }
 
+// Paths too long and names left out together are one line, not two.
+TEST(UpdatePassedOver, PathsTooLongAndNamesLeftOutShareTheirLine) {
+  World world;
+  world.fake_scanner("FAKE", "printf 'D:\\\\'; head -c 9000 /dev/zero | tr '\\000' P; printf '\\r\\n'; "
+                             "printf 'D:\\\\REAL\\r\\n\\r\\n     2 directories\\r\\n     2 names passed over\\r\\n'");
+  world.save_settings("LD\r\nT:\\FAKE\r\nD\r\n");
+  const UpdateResult update = run_update(world, world.dosdrives());
+  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.err,
+            "pathkite: 3 passed over: 1 directory whose path is too long for a line of GO.BAT, and 2 names that DOS "
+            "cannot carry (a character outside code page 437 or a control character, a blank at the end, a label of "
+            "GO.BAT's own)\n");
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), std::string(kHead) + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + kTrailer);
+}
+
 // Progress: on a terminal the drive and the count while the scan runs, and
 // a last line with the total; on a pipe, or with --quiet, nothing.
 // A start-up directory that its group or others may write is named in one
