@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/command_line.h"
+#include "dos/paths.h"
 #include "text/cp437.h"
 #include "text/shown.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/drive_record.h"
+#include "gobat/drive_record.h"
 #include "dos/error.h"
 #include "dos/start_directory.h"
 #include "process/last_resort.h"
@@ -23,8 +23,8 @@
 #include "jump/go_command.h"
 #include "jump/completion.h"
 #include "jump/home.h"
+#include "jump/host_shell_code.h"
 #include "jump/recent_home.h"
-#include "jump/shell_code.h"
 #include "screen/terminal.h"
 #include "settings/settings.h"
 
@@ -68,42 +68,6 @@ int run(pk::dos::DosStart dos_start) {
   terminal.restore();
   if (!unhandled.empty()) process::report_unhandled_error(unhandled.c_str());
   return status;
-}
-
-// --init: the shell code on standard output; a word on standard error when
-// the function would hide a program of the same name.
-int run_init(const pk::driver::CommandOptions& options) {
-  namespace fs = std::filesystem;
-  std::error_code failure;
-  const fs::path program = fs::read_symlink("/proc/self/exe", failure);
-  if (failure) {
-    std::fprintf(stderr, "pathkite: cannot tell where pathkite itself lies: %s\n", failure.message().c_str());
-    return 2;
-  }
-  // Without --dir, the shell code finds the directory of the most recent
-  // Create/Update at each call.
-  std::string home_text;
-  if (!options.dir.empty()) {
-    const fs::path absolute = fs::absolute(fs::path(options.dir), failure);
-    if (failure) {
-      std::fprintf(stderr, "pathkite: cannot tell the directory of GO.BAT (%s): %s; name it by its absolute path\n",
-                   options.dir.c_str(), failure.message().c_str());
-      return 2;
-    }
-    home_text = absolute.lexically_normal().string();
-    if (home_text.size() > 1 && home_text.back() == '/') home_text.pop_back();
-  }
-  if (!options.command_given) {
-    const char* path = std::getenv("PATH");
-    if (const auto shadowed = pk::jump::program_on_path(options.command, path ? path : "")) {
-      std::fprintf(stderr,
-                   "pathkite: the function %s hides the program %s (reach it as 'command %s'); "
-                   "--cmd NAME gives the function another name, e.g. --cmd pgo\n",
-                   options.command.c_str(), shadowed->c_str(), options.command.c_str());
-    }
-  }
-  std::fputs(pk::jump::shell_code({options.shell, options.command, program.string(), home_text}).c_str(), stdout);
-  return 0;
 }
 
 constexpr const char* kRecordAdvice =
@@ -184,7 +148,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(), options.with_usage ? pk::driver::usage_text() : "");
       return 2;
     case Mode::Init:
-      return run_init(options);
+      return pk::jump::run_init({options.shell, options.command, options.command_given, options.dir});
     case Mode::Jump:
     case Mode::Complete:
       return run_jump(options);

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "dos/drive_record.h"
+#include "gobat/drive_record.h"
 #include "dos/error.h"
-#include "dos/label_index.h"
+#include "gobat/label_index.h"
 #include "generate/generate.h"
 #include "process/last_resort.h"
 #include "screen/colours.h"

@@ -2,15 +2,17 @@
 
 #include <memory>
 
-#include "dos/batch_file.h"
-#include "dos/command_line.h"
+#include "interpreter/batch_file.h"
+#include "interpreter/line_parsing.h"
 #include "text/cp437.h"
 #include "text/shown.h"
 #include "dos/dos.h"
-#include "dos/drive_record.h"
+#include "gobat/drive_record.h"
+#include "gobat/label_index.h"
 #include "dos/error.h"
 #include "dos/paths.h"
 #include "jump/home.h"
+#include "text/ascii.h"
 
 namespace pk::jump {
 
@@ -29,12 +31,12 @@ std::optional<Block> read_block(dos::BatchFile& go_bat) {
   const auto drive_line = go_bat.next_line();
   const auto cd_line = go_bat.next_line();
   if (!drive_line || !cd_line) return std::nullopt;
-  const std::string_view drive = dos::trim(*drive_line);
+  const std::string_view drive = text::trim(*drive_line);
   if (drive.size() != 2 || dos::drive_named(drive) == 0) return std::nullopt;
-  const dos::CommandName cd = dos::split_command(dos::trim(*cd_line));
+  const dos::CommandName cd = dos::split_command(text::trim(*cd_line));
   if (!dos::dos_names_equal(cd.name, "CD") && !dos::dos_names_equal(cd.name, "CHDIR")) return std::nullopt;
   std::string directory;
-  for (const char c : dos::trim(cd.tail)) {
+  for (const char c : text::trim(cd.tail)) {
     if (c != '"') directory.push_back(c);
   }
   if (directory.empty()) return std::nullopt;
@@ -127,7 +129,7 @@ Jump find_jump(const std::string& home_dir, std::string_view name, const std::op
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat));
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat), &dos::LabelIndex::open);
   } catch (const dos::DosError&) {
     jump.outcome = Outcome::NoGoBat;
     return jump;
@@ -153,7 +155,7 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat));
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat), &dos::LabelIndex::open);
   } catch (const dos::DosError&) {
     return std::nullopt;
   }
@@ -161,8 +163,8 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   // Only ECHO lines are shown, up to the next label: nothing of GO.BAT runs.
   std::vector<std::string> lines;
   while (const auto line = go_bat->next_line()) {
-    std::string_view text = dos::trim(*line);
-    while (!text.empty() && text.front() == '@') text = dos::trim(text.substr(1));
+    std::string_view text = text::trim(*line);
+    while (!text.empty() && text.front() == '@') text = text::trim(text.substr(1));
     if (dos::dos_names_equal(text, "ECHO.")) {
       lines.emplace_back();
     } else if (text.size() > 5 && dos::dos_names_equal(text.substr(0, 5), "ECHO ")) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/drive_record.h"
-#include "dos/label_index.h"
+#include "gobat/drive_record.h"
+#include "gobat/label_index.h"
 #include "dos/dos_fixture.h"
 #include "jump/go_command.h"
 #include "jump/completion.h"
