@@ -1,6 +1,7 @@
 #include "driver/create_update.h"
 
 #include "dos/error.h"
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "jump/recent_home.h"
 #include "screen/colours.h"
@@ -39,7 +40,7 @@ std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::
 std::optional<generate::WrittenGoBat> run_generator(Context& ctx, SharedValues& v,
                                                     const std::function<void()>& when_written,
                                                     std::optional<std::string>* not_noted) {
-  screen::draw_panel(ctx.screen, kRed, kBlue);
+  frame::draw_panel(ctx.screen, kRed, kBlue);
   const auto scanner = v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
   return generate::create_go_bat(ctx, scanner, v.start_dir, v.drive_list, v.scanner_path,
                                  v.current_drive, v.drive_ok, [&] {
@@ -57,8 +58,8 @@ CreateUpdate create_update(Context& ctx, SharedValues& v) {
 }
 
 void show_update_running(screen::Screen& screen) {
-  screen::draw_panel(screen, kRed, kBlue);
-  screen::error_beep(screen);
+  frame::draw_panel(screen, kRed, kBlue);
+  frame::error_beep(screen);
   screen::put_lines(screen, kRed, kUpdateRunning);
   screen::wait_for_key(screen);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/error.h"
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "generate/listing_rules.h"
 #include "screen/colours.h"
@@ -195,7 +196,7 @@ WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const std::strin
   }
   if (when_written) when_written();
 
-  screen::error_beep(ctx.screen);
+  frame::error_beep(ctx.screen);
   screen::put_lines(ctx.screen, kRed, kSuccessScreen);
   show_passed_over(ctx.screen, written);
   screen::wait_for_key(ctx.screen);
