@@ -21,7 +21,7 @@ constexpr screen::PlacedText kUpdateRunning[] = {
 
 }  // namespace
 
-std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir) {
+std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const gobat::StartDirectory& start_dir) {
   return shell::try_take_update_lock(dos, start_dir);
 }
 

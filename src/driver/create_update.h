@@ -11,12 +11,13 @@
 #include "frame/context.h"
 #include "generate/generate.h"
 #include "driver/values.h"
+#include "gobat/program_files.h"
 
 namespace pk::driver {
 
 // The update lock of a start-up directory (shell/run_locks.h), taken
 // without waiting; nothing while another run holds it.
-std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir);
+std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const gobat::StartDirectory& start_dir);
 
 // The red panel and the generator that the scanner choice selects;
 // when_written runs once GO.BAT is complete, before the success screen.

@@ -30,6 +30,7 @@
 #include "settings/settings.h"
 #include "shell/command_lines.h"
 #include "process/write_all.h"
+#include "gobat/program_files.h"
 
 namespace pk::driver {
 
@@ -37,8 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kSettingsFile = "PATHKITE.SET";
-constexpr const char* kListing = shell::kListingName;
+const std::string kSettingsFile(gobat::kSettingsName);
 constexpr const char* kRunSetup = "run pathkite in this directory and choose Setup/Configuration";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
 
@@ -307,9 +307,9 @@ shell::Scanner scanner_of(const SharedValues& v) {
   return v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
 }
 
-void require_settings_file(const dos::Dos& dos, const std::string& dir) {
-  if (!dos.file_exists(shell::full_name(dir, kSettingsFile)))
-    throw UpdateFailure{"no " + std::string(kSettingsFile) + " in " + utf8(dir) + ": " + kRunSetup};
+void require_settings_file(const dos::Dos& dos, const gobat::StartDirectory& dir) {
+  if (!dos.file_exists(dir.settings()))
+    throw UpdateFailure{"no " + kSettingsFile + " in " + utf8(dir.path()) + ": " + kRunSetup};
 }
 
 void load_checked_settings(Headless& h) {
@@ -317,15 +317,15 @@ void load_checked_settings(Headless& h) {
   require_settings_file(h.dos, v.start_dir);
   settings::load_settings(h.ctx, v.start_dir, v.scanner_choice, v.scanner_path, v.drive_list);
   if (!settings::settings_valid(v.scanner_choice, v.scanner_path, v.drive_list))
-    throw UpdateFailure{std::string(kSettingsFile) + " in " + utf8(v.start_dir) +
+    throw UpdateFailure{kSettingsFile + " in " + utf8(v.start_dir.path()) +
                         " is damaged or incomplete: " + kRunSetup};
 }
 
 // The listing of a run that did not end well; under the update lock, so it
 // is this run's own.
-void remove_listing(dos::Dos& dos, const std::string& start_dir) {
+void remove_listing(dos::Dos& dos, const gobat::StartDirectory& start_dir) {
   try {
-    const std::string listing = shell::full_name(start_dir, kListing);
+    const std::string listing = start_dir.listing_as_scanned();
     if (dos.exists(listing)) dos.remove_file(listing);
   } catch (const dos::DosError&) {
   }
@@ -381,12 +381,12 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
   // Taken first, so that a second update ends before it does anything;
   // the start-up capture and the settings probe below take the scratch
   // lock beside it, which a menu's start takes too.
-  const std::string here = h.dos.current_directory();
+  const gobat::StartDirectory here(h.dos.current_directory());
   // No lock file of ours where there is nothing to update.
   require_settings_file(h.dos, here);
   const auto lock = take_update_lock(h.dos, here);
   if (!lock)
-    throw UpdateFailure{"another Create/Update of GO.BAT is running in " + utf8(here) +
+    throw UpdateFailure{"another Create/Update of GO.BAT is running in " + utf8(here.path()) +
                         ": try again when it has finished"};
   warn_when_others_may_write(h, out);
   h.program.take_start_dir();
@@ -400,7 +400,7 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
       // The progress never fails the work: a listing it cannot name is not followed.
       try {
         progress.note(utf8(h.v.current_drive),
-                      h.dos.host_path(shell::full_name(h.v.start_dir, kListing)));
+                      h.dos.host_path(h.v.start_dir.listing_as_scanned()));
       } catch (const dos::DosError&) {
       }
     });

@@ -10,6 +10,7 @@
 #include "dos/error.h"
 #include "frame/context.h"
 #include "shell/command_lines.h"
+#include "gobat/program_files.h"
 
 namespace pk::generate {
 
@@ -28,13 +29,13 @@ struct WrittenGoBat {
 // success screen waits for its key. Nothing when setup was missing and no
 // scan ran; once GO.BAT is in place, the run has succeeded whatever else
 // fails.
-std::optional<WrittenGoBat> create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+std::optional<WrittenGoBat> create_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
                                           const std::string& drive_list, const std::string& scanner_path,
                                           std::string& current_drive, std::int16_t& drive_ok,
                                           const std::function<void()>& when_written = {});
 // when_written runs once GO.BAT is complete, before the success screen.
-WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
                           const std::function<void()>& when_written = {});
-void return_to_start_dir(Context& ctx, const std::string& start_dir);
+void return_to_start_dir(Context& ctx, const gobat::StartDirectory& start_dir);
 
 }  // namespace pk::generate

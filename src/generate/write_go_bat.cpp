@@ -7,6 +7,7 @@
 #include "dos/error.h"
 #include "generate/generate.h"
 #include "generate/listing_rules.h"
+#include "gobat/go_bat_format.h"
 #include "screen/colours.h"
 #include "dos/field_reader.h"
 
@@ -150,24 +151,24 @@ void show_too_long(screen::Screen& screen, long count) {
 
 }  // namespace
 
-void return_to_start_dir(Context& ctx, const std::string& start_dir) {
-  ctx.shell.run_command(shell::drive_line(start_dir));
-  ctx.shell.run_command(shell::cd_line(start_dir));
+void return_to_start_dir(Context& ctx, const gobat::StartDirectory& start_dir) {
+  ctx.shell.run_command(shell::drive_line(start_dir.path()));
+  ctx.shell.run_command(shell::cd_line(start_dir.path()));
 }
 
-WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
                           const std::function<void()>& when_written) {
   screen::put_lines(ctx.screen, kRed, kWritingLabels);
   return_to_start_dir(ctx, start_dir);
 
-  const std::string listing_name = shell::full_name(start_dir, "TEMP.FIL");
+  const std::string listing_name = start_dir.listing();
   auto listing = open_listing(ctx.dos, listing_name);
   // Written beside the old GO.BAT and renamed over it only when complete.
-  auto go_bat = ctx.dos.open_replace(shell::full_name(start_dir, "GO.BAT"));
+  auto go_bat = ctx.dos.open_replace(start_dir.go_bat());
   WrittenGoBat written;
-  write_lines(*go_bat, kHeadLines);
+  write_lines(*go_bat, gobat::kHeadLines);
   if (listing) write_blocks(ctx, variant, *listing, *go_bat, written);
-  write_lines(*go_bat, kTrailerLines);
+  write_lines(*go_bat, gobat::kTrailerLines);
   go_bat->close();
   if (listing) {
     listing.reset();

@@ -76,7 +76,7 @@ GenerateContext::GenerateContext(const std::string& letters, const std::string& 
                                  const std::string& start_directory)
     : GenerateDrives(letters, missing, start_directory), ProgramFixture(start()) {
   setenv("PK_SCAN_LOG", (outside.path() / "scan.log").c_str(), 1);
-  values.start_dir = start_dir;
+  values.start_dir = gobat::StartDirectory(start_dir);
 }
 
 std::filesystem::path GenerateContext::start_file(const std::string& name) const {

@@ -41,7 +41,7 @@ struct Writing : test::GenerateContext {
   // Runs the writing phase through to its success screen and one key.
   WrittenGoBat write(Scanner variant) {
     device.text("x");
-    return write_go_bat(*ctx, variant, start_dir);
+    return write_go_bat(*ctx, variant, values.start_dir);
   }
   // The screen as it stood when the success beep began: the last progress.
   const screen::Grid& at_beep() const { return device.at_tone.at(0); }
@@ -263,7 +263,7 @@ TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
   w.device.text("x");
   int status = -1;
   try {
-    w.trap->run([&] { write_go_bat(*w.ctx, Scanner::LD, w.start_dir); });
+    w.trap->run([&] { write_go_bat(*w.ctx, Scanner::LD, w.values.start_dir); });
   } catch (const frame::ProgramEnd& end) {
     status = end.status;
   }
