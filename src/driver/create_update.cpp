@@ -25,12 +25,10 @@ std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const gobat
   return shell::try_take_update_lock(dos, start_dir);
 }
 
-std::optional<generate::WrittenGoBat> run_generator(Context& ctx, SharedValues& v,
-                                                    const std::function<void()>& when_written) {
+generate::CreateOutcome run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written) {
   screen::draw_panel(ctx.screen, kRed, kBlue);
-  const auto scanner = v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
-  return generate::create_go_bat(ctx, scanner, v.start_dir, v.drive_list, v.scanner_path,
-                                 v.current_drive, v.drive_ok, when_written);
+  return generate::create_go_bat(ctx, shell::scanner_named(v.scanner_choice), v.start_dir, v.drive_list,
+                                 v.scanner_path, v.current_drive, v.drive_ok, when_written);
 }
 
 CreateUpdate create_update(Context& ctx, SharedValues& v) {

@@ -21,10 +21,8 @@ std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const gobat
 
 // The red panel and the generator that the scanner choice selects;
 // when_written runs once GO.BAT is complete, before the success screen.
-// What the generator tells of the GO.BAT it wrote; nothing when setup was
-// missing and no scan ran.
-std::optional<generate::WrittenGoBat> run_generator(Context& ctx, SharedValues& v,
-                                                    const std::function<void()>& when_written = {});
+// What the run came to, for its caller to act on.
+generate::CreateOutcome run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written = {});
 
 enum class CreateUpdate { Done, Busy };
 

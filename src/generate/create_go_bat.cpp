@@ -28,14 +28,19 @@ constexpr int kDriveRow = 12;
 constexpr int kDriveCol = 53;
 constexpr int kCommandOutputCol = 10;
 
-// The probe runs first, so it runs even when setup left a value empty.
-bool setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
-                   const std::string& scanner_path) {
+using Result = CreateOutcome::Result;
+
+// What setup lacks, or nothing. The probe runs first, so it runs even when
+// setup left a value empty.
+std::optional<Result> setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
+                                    const std::string& scanner_path) {
   // A path that no command line can carry (a damaged settings file) names
   // no program.
   const auto line = shell::scanner_probe_line(scanner_path, variant, gobat::kScannerProbeName);
   const bool program_missing = !line || ctx.shell.probe_exists(*line, gobat::kScannerProbeName) == "N";
-  return program_missing || drive_list.empty() || scanner_path.empty();
+  if (drive_list.empty() || scanner_path.empty()) return Result::SetupIncomplete;
+  if (program_missing) return Result::ScannerNotFound;
+  return std::nullopt;
 }
 
 constexpr screen::PlacedText kSetupError[] = {
@@ -153,8 +158,9 @@ void scan_drives(Context& ctx, const ScanArgs& a) {
   screen::put_line(ctx.screen, kDriveRow, 26, kLightGreen, kRed, "  Scan of Drives Completed   ");
 }
 
-// Removes the listing, in every spelling; a failure here hides none that
-// is on its way out already.
+}  // namespace
+
+// A failure here hides none that is on its way out already.
 void remove_listing(dos::Dos& dos, const gobat::StartDirectory& start_dir) {
   try {
     dos.remove_every_spelling(start_dir.listing());
@@ -162,15 +168,13 @@ void remove_listing(dos::Dos& dos, const gobat::StartDirectory& start_dir) {
   }
 }
 
-}  // namespace
-
-std::optional<WrittenGoBat> create_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
-                                          const std::string& drive_list, const std::string& scanner_path,
-                                          std::string& current_drive, std::int16_t& drive_ok,
-                                          const std::function<void()>& when_written) {
-  if (setup_missing(ctx, variant, drive_list, scanner_path)) {
+CreateOutcome create_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
+                            const std::string& drive_list, const std::string& scanner_path,
+                            std::string& current_drive, std::int16_t& drive_ok,
+                            const std::function<void()>& when_written) {
+  if (const auto missing = setup_missing(ctx, variant, drive_list, scanner_path)) {
     show_setup_error(ctx.screen);
-    return std::nullopt;
+    return {*missing, {}};
   }
   draw_generation_screen(ctx.screen, drive_list);
   // The listing is scratch. Once the old listings are erased, any listing is
@@ -205,7 +209,7 @@ std::optional<WrittenGoBat> create_go_bat(Context& ctx, shell::Scanner variant, 
       if (when_written) when_written();
     });
     written.record_failure = std::move(record_failure);
-    return written;
+    return {Result::Written, std::move(written)};
   } catch (const frame::ProgramEnd&) {
     throw;
   } catch (...) {

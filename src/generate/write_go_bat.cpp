@@ -10,6 +10,7 @@
 #include "gobat/go_bat_format.h"
 #include "screen/colours.h"
 #include "dos/field_reader.h"
+#include "text/numbers.h"
 
 namespace pk::generate {
 
@@ -143,7 +144,8 @@ void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
 void show_too_long(screen::Screen& screen, long count) {
   if (count == 0) return;
   std::string text = std::to_string(count);
-  text += count == 1 ? " Directory Passed Over: Path Too Long" : " Directories Passed Over: Paths Too Long";
+  text += text::noun(static_cast<std::uint64_t>(count), " Directory Passed Over: Path Too Long",
+                     " Directories Passed Over: Paths Too Long");
   text.resize(std::min(text.size(), kPanelWidth));
   const int col = kPanelLeft + static_cast<int>((kPanelWidth - text.size()) / 2);
   screen::put_line(screen, kTooLongRow, col, kYellow, kRed, text);

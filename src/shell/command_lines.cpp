@@ -49,6 +49,8 @@ std::string program_word(std::string_view path) {
 
 }  // namespace
 
+Scanner scanner_named(std::string_view choice) { return choice == "CHKDSK" ? Scanner::CHKDSK : Scanner::LD; }
+
 std::string_view scanner_file(Scanner scanner) {
   return scanner == Scanner::LD ? "LD.EXE" : "CHKDSK.EXE";
 }

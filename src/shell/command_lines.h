@@ -19,6 +19,9 @@ namespace pk::shell {
 // Which outside tool lists the drives.
 enum class Scanner { LD, CHKDSK };
 
+// The scanner that setup's choice names: CHKDSK for "CHKDSK", else LD.
+Scanner scanner_named(std::string_view choice);
+
 // "LD.EXE" or "CHKDSK.EXE".
 std::string_view scanner_file(Scanner scanner);
 

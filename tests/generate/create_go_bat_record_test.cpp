@@ -77,8 +77,9 @@ TEST(DriveRecordNotWritten, ADirectoryInItsPlaceFailsNothingAndStays) {
   g.install_fake_scanner(shell::Scanner::LD);
   fs::create_directory(g.start_file("PATHKITE.DRV"));
   g.device.text("x");
-  const auto written = g.create(shell::Scanner::LD, "CD");
-  ASSERT_TRUE(written);
+  const auto outcome = g.create(shell::Scanner::LD, "CD");
+  ASSERT_EQ(outcome.result, generate::CreateOutcome::Result::Written);
+  const auto* written = &outcome.written;
   ASSERT_TRUE(written->record_failure);
   EXPECT_EQ(written->record_failure->number(), dos::err::kPathFileAccessError);
   EXPECT_EQ(written->directories, 4);
@@ -96,8 +97,9 @@ TEST(DriveRecordNotWritten, AFullDiskAfterGoBatRemovesTheOldRecordAndTheSuccessS
   test::write_host_file(g.start_file("PATHKITE.DRV"), kOldRecord);
   ASSERT_TRUE(leave_one_page(disk));
   g.device.text("x");
-  const auto written = g.create(shell::Scanner::LD, "C");
-  ASSERT_TRUE(written);
+  const auto outcome = g.create(shell::Scanner::LD, "C");
+  ASSERT_EQ(outcome.result, generate::CreateOutcome::Result::Written);
+  const auto* written = &outcome.written;
   ASSERT_TRUE(written->record_failure);
   EXPECT_EQ(written->record_failure->number(), dos::err::kDiskFull);
   EXPECT_EQ(test::read_host_file(g.start_file("GO.BAT")), kEmptyGoBat);

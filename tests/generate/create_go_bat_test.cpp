@@ -11,6 +11,7 @@
 namespace pk::generate {
 namespace {
 
+using Result = generate::CreateOutcome::Result;
 using shell::Scanner;
 using test::has_text;
 using test::row_text;
@@ -64,15 +65,16 @@ struct MissingSetup {
   std::string drive_list;
   std::string scanner_path;
   bool scanner_present;
+  generate::CreateOutcome::Result result;
 };
 
 TEST(CreateGoBat, MissingSetupShowsTheErrorScreenAndTouchesNothing) {
   const MissingSetup cases[] = {
-      {Scanner::LD, "", "C:\\NU", true},
-      {Scanner::LD, "CD", "", true},
-      {Scanner::LD, "CD", "C:\\NU", false},
-      {Scanner::CHKDSK, "CD", "C:\\NU", false},
-      {Scanner::CHKDSK, "", "", true},
+      {Scanner::LD, "", "C:\\NU", true, Result::SetupIncomplete},
+      {Scanner::LD, "CD", "", true, Result::SetupIncomplete},
+      {Scanner::LD, "CD", "C:\\NU", false, Result::ScannerNotFound},
+      {Scanner::CHKDSK, "CD", "C:\\NU", false, Result::ScannerNotFound},
+      {Scanner::CHKDSK, "", "", true, Result::SetupIncomplete},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drive_list + "|" + c.scanner_path);
@@ -82,7 +84,7 @@ TEST(CreateGoBat, MissingSetupShowsTheErrorScreenAndTouchesNothing) {
     std::filesystem::create_directories(g.host('D', "SUB"));
     g.dos->change_directory("D:\\SUB");
     g.device.text("x");
-    g.create(c.variant, c.drive_list, c.scanner_path);
+    EXPECT_EQ(g.create(c.variant, c.drive_list, c.scanner_path).result, c.result);
 
     EXPECT_TRUE(has_text(g.screen, 8, 37, "ERROR!", blinking(kYellow), kRed));
     EXPECT_TRUE(has_text(g.screen, 12, 16, "You must first run the Setup/Configuration Program", kBrightWhite, kRed));

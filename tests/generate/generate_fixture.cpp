@@ -107,8 +107,8 @@ std::vector<std::string> GenerateContext::scanner_args() const {
   return args;
 }
 
-std::optional<generate::WrittenGoBat> GenerateContext::create(shell::Scanner variant, const std::string& drive_list,
-                                                              const std::string& scanner_path) {
+generate::CreateOutcome GenerateContext::create(shell::Scanner variant, const std::string& drive_list,
+                                                const std::string& scanner_path) {
   values.drive_list = drive_list;
   values.scanner_path = scanner_path;
   screen::draw_panel(screen, 4, 1);
