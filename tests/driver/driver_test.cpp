@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/test_context.h"
+#include "support/go_bat_text.h"
 
 namespace pk::driver {
 namespace {
@@ -142,9 +143,7 @@ TEST(StartDirOnPath, GoWorksFromAnyDirectoryAtThePrompt) {
   fs::create_directories(t.host('C', "WORK"));
   fs::create_directories(t.host('C', "DOCS/REPORTS"));
   test::write_host_file(t.host('C', "WORK/GO.BAT"),
-                        "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n:REPORTS\r\nC:\r\n"
-                        "CD \\DOCS\\REPORTS\r\nGOTO END\r\n:--------\r\nECHO.\r\n"
-                        "ECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n");
+                        test::go_bat_text(test::go_bat_block("REPORTS", 'C', "\\DOCS\\REPORTS")));
   t.dos->set_search_path("C:\\BIN");
   put_start_dir_on_path(*t.dos, gobat::StartDirectory("C:\\WORK"));
   put_start_dir_on_path(*t.dos, gobat::StartDirectory("c:\\work"));  // already there

@@ -221,7 +221,7 @@ TEST(UpdateTooLong, DirectoriesTooLongForGoBatAreSaidInOneLine) {
     EXPECT_EQ(update.status.code, 0) << c.too_long;
     EXPECT_EQ(update.err, c.err) << c.too_long;
     EXPECT_EQ(file_bytes(world.work() / "GO.BAT"),
-              std::string(kHead) + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + kTrailer)
+              test::kGoBatHead + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + test::kGoBatTrailer)
         << c.too_long;
   }
 }
@@ -291,7 +291,7 @@ TEST_F(Progress, OnATerminalShowsTheDriveTheCountAndTheTotal) {
   EXPECT_NE(last.find(" s"), std::string::npos) << last;
   EXPECT_EQ(s.row_text(2), std::string(80, ' '));
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
-            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+            test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer);
 }
 
 TEST_F(Progress, QuietOnATerminalShowsNothing) {
@@ -304,7 +304,7 @@ TEST_F(Progress, QuietOnATerminalShowsNothing) {
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(s.bytes_read(), 0u) << s.screen_text();
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
-            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+            test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer);
 }
 
 TEST_F(Progress, OnAPipeNothingButErrors) {

@@ -16,6 +16,7 @@
 #include "screen/colours.h"
 #include "support/temp_dir.h"
 #include "support/tiny_disk.h"
+#include "support/go_bat_text.h"
 
 namespace pk::generate {
 namespace {
@@ -25,9 +26,7 @@ using namespace screen::colour;
 
 constexpr std::string_view kSuccess = "The GO.BAT file has been successfully created!";
 constexpr std::string_view kOldRecord = "; drives of the last Create/Update of GO.BAT\r\nD=/elsewhere\r\n";
-constexpr std::string_view kEmptyGoBat =
-    "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n"
-    ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+const std::string kEmptyGoBat = test::go_bat_text("");
 
 // A scanner that lists nothing: the listing it leaves takes no space.
 void install_silent_scanner(const test::GenerateContext& g) {

@@ -7,6 +7,7 @@
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
 #include "screen/colours.h"
+#include "support/go_bat_text.h"
 
 namespace pk::generate {
 namespace {
@@ -49,9 +50,9 @@ std::string blocks_for(char drive) {
 }
 
 std::string go_bat_for(std::string_view drives) {
-  std::string text = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-  for (char d : drives) text += blocks_for(d);
-  return text + ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+  std::string blocks;
+  for (char d : drives) blocks += blocks_for(d);
+  return test::go_bat_text(blocks);
 }
 
 std::vector<std::string> roots_of(std::string_view drives) {

@@ -16,6 +16,7 @@
 #include "dos/dos_fixture.h"
 #include "gobat/label_index.h"
 #include "gobat/label_search.h"
+#include "support/go_bat_text.h"
 
 namespace pk::dos {
 namespace {
@@ -28,9 +29,9 @@ constexpr int kBlocks = 3000;
 std::string label(int i) { return "DIR" + std::to_string(10000 + i); }
 
 std::string go_bat_text() {
-  std::string text = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-  for (int i = 0; i < kBlocks; ++i) text += ":" + label(i) + "\r\nC:\r\nCD \\" + label(i) + "\r\nGOTO END\r\n";
-  return text + ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+  std::string blocks;
+  for (int i = 0; i < kBlocks; ++i) blocks += test::go_bat_block(label(i), 'C', "\\" + label(i));
+  return test::go_bat_text(blocks);
 }
 
 // Writes bytes over the file where it stands: the same inode, as a shell's
