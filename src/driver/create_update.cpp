@@ -1,5 +1,6 @@
 #include "driver/create_update.h"
 
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "screen/colours.h"
 #include "shell/command_lines.h"
@@ -26,7 +27,7 @@ std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const gobat
 }
 
 generate::CreateOutcome run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written) {
-  screen::draw_panel(ctx.screen, kRed, kBlue);
+  frame::draw_panel(ctx.screen, kRed, kBlue);
   return generate::create_go_bat(ctx, shell::scanner_named(v.scanner_choice), v.start_dir, v.drive_list,
                                  v.scanner_path, v.current_drive, v.drive_ok, when_written);
 }
@@ -39,8 +40,8 @@ CreateUpdate create_update(Context& ctx, SharedValues& v) {
 }
 
 void show_update_running(screen::Screen& screen) {
-  screen::draw_panel(screen, kRed, kBlue);
-  screen::error_beep(screen);
+  frame::draw_panel(screen, kRed, kBlue);
+  frame::error_beep(screen);
   screen::put_lines(screen, kRed, kUpdateRunning);
   screen::wait_for_key(screen);
 }

@@ -11,6 +11,7 @@
 #include "drives/drive_screens.h"
 #include "driver/create_update.h"
 #include "driver/main_menu.h"
+#include "frame/look.h"
 #include "help/help.h"
 #include "screen/colours.h"
 #include "dos/field_reader.h"
@@ -27,7 +28,7 @@ namespace {
 
 using namespace screen::colour;
 
-void setup_panel(Context& ctx) { screen::draw_panel(ctx.screen, kCyan, kBlue); }
+void setup_panel(Context& ctx) { frame::draw_panel(ctx.screen, kCyan, kBlue); }
 
 // The screen of the drive list in force and, when asked for, the drive selection
 // menu; then the settings are saved.
@@ -83,8 +84,8 @@ void dispatch(Context& ctx, SharedValues& v) {
 
 // One pass of the main loop; false when the menu asked to be shown again.
 bool main_pass(Context& ctx, SharedValues& v) {
-  screen::draw_title_screen(ctx.screen);
-  screen::draw_panel(ctx.screen, kGreen, kBlue);
+  frame::draw_title_screen(ctx.screen);
+  frame::draw_panel(ctx.screen, kGreen, kBlue);
   main_menu(ctx, v.menu_choice);
   if (v.menu_choice >= 4) return false;
   dispatch(ctx, v);

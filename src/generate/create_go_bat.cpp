@@ -8,6 +8,7 @@
 
 #include "gobat/drive_record.h"
 #include "dos/error.h"
+#include "frame/look.h"
 #include "gobat/label_index.h"
 #include "generate/generate.h"
 #include "process/last_resort.h"
@@ -51,8 +52,8 @@ constexpr screen::PlacedText kSetupError[] = {
 };
 
 void show_setup_error(screen::Screen& screen) {
-  screen::draw_panel(screen, kRed, kBlue);
-  screen::error_beep(screen);
+  frame::draw_panel(screen, kRed, kBlue);
+  frame::error_beep(screen);
   screen::put_lines(screen, kRed, kSetupError);
   screen::wait_for_key(screen);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dos/error.h"
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "generate/listing_rules.h"
 #include "gobat/go_bat_format.h"
@@ -178,7 +179,7 @@ WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const gobat::Sta
   }
   if (when_written) when_written();
 
-  screen::error_beep(ctx.screen);
+  frame::error_beep(ctx.screen);
   screen::put_lines(ctx.screen, kRed, kSuccessScreen);
   show_too_long(ctx.screen, written.too_long);
   screen::wait_for_key(ctx.screen);

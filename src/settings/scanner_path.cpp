@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "frame/look.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "text/ascii.h"
@@ -99,7 +100,7 @@ void verify_scanner_path(Context& ctx, const gobat::StartDirectory& start_dir,
     screen::put_lines(ctx.screen, kCyan, kFoundLines);
     verification_flag = VerificationFlag::Found;
   } else {
-    screen::error_beep(ctx.screen);
+    frame::error_beep(ctx.screen);
     screen::put_lines(ctx.screen, kCyan, kNotFoundLines);
     verification_flag = VerificationFlag::NotFound;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "frame/look.h"
 #include "screen/colours.h"
 #include "dos/field_reader.h"
 #include "shell/command_lines.h"
@@ -87,8 +88,8 @@ void load_settings(Context& ctx, const gobat::StartDirectory& start_dir, std::st
 }
 
 void show_important_notice(screen::Screen& screen) {
-  screen::draw_title_screen(screen);
-  screen::draw_panel(screen, kBlue, kBlue);
+  frame::draw_title_screen(screen);
+  frame::draw_panel(screen, kBlue, kBlue);
   screen.play_tone(600, 5);
   screen::put_lines(screen, kBlue, kNoticeLines);
   screen::wait_for_key(screen);

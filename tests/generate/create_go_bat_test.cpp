@@ -4,6 +4,7 @@
 
 #include "process/signals.h"
 #include "frame/error_trap.h"
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
 #include "screen/colours.h"
@@ -253,7 +254,7 @@ TEST(CreateGoBat, DrivesLineIsCentredAndStaysOnItsRow) {
     SCOPED_TRACE(c.drive_list);
     Generating g("C");
     g.install_fake_scanner(Scanner::LD);
-    screen::draw_panel(g.screen, kRed, kBlue);
+    frame::draw_panel(g.screen, kRed, kBlue);
     const std::string row10 = row_text(g.screen, 10);
     g.device.text("x");
     g.create(Scanner::LD, c.drive_list);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "frame/look.h"
+
 namespace pk::test {
 
 void RecordingDevice::present(const screen::Grid& cells, int cursor_row, int cursor_col) {
@@ -111,7 +113,7 @@ generate::CreateOutcome GenerateContext::create(shell::Scanner variant, const st
                                                 const std::string& scanner_path) {
   values.drive_list = drive_list;
   values.scanner_path = scanner_path;
-  screen::draw_panel(screen, 4, 1);
+  frame::draw_panel(screen, 4, 1);
   return generate::create_go_bat(*ctx, variant, values.start_dir, values.drive_list, values.scanner_path,
                           values.current_drive, values.drive_ok);
 }

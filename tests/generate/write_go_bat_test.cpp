@@ -4,6 +4,7 @@
 
 #include "dos/error.h"
 #include "frame/error_trap.h"
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
 #include "screen/colours.h"
@@ -30,7 +31,7 @@ std::string crlf_lines(std::initializer_list<std::string_view> lines) {
 // as the writing phase finds the screen.
 struct Writing : test::GenerateContext {
   explicit Writing(const std::string& start = "C:\\WORK") : GenerateContext("CD", "", start) {
-    screen::draw_panel(screen, kRed, kBlue);
+    frame::draw_panel(screen, kRed, kBlue);
     screen::put_line(screen, 12, 26, kLightGreen, kRed, "  Scan of Drives Completed   ");
   }
   void listing(std::string_view bytes) { test::write_host_file(start_file("TEMP.FIL"), bytes); }
