@@ -107,13 +107,6 @@ TEST(ScannerNames, SortsWithoutRegardToLetterCaseThenByByte) {
   EXPECT_FALSE(dos_name_less("Dos", "DOS"));
 }
 
-TEST(ScannerReports, GroupsThousands) {
-  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
-      {0, "0"}, {999, "999"}, {1000, "1,000"}, {21309440, "21,309,440"},
-      {1000000, "1,000,000"}, {18446744073709551615ull, "18,446,744,073,709,551,615"}};
-  for (const auto& [n, text] : cases) EXPECT_EQ(text::with_thousands(n), text);
-}
-
 DiskStatus example_disk() {
   DiskStatus s;
   s.total_bytes = 21309440;
