@@ -102,9 +102,11 @@ generate::WrittenGoBat generate_go_bat(Headless& h) {
   }
   using Result = generate::CreateOutcome::Result;
   if (outcome.result == Result::SetupIncomplete) throw settings_incomplete(h.v);
-  if (outcome.result == Result::ScannerNotFound)
-    throw UpdateFailure{std::string(shell::scanner_file(shell::scanner_named(h.v.scanner_choice))) + " is not in " +
-                        utf8(h.v.scanner_path) + ", the scanner path of " + kSettingsFile + ": " + kRunSetup};
+  if (outcome.result == Result::ScannerNotFound) {
+    const std::string scanner(shell::scanner_file(shell::scanner_named(h.v.scanner_choice)));
+    throw UpdateFailure{scanner + " is not in " + utf8(h.v.scanner_path) + ", the scanner path of " + kSettingsFile +
+                        ": " + kRunSetup};
+  }
   return outcome.written;
 }
 
