@@ -112,7 +112,7 @@ Jump find_jump(const std::string& home_dir, std::string_view name, const std::op
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::LabelIndex::open);
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::open_go_bat_index);
   } catch (const dos::DosError&) {
     jump.outcome = Outcome::NoGoBat;
     return jump;
@@ -137,7 +137,7 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::LabelIndex::open);
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::open_go_bat_index);
   } catch (const dos::DosError&) {
     return std::nullopt;
   }

@@ -130,5 +130,24 @@ TEST_F(IndexChangedUnderTheReader, AnIndexCaughtHalfWrittenIsNotOpened) {
   }
 }
 
+class GoBatIndex : public ::testing::Test, public DosDrives {};
+
+// GOTO is handed GO.BAT's index alone: a batch file of another name is
+// searched itself, whatever stands beside it.
+TEST_F(GoBatIndex, OpensForGoBatAloneInAnyCase) {
+  struct Case {
+    const char* file;
+    const char* named;  // as the interpreter names it
+    bool opened;
+  };
+  for (const Case c : {Case{"GO.BAT", "C:\\GO.BAT", true}, Case{"GO.BAT", "c:\\go.bat", true},
+                       Case{"OTHER.BAT", "C:\\OTHER.BAT", false}, Case{"GOBAT.BAT", "C:\\GOBAT.BAT", false}}) {
+    put('C', c.file, go_bat_text());
+    const auto batch = dos->open_read(c.named);
+    ASSERT_TRUE(LabelIndex::make(*dos, c.named, batch->descriptor())) << c.named;
+    EXPECT_EQ(open_go_bat_index(*dos, c.named, batch->descriptor()) != nullptr, c.opened) << c.named;
+  }
+}
+
 }  // namespace
 }  // namespace pk::dos
