@@ -99,12 +99,14 @@ CommandOptions parse_setup(const std::vector<std::string>& args) {
     if (i + 1 >= args.size()) return setup_error(option + " needs a value");
     const auto value = setup_value(option, args[i + 1]);
     if (!value) {
-      return setup_error(option == "--scanner" ? "--scanner: '" + args[i + 1] + "' is neither LD nor CHKDSK"
-                                               : "--drives: '" + args[i + 1] + "' is not a list of drive letters A to Z, or *");
+      return setup_error(option == "--scanner"
+                             ? "--scanner: '" + args[i + 1] + "' is neither LD nor CHKDSK"
+                             : "--drives: '" + args[i + 1] + "' is not a list of drive letters A to Z, or *");
     }
     (option == "--scanner" ? options.scanner : options.drives) = *value;
   }
-  if (options.scanner.empty() || options.drives.empty()) return setup_error("--setup needs --scanner LD|CHKDSK and --drives LIST");
+  if (options.scanner.empty() || options.drives.empty())
+    return setup_error("--setup needs --scanner LD|CHKDSK and --drives LIST");
   return options;
 }
 

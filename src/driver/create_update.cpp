@@ -25,7 +25,7 @@ constexpr screen::PlacedText kUpdateRunning[] = {
 // A note that cannot be made fails nothing: GO.BAT is written.
 std::optional<std::string> note_start_dir(const Context& ctx, const SharedValues& v) {
   try {
-    return jump::note_recent_home(ctx.dos.host_path(v.start_dir));
+    return jump::note_recent_home(ctx.dos.host_path(v.start_dir.path()));
   } catch (const dos::DosError& error) {
     return dos::error_message(error.number());
   }
@@ -33,17 +33,15 @@ std::optional<std::string> note_start_dir(const Context& ctx, const SharedValues
 
 }  // namespace
 
-std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir) {
+std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const gobat::StartDirectory& start_dir) {
   return shell::try_take_update_lock(dos, start_dir);
 }
 
-std::optional<generate::WrittenGoBat> run_generator(Context& ctx, SharedValues& v,
-                                                    const std::function<void()>& when_written,
-                                                    std::optional<std::string>* not_noted) {
+generate::CreateOutcome run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written,
+                                      std::optional<std::string>* not_noted) {
   frame::draw_panel(ctx.screen, kRed, kBlue);
-  const auto scanner = v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
-  return generate::create_go_bat(ctx, scanner, v.start_dir, v.drive_list, v.scanner_path,
-                                 v.current_drive, v.drive_ok, [&] {
+  return generate::create_go_bat(ctx, shell::scanner_named(v.scanner_choice), v.start_dir, v.drive_list,
+                                 v.scanner_path, v.current_drive, v.drive_ok, [&] {
                                    const auto failure = note_start_dir(ctx, v);
                                    if (not_noted) *not_noted = failure;
                                    if (when_written) when_written();

@@ -11,6 +11,7 @@
 
 #include "dos/dos.h"
 #include "gobat/drive_record.h"
+#include "gobat/program_files.h"
 #include "dos/error.h"
 #include "dos/start_directory.h"
 #include "process/last_resort.h"
@@ -108,7 +109,8 @@ std::optional<std::string> go_bat_directory(const pk::driver::CommandOptions& op
 int run_jump(const pk::driver::CommandOptions& options) {
   const auto dir = go_bat_directory(options);
   if (!dir) return options.mode == pk::driver::Mode::Jump ? 1 : 0;
-  if (options.mode == pk::driver::Mode::Jump) return pk::jump::run_jump(*dir, options.words, drive_table_in_force(), std::cout, std::cerr);
+  if (options.mode == pk::driver::Mode::Jump)
+    return pk::jump::run_jump(*dir, options.words, drive_table_in_force(), std::cout, std::cerr);
   return pk::jump::run_complete(*dir, options.words.empty() ? "" : options.words.front(), std::cout);
 }
 
@@ -120,11 +122,12 @@ pk::dos::DriveTable update_drive_table(const pk::dos::WorkingDirectory& here) {
   if (std::getenv("DOSDRIVES") || here.path.empty()) return from_environment_named();
   const pk::jump::Home home(here.path);
   try {
-    if (auto recorded = pk::dos::read_drive_record(home.dos(), home.file(pk::dos::kDriveRecordName))) return *recorded;
+    if (auto recorded = pk::dos::read_drive_record(home.dos(), home.file(pk::gobat::kDriveRecordName)))
+      return *recorded;
   } catch (const DriveTableError& error) {
-    throw DriveTableError(std::string(pk::dos::kDriveRecordName) + ": " + error.what() + kRecordAdvice);
+    throw DriveTableError(std::string(pk::gobat::kDriveRecordName) + ": " + error.what() + kRecordAdvice);
   } catch (const pk::dos::DosError& error) {
-    throw DriveTableError(std::string(pk::dos::kDriveRecordName) + ": " + pk::dos::error_message(error.number()) +
+    throw DriveTableError(std::string(pk::gobat::kDriveRecordName) + ": " + pk::dos::error_message(error.number()) +
                           kRecordAdvice);
   }
   return from_environment_named();
@@ -145,7 +148,8 @@ int main(int argc, char** argv) {
       std::fputs(pk::driver::version_text(), stdout);
       return 0;
     case Mode::Usage:
-      std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(), options.with_usage ? pk::driver::usage_text() : "");
+      std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(),
+                   options.with_usage ? pk::driver::usage_text() : "");
       return 2;
     case Mode::Init:
       return pk::jump::run_init({options.shell, options.command, options.command_given, options.dir});

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "gobat/go_bat_format.h"
+
 namespace pk::generate {
 
 namespace {
@@ -86,7 +88,7 @@ std::optional<std::string_view> directory_path(shell::Scanner variant, std::stri
 void append_block(std::string& out, shell::Scanner variant, std::string_view path) {
   const bool root = is_root(variant, path);
   if (root)
-    out += ":\\";
+    out += gobat::kRootLabelLine;
   else
     append_label(out, path);
   out += kLineEnd;
@@ -96,7 +98,7 @@ void append_block(std::string& out, shell::Scanner variant, std::string_view pat
   else
     shell::append_cd_line(out, path);
   out += kLineEnd;
-  append_line(out, "GOTO END");
+  append_line(out, gobat::kBlockEndLine);
 }
 
 std::string_view progress_text(std::string_view path) {

@@ -2,7 +2,6 @@
 // Which items of the listing name a directory, and the block of GO.BAT that
 // each of them becomes.
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,21 +31,12 @@ class PassedOverNames {
   long count_ = 0;
 };
 
-// Appends the four lines of a directory's block, each ended by CR LF: the
-// label, the drive, the change of directory and GOTO END.
+// Appends the four lines of a directory's block in GO.BAT's format, each
+// ended by CR LF: the label, the drive, the change of directory and the end.
 void append_block(std::string& out, shell::Scanner variant, std::string_view path);
 
 // What the progress field shows of a path text: all of it, or its tail.
 inline constexpr std::size_t kProgressWidth = 40;
 std::string_view progress_text(std::string_view path);
-
-inline constexpr std::array<std::string_view, 3> kHeadLines = {
-    "@ECHO OFF",
-    "IF %1x==x GOTO --------",
-    "GOTO %1",
-};
-inline constexpr std::array<std::string_view, 5> kTrailerLines = {
-    ":--------", "ECHO.", "ECHO SYNTAX: GO directory", "ECHO.", ":END",
-};
 
 }  // namespace pk::generate

@@ -8,17 +8,17 @@
 #include "text/shown.h"
 #include "dos/dos.h"
 #include "gobat/drive_record.h"
+#include "gobat/go_bat_format.h"
 #include "gobat/label_index.h"
 #include "dos/error.h"
 #include "dos/paths.h"
 #include "jump/home.h"
 #include "text/ascii.h"
+#include "gobat/program_files.h"
 
 namespace pk::jump {
 
 namespace {
-
-constexpr std::string_view kReminderLabel = "--------";
 
 // The two lines after a label in a block that Create/Update wrote: the
 // drive ("C:") and the change of directory ("CD \WP51\MEMOS").
@@ -103,11 +103,11 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
                                                Jump& jump) {
   std::optional<dos::DriveTable> recorded;
   try {
-    recorded = dos::read_drive_record(home.dos(), home.file(dos::kDriveRecordName));
+    recorded = dos::read_drive_record(home.dos(), home.file(gobat::kDriveRecordName));
   } catch (const dos::DriveTableError& error) {
-    jump.detail = std::string(dos::kDriveRecordName) + ": " + error.what();
+    jump.detail = std::string(gobat::kDriveRecordName) + ": " + error.what();
   } catch (const dos::DosError& error) {
-    jump.detail = std::string(dos::kDriveRecordName) + ": " + dos::error_message(error.number());
+    jump.detail = std::string(gobat::kDriveRecordName) + ": " + dos::error_message(error.number());
   }
   if (!jump.detail.empty()) {
     jump.outcome = Outcome::Damaged;
@@ -129,7 +129,7 @@ Jump find_jump(const std::string& home_dir, std::string_view name, const std::op
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat), &dos::LabelIndex::open);
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::open_go_bat_index);
   } catch (const dos::DosError&) {
     jump.outcome = Outcome::NoGoBat;
     return jump;
@@ -155,11 +155,11 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat), &dos::LabelIndex::open);
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::open_go_bat_index);
   } catch (const dos::DosError&) {
     return std::nullopt;
   }
-  if (!go_bat->go_to(kReminderLabel)) return std::nullopt;
+  if (!go_bat->go_to(gobat::kReminderLabel)) return std::nullopt;
   // Only ECHO lines are shown, up to the next label: nothing of GO.BAT runs.
   std::vector<std::string> lines;
   while (const auto line = go_bat->next_line()) {
@@ -181,7 +181,8 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
   if (names.empty()) {
     const auto reminder = syntax_reminder(home_dir);
     if (!reminder) {
-      err << "There is no GO.BAT with a syntax reminder in " << text::shown(home_dir) << "; run Create/Update in PATHKITE\n";
+      err << "There is no GO.BAT with a syntax reminder in " << text::shown(home_dir)
+          << "; run Create/Update in PATHKITE\n";
       return 1;
     }
     for (const std::string& line : *reminder) out << line << '\n';
@@ -191,7 +192,7 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
   if (jump.drive_moved) err << moved_drive_sentence(jump);
   const bool drives_followed = jump.outcome == Outcome::Found || jump.outcome == Outcome::Gone;
   if (jump.no_record && drives_followed) {
-    err << "GO.BAT has no drive record (" << dos::kDriveRecordName << "); following the drives in force\n";
+    err << "GO.BAT has no drive record (" << gobat::kDriveRecordName << "); following the drives in force\n";
   }
   switch (jump.outcome) {
     case Outcome::Found:

@@ -14,10 +14,6 @@
 
 namespace pk::jump {
 
-// The batch file that the go command reads, in the directory where
-// PATHKITE keeps its files.
-inline constexpr std::string_view kGoBat = "GO.BAT";
-
 enum class Outcome {
   Found,          // host_dir is where GO NAME leads
   LabelNotFound,  // no block carries the name

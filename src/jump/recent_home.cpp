@@ -137,7 +137,9 @@ std::optional<std::string> note_recent_home(const std::string& host_dir) {
 
 RecentHome recent_home() {
   const std::string dir = state_directory();
-  if (dir.empty()) return {{}, "neither XDG_STATE_HOME nor HOME is set, so no recent GO.BAT can be found: " + std::string(kHowToMakeOne)};
+  if (dir.empty())
+    return {{},
+            "neither XDG_STATE_HOME nor HOME is set, so no recent GO.BAT can be found: " + std::string(kHowToMakeOne)};
   const std::string path = dir + "/" + kNoteName;
   int error = 0;
   const auto text = read_note(path, error);

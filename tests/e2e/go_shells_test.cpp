@@ -11,19 +11,15 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "support/go_bat_text.h"
 
 namespace pk::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-constexpr std::string_view kTrailer = ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+using test::go_bat_block;
 
-std::string block(std::string_view label, char drive, std::string_view path) {
-  const std::string cd = path.find(' ') == std::string_view::npos ? std::string(path) : "\"" + std::string(path) + "\"";
-  return ":" + std::string(label) + "\r\n" + drive + ":\r\nCD " + cd + "\r\nGOTO END\r\n";
-}
 
 std::string pathkite() { return (fs::path(PK_BUILD_DIR) / "pathkite").string(); }
 
@@ -34,10 +30,11 @@ class GoInShell : public ::testing::TestWithParam<std::string> {
     fs::create_directories(d1() / "DATA");
     fs::create_directories(d2() / "DATA");
     fs::create_directories(home_.path() / ".config");
-    test::write_host_file(c() / "PK/GO.BAT", std::string(kHead) + block("DOS", 'C', "\\DOS") +
-                                                 block("MEMOS", 'C', "\\WP51\\MEMOS") + block("MY TOOLS", 'C', "\\MY TOOLS") +
-                                                 block("M\x81ller", 'C', "\\M\x81LLER") + block("DATA", 'D', "\\DATA") +
-                                                 std::string(kTrailer));
+    test::write_host_file(c() / "PK/GO.BAT",
+                          test::go_bat_text(go_bat_block("DOS", 'C', "\\DOS") + go_bat_block("MEMOS", 'C', "\\WP51\\MEMOS") +
+                                            go_bat_block("MY TOOLS", 'C', "\\MY TOOLS") +
+                                            go_bat_block("M\x81ller", 'C', "\\M\x81LLER") +
+                                            go_bat_block("DATA", 'D', "\\DATA")));
     // The scan saw D: on d1; the table in force now puts it on d2.
     test::write_host_file(c() / "PK/PATHKITE.DRV", "; drives\r\nC=" + c().string() + "\r\nD=" + d1().string() + "\r\n");
 
@@ -124,7 +121,7 @@ TEST_P(GoInShell, JumpsAndSaysWhatIsWrong) {
 // --dir always wins; with no note yet, one line says how to make one.
 TEST_P(GoInShell, FindsTheGoBatOfTheMostRecentCreateUpdateFromAnywhere) {
   fs::create_directories(c() / "OTHER");
-  test::write_host_file(c() / "OTHER/GO.BAT", std::string(kHead) + block("MEMOS", 'C', "\\DOS") + std::string(kTrailer));
+  test::write_host_file(c() / "OTHER/GO.BAT", test::go_bat_text(go_bat_block("MEMOS", 'C', "\\DOS")));
   test::write_host_file(c() / "OTHER/PATHKITE.DRV", "; drives\r\nC=" + c().string() + "\r\nD=" + d2().string() + "\r\n");
   ASSERT_TRUE(run("cd " + d1().string(), 1, 0, d1()));
   set_up_line();
@@ -211,14 +208,14 @@ bool holds_a_file_named_pwn(const fs::path& dir) {
 // Outside quotes, inside single and inside double quotes, Tab puts each name
 // on the line so that Enter runs go with that one name, and nothing else.
 TEST_P(GoInShell, TabPutsAHostileNameOnTheLineAsOneWord) {
-  std::string go_bat(kHead);
+  std::string go_bat(test::kGoBatHead);
   for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
     const std::string target = "T" + std::to_string(i);
     fs::create_directories(c() / target);
-    go_bat += block(kHostileNames[i].name, 'C', "\\" + target);
-    if (!kHostileNames[i].label_read.empty()) go_bat += block(kHostileNames[i].label_read, 'C', "\\" + target);
+    go_bat += go_bat_block(kHostileNames[i].name, 'C', "\\" + target);
+    if (!kHostileNames[i].label_read.empty()) go_bat += go_bat_block(kHostileNames[i].label_read, 'C', "\\" + target);
   }
-  test::write_host_file(c() / "PK/GO.BAT", go_bat + std::string(kTrailer));
+  test::write_host_file(c() / "PK/GO.BAT", go_bat + test::kGoBatTrailer);
   set_up_line();
   const std::string status = shell() == "fish" ? "$status" : "$?";
   int step = 0;

@@ -222,7 +222,7 @@ TEST(UpdateTooLong, DirectoriesTooLongForGoBatAreSaidInOneLine) {
     EXPECT_EQ(update.status.code, 0) << c.too_long;
     EXPECT_EQ(update.err, c.err) << c.too_long;
     EXPECT_EQ(file_bytes(world.work() / "GO.BAT"),
-              std::string(kHead) + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + kTrailer)
+              test::kGoBatHead + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + test::kGoBatTrailer)
         << c.too_long;
   }
 }
@@ -266,7 +266,7 @@ TEST(UpdatePassedOver, PathsTooLongAndNamesLeftOutShareTheirLine) {
             "pathkite: 3 passed over: 1 directory whose path is too long for a line of GO.BAT, and 2 names that DOS "
             "cannot carry (a character outside code page 437 or a control character, a blank at the end, a label of "
             "GO.BAT's own)\n");
-  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), std::string(kHead) + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + kTrailer);
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), test::go_bat_text(":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n"));
 }
 
 // Progress: on a terminal the drive and the count while the scan runs, and
@@ -334,7 +334,7 @@ TEST_F(Progress, OnATerminalShowsTheDriveTheCountAndTheTotal) {
   EXPECT_NE(last.find(" s"), std::string::npos) << last;
   EXPECT_EQ(s.row_text(2), std::string(80, ' '));
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
-            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+            test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer);
 }
 
 TEST_F(Progress, QuietOnATerminalShowsNothing) {
@@ -347,7 +347,7 @@ TEST_F(Progress, QuietOnATerminalShowsNothing) {
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(s.bytes_read(), 0u) << s.screen_text();
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
-            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+            test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer);
 }
 
 TEST_F(Progress, OnAPipeNothingButErrors) {
