@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "dos/error.h"
+#include "gobat/program_files.h"
 #include "jump/chooser.h"
 #include "jump/directory_list.h"
 #include "jump/go_command.h"
@@ -69,7 +70,7 @@ Choice choose_on_terminal(const std::string& home_dir, std::string_view text, co
   const Home home(home_dir);
   std::unique_ptr<dos::InputFile> go_bat;
   try {
-    go_bat = home.dos().open_read(home.file(kGoBat));
+    go_bat = home.dos().open_read(home.file(gobat::kGoBatName));
   } catch (const dos::DosError&) {
     return Choice{Choice::Kind::NoGoBat, {}, {}, 0};
   }

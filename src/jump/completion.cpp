@@ -6,12 +6,14 @@
 
 #include "text/cp437.h"
 #include "dos/error.h"
+#include "gobat/go_bat_format.h"
 #include "gobat/label_index.h"
 #include "dos/paths.h"
 #include "jump/go_blocks.h"
 #include "jump/go_command.h"
 #include "jump/go_name.h"
 #include "jump/home.h"
+#include "gobat/program_files.h"
 
 namespace pk::jump {
 
@@ -22,8 +24,6 @@ constexpr std::size_t kMostCandidates = 1000;
 // The labels looked at for a word with parents, most of which the parents
 // may rule out.
 constexpr std::size_t kMostLabelsLookedAt = 4 * kMostCandidates;
-
-bool is_end_label(std::string_view label) { return label == "--------" || dos::dos_names_equal(label, "END"); }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -36,18 +36,18 @@ struct OpenGoBat {
 std::optional<OpenGoBat> open_go_bat(const Home& home) {
   OpenGoBat open;
   try {
-    open.file = home.dos().open_read(home.file(kGoBat));
+    open.file = home.dos().open_read(home.file(gobat::kGoBatName));
   } catch (const dos::DosError&) {
     return std::nullopt;
   }
-  open.index = dos::LabelIndex::current(home.dos(), home.file(kGoBat), open.file->descriptor());
+  open.index = dos::LabelIndex::current(home.dos(), home.file(gobat::kGoBatName), open.file->descriptor());
   return open;
 }
 
 std::vector<std::string> labels_of(const OpenGoBat& go_bat, std::string_view prefix, std::size_t limit) {
   std::vector<std::string> labels =
       dos::complete_label(go_bat.index.get(), go_bat.file->descriptor(), prefix, limit + 2);
-  std::erase_if(labels, is_end_label);
+  std::erase_if(labels, [](std::string_view label) { return gobat::is_reserved_label(label); });
   if (labels.size() > limit) labels.resize(limit);
   return labels;
 }

@@ -9,6 +9,7 @@
 #include "text/shown.h"
 #include "dos/dos.h"
 #include "gobat/drive_record.h"
+#include "gobat/go_bat_format.h"
 #include "gobat/label_index.h"
 #include "dos/error.h"
 #include "dos/paths.h"
@@ -19,12 +20,31 @@
 #include "jump/home.h"
 #include "jump/label_hints.h"
 #include "text/ascii.h"
+#include "gobat/program_files.h"
 
 namespace pk::jump {
 
 namespace {
 
-constexpr std::string_view kReminderLabel = "--------";
+// Whether the block's drive stands elsewhere in the table in force than in
+// the one followed, and so would send GO NAME there.
+void note_moved_drive(const dos::DriveTable& followed, const std::optional<dos::DriveTable>& in_force,
+                      char drive, Jump& jump) {
+  if (!in_force || followed.root(drive) == in_force->root(drive)) return;
+  jump.drive_moved = true;
+  jump.drive = drive;
+  jump.recorded_root = followed.root(drive);
+  jump.in_force_root = in_force->root(drive);
+}
+
+// The sentence for a drive that moved since the scan.
+std::string moved_drive_sentence(const Jump& jump) {
+  const std::string drive = std::string(1, jump.drive) + ":";
+  const std::string now = jump.in_force_root.empty() ? "is in no drive table now"
+                                                     : "stands for " + text::shown(jump.in_force_root) + " now";
+  return "Drive " + drive + " " + now + ", but stood for " + text::shown(jump.recorded_root) +
+         " when GO.BAT was made, so go follows GO.BAT's drive " + drive + ".\n";
+}
 
 // Changes to the block's drive and directory as the interpreter does;
 // what is missing makes the jump Gone.
@@ -55,26 +75,29 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
                                                Jump& jump) {
   std::optional<dos::DriveTable> recorded;
   try {
-    recorded = dos::read_drive_record(home.dos(), home.file(dos::kDriveRecordName));
+    recorded = dos::read_drive_record(home.dos(), home.file(gobat::kDriveRecordName));
   } catch (const dos::DriveTableError& error) {
-    jump.detail = std::string(dos::kDriveRecordName) + ": " + error.what();
+    jump.detail = std::string(gobat::kDriveRecordName) + ": " + error.what();
   } catch (const dos::DosError& error) {
-    jump.detail = std::string(dos::kDriveRecordName) + ": " + dos::error_message(error.number());
+    jump.detail = std::string(gobat::kDriveRecordName) + ": " + dos::error_message(error.number());
   }
   if (!jump.detail.empty()) {
     jump.outcome = Outcome::Damaged;
     return std::nullopt;
   }
-  if (recorded) {
-    jump.drives_differ = in_force && !dos::same_drives(*recorded, *in_force);
-    return recorded;
-  }
+  if (recorded) return recorded;
   jump.no_record = true;
   if (!in_force) {
     jump.outcome = Outcome::Damaged;
     jump.detail = "DOSDRIVES is malformed, and GO.BAT has no drive record to follow";
   }
   return in_force;
+}
+
+// The drive of the block reached (or gone), when it moved since the scan.
+void note_drive_of_reached(const dos::DriveTable& followed, const std::optional<dos::DriveTable>& in_force, Jump& jump) {
+  const bool reached = jump.outcome == Outcome::Found || jump.outcome == Outcome::Gone;
+  if (reached && !jump.no_record && !jump.dos_dir.empty()) note_moved_drive(followed, in_force, jump.dos_dir.front(), jump);
 }
 
 // Where the shell stands, as a DOS path of the drives followed.
@@ -122,7 +145,7 @@ Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::opt
   const Home home(home_dir);
   std::unique_ptr<dos::InputFile> go_bat;
   try {
-    go_bat = home.dos().open_read(home.file(kGoBat));
+    go_bat = home.dos().open_read(home.file(gobat::kGoBatName));
   } catch (const dos::DosError&) {
     jump.outcome = Outcome::NoGoBat;
     return jump;
@@ -131,10 +154,11 @@ Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::opt
   if (!drives) return jump;
   const GoName name = parse_go_name(query.word);
   if (name.label.empty()) return jump;
-  const auto index = dos::LabelIndex::open(home.dos(), home.file(kGoBat), go_bat->descriptor());
+  const auto index = dos::LabelIndex::open(home.dos(), home.file(gobat::kGoBatName), go_bat->descriptor());
   std::vector<Block> blocks = blocks_of_label(index.get(), go_bat->descriptor(), name.label);
   std::erase_if(blocks, [&](const Block& block) { return !block_matches(name, block); });
   follow_in_go_order(*drives, blocks, query, jump);
+  note_drive_of_reached(*drives, in_force, jump);
   return jump;
 }
 
@@ -147,6 +171,7 @@ Jump find_block_jump(const std::string& home_dir, const Block& block, const std:
   const auto drives = drives_for_jump(Home(home_dir), in_force, jump);
   if (!drives) return jump;
   follow_block(*drives, block, jump);
+  note_drive_of_reached(*drives, in_force, jump);
   jump.count = 1;
   jump.place = jump.outcome == Outcome::Found ? 1 : 0;
   return jump;
@@ -156,11 +181,11 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat), &dos::LabelIndex::open);
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::open_go_bat_index);
   } catch (const dos::DosError&) {
     return std::nullopt;
   }
-  if (!go_bat->go_to(kReminderLabel)) return std::nullopt;
+  if (!go_bat->go_to(gobat::kReminderLabel)) return std::nullopt;
   // Only ECHO lines are shown, up to the next label: nothing of GO.BAT runs.
   std::vector<std::string> lines;
   while (const auto line = go_bat->next_line()) {
@@ -206,7 +231,7 @@ constexpr std::size_t kMostHints = 5;
 std::vector<std::string> hints_for(const std::string& home_dir, std::string_view word) {
   const Home home(home_dir);
   try {
-    const auto go_bat = home.dos().open_read(home.file(kGoBat));
+    const auto go_bat = home.dos().open_read(home.file(gobat::kGoBatName));
     return labels_like(go_bat->descriptor(), parse_go_name(text::utf8_to_cp437_lenient(word)).label, kMostHints);
   } catch (const dos::DosError&) {
     return {};
@@ -216,12 +241,10 @@ std::vector<std::string> hints_for(const std::string& home_dir, std::string_view
 }
 
 void say_drives(const Jump& jump, std::ostream& err) {
-  if (jump.drives_differ) {
-    err << "The drives in force differ from those of GO.BAT's last Create/Update; following GO.BAT's\n";
-  }
+  if (jump.drive_moved) err << moved_drive_sentence(jump);
   const bool drives_followed = jump.outcome == Outcome::Found || jump.outcome == Outcome::Gone;
   if (jump.no_record && drives_followed) {
-    err << "GO.BAT has no drive record (" << dos::kDriveRecordName << "); following the drives in force\n";
+    err << "GO.BAT has no drive record (" << gobat::kDriveRecordName << "); following the drives in force\n";
   }
 }
 

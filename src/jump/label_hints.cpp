@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gobat/go_bat_format.h"
 #include "gobat/label_search.h"
 #include "dos/paths.h"
 #include "jump/go_name.h"
@@ -9,8 +10,6 @@
 namespace pk::jump {
 
 namespace {
-
-bool is_end_label(std::string_view label) { return label == "--------" || dos::dos_names_equal(label, "END"); }
 
 void add_once(std::vector<std::string>& found, std::string_view label, std::size_t most) {
   if (found.size() >= most) return;
@@ -25,7 +24,7 @@ std::vector<std::string> labels_like(int fd, std::string_view part, std::size_t 
   const std::string folded_part = go_folded(part);
   if (folded_part.empty() || most == 0) return {};
   dos::for_each_label(fd, [&](std::string_view label, const dos::LabelLine&) {
-    if (is_end_label(label) || starting.size() >= most) return;
+    if (gobat::is_reserved_label(label) || starting.size() >= most) return;
     const auto at = go_folded(label).find(folded_part);
     if (at == 0 && label.size() != part.size()) add_once(starting, label, most);
     if (at != 0 && at != std::string::npos) add_once(holding, label, most);

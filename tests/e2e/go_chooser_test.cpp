@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "support/go_bat_text.h"
 
 namespace pk::e2e {
 namespace {
@@ -19,19 +20,16 @@ constexpr int kRed = 4;
 constexpr int kYellow = 14;
 constexpr int kBrightWhite = 15;
 
-std::string block(std::string_view label, std::string_view path) {
-  return ":" + std::string(label) + "\r\nC:\r\nCD " + std::string(path) + "\r\nGOTO END\r\n";
-}
+std::string block(std::string_view label, std::string_view path) { return test::go_bat_block(label, 'C', path); }
 
 class GoChooser : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     for (const char* dir : {"PK", "A/SRC", "PROJ/SERVER/SRC", "PROJ/SRCLIB", "DOCS"}) fs::create_directories(c() / dir);
-    test::write_host_file(c() / "PK/GO.BAT", "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n" +
-                                                 block("SRC", "\\A\\SRC") + block("PROJ", "\\PROJ") +
-                                                 block("SERVER", "\\PROJ\\SERVER") + block("SRC", "\\PROJ\\SERVER\\SRC") +
-                                                 block("SRCLIB", "\\PROJ\\SRCLIB") + block("DOCS", "\\DOCS") +
-                                                 ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n");
+    test::write_host_file(c() / "PK/GO.BAT", test::go_bat_text(block("SRC", "\\A\\SRC") + block("PROJ", "\\PROJ") +
+                                                              block("SERVER", "\\PROJ\\SERVER") +
+                                                              block("SRC", "\\PROJ\\SERVER\\SRC") +
+                                                              block("SRCLIB", "\\PROJ\\SRCLIB") + block("DOCS", "\\DOCS")));
     Launch launch;
     launch.program = "/usr/bin/env";
     launch.cwd = c() / "PK";
@@ -44,10 +42,11 @@ class GoChooser : public ::testing::TestWithParam<std::string> {
     if (shell() == "zsh") launch.args = {"zsh", "-f", "-i"};
     if (shell() == "fish") launch.args = {"fish", "--no-config", "-i"};
     session_ = std::make_unique<PtySession>(launch);
+    const std::string init = pk + " --init " + shell() + " --dir " + (c() / "PK").string();
     if (shell() == "fish") {
-      s().send(pk + " --init fish | source\r");
+      s().send(init + " | source\r");
     } else {
-      s().send("eval \"$(" + pk + " --init " + shell() + ")\"\r");
+      s().send("eval \"$(" + init + ")\"\r");
     }
   }
 

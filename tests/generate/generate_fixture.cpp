@@ -78,7 +78,7 @@ GenerateContext::GenerateContext(const std::string& letters, const std::string& 
                                  const std::string& start_directory)
     : GenerateDrives(letters, missing, start_directory), ProgramFixture(start()) {
   setenv("PK_SCAN_LOG", (outside.path() / "scan.log").c_str(), 1);
-  values.start_dir = start_dir;
+  values.start_dir = gobat::StartDirectory(start_dir);
 }
 
 std::filesystem::path GenerateContext::start_file(const std::string& name) const {
@@ -109,8 +109,8 @@ std::vector<std::string> GenerateContext::scanner_args() const {
   return args;
 }
 
-std::optional<generate::WrittenGoBat> GenerateContext::create(shell::Scanner variant, const std::string& drive_list,
-                                                              const std::string& scanner_path) {
+generate::CreateOutcome GenerateContext::create(shell::Scanner variant, const std::string& drive_list,
+                                                const std::string& scanner_path) {
   values.drive_list = drive_list;
   values.scanner_path = scanner_path;
   frame::draw_panel(screen, 4, 1);
