@@ -10,6 +10,7 @@
 #include <string>
 
 #include "jump/chooser.h"
+#include "support/go_bat_text.h"
 #include "support/temp_dir.h"
 
 namespace pk::jump {
@@ -18,12 +19,12 @@ namespace {
 namespace k = screen::keys;
 
 DirectoryList forty_directories(const test::TempDir& dir) {
-  std::string text;
+  std::string blocks;
   for (int i = 0; i < 40; ++i) {
     const std::string name = (i % 2 == 0 ? "EVEN" : "ODD") + std::to_string(i);
-    text += ":" + name + "\r\nC:\r\nCD \\" + name + "\r\nGOTO END\r\n";
+    blocks += test::go_bat_block(name, 'C', "\\" + name);
   }
-  test::write_host_file(dir.path() / "GO.BAT", text);
+  test::write_host_file(dir.path() / "GO.BAT", test::go_bat_text(blocks));
   const int fd = ::open((dir.path() / "GO.BAT").c_str(), O_RDONLY | O_CLOEXEC);
   DirectoryList list = DirectoryList::read(fd, SkipList::standard());
   ::close(fd);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jump/directory_list.h"
+#include "support/go_bat_text.h"
 #include "support/temp_dir.h"
 
 namespace pk::jump {
@@ -46,13 +47,9 @@ const std::vector<Row> kRows = {
 };
 
 std::string go_bat_of(const std::vector<Row>& rows) {
-  std::string text = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-  for (const Row& row : rows) {
-    const bool blank = row.path.find(' ') != std::string::npos;
-    text += ":" + row.label + "\r\n" + row.drive + ":\r\nCD " + (blank ? "\"" + row.path + "\"" : row.path) +
-            "\r\nGOTO END\r\n";
-  }
-  return text + ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+  std::string blocks;
+  for (const Row& row : rows) blocks += test::go_bat_block(row.label, row.drive, row.path);
+  return test::go_bat_text(blocks);
 }
 
 std::string upper(std::string text) {

@@ -15,6 +15,7 @@
 #include "dos/dos_fixture.h"
 #include "gobat/label_index.h"
 #include "jump/go_command.h"
+#include "support/go_bat_text.h"
 #include "text/cp437.h"
 
 namespace pk::jump {
@@ -22,9 +23,6 @@ namespace {
 
 using test::dosfix::DosDrives;
 namespace fs = std::filesystem;
-
-constexpr std::string_view kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-constexpr std::string_view kTrailer = ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
 
 // A block of GO.BAT (label and path in CP437), and whether its directory
 // is there.
@@ -129,12 +127,12 @@ class GoNext : public ::testing::Test, public DosDrives {
     fs::remove_all(d_root.path());
     fs::create_directories(host('C', "PK"));
     fs::create_directories(host('D'));
-    std::string go_bat(kHead);
+    std::string blocks;
     for (const Row& row : c.rows) {
-      go_bat += ":" + row.label + "\r\n" + row.drive + ":\r\nCD " + row.path + "\r\nGOTO END\r\n";
+      blocks += test::go_bat_block(row.label, row.drive, row.path);
       if (row.there) fs::create_directories(host_of(row));
     }
-    put('C', "PK/GO.BAT", go_bat + std::string(kTrailer));
+    put('C', "PK/GO.BAT", test::go_bat_text(blocks));
   }
 
   Jump go(const Query& q, const std::optional<std::string>& here) const {
