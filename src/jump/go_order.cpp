@@ -24,10 +24,20 @@ std::vector<std::string> folded_names(std::string_view list) {
   return names;
 }
 
-// True when the names of the path `inner` begin with those of `outer`.
-bool lies_within(const std::vector<std::string_view>& inner, const std::vector<std::string_view>& outer) {
-  return outer.size() <= inner.size() &&
-         std::equal(outer.begin(), outer.end(), inner.begin(), [](auto a, auto b) { return go_names_equal(a, b); });
+// True when the directory `outer` ("\\PROJ", or "\\" for the root) is
+// `inner` or holds it, compared as go compares names; no copy is made, as
+// this runs for every block of a name.
+bool lies_within(std::string_view inner, std::string_view outer) {
+  while (outer.size() > 1 && outer.back() == '\\') outer.remove_suffix(1);
+  if (outer == "\\") return inner.starts_with('\\');
+  if (inner.size() < outer.size() || !go_names_equal(inner.substr(0, outer.size()), outer)) return false;
+  return inner.size() == outer.size() || inner[outer.size()] == '\\';
+}
+
+// How deep a directory lies: its names.
+std::size_t depth_of(std::string_view directory) {
+  return static_cast<std::size_t>(std::count(directory.begin(), directory.end(), '\\')) -
+         (directory.ends_with('\\') ? 1 : 0) + (directory.starts_with('\\') ? 0 : 1);
 }
 
 }  // namespace
@@ -69,16 +79,15 @@ std::vector<std::size_t> go_order(const std::vector<Block>& blocks, const SkipLi
 
 std::optional<std::size_t> standing_place(const std::vector<Block>& blocks, const std::vector<std::size_t>& order,
                                           const Standing& here) {
-  const std::vector<std::string_view> where = directory_names(here.directory);
   std::optional<std::size_t> place;
   std::size_t depth = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
     const Block& block = blocks[order[k]];
-    if (block.drive != here.drive) continue;
-    const std::vector<std::string_view> names = directory_names(block.directory);
-    if (lies_within(where, names) && (!place || names.size() > depth)) {
+    if (block.drive != here.drive || !lies_within(here.directory, block.directory)) continue;
+    const std::size_t block_depth = depth_of(block.directory);
+    if (!place || block_depth > depth) {
       place = k;
-      depth = names.size();
+      depth = block_depth;
     }
   }
   return place;
