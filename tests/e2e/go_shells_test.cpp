@@ -138,6 +138,12 @@ TEST_P(GoInShell, GoesOnToTheNextOfTheSameNameAndNarrowsByAParent) {
   EXPECT_TRUE(shows("go -- -NAME"));
   ASSERT_TRUE(run("go a//src", 10, 0, c() / "A/SRC"));
   ASSERT_TRUE(run("go '$(touch PWNED)/src'", 11, 1, c() / "A/SRC"));
+  // Patterns and parts that name nothing are lookups that find nothing.
+  ASSERT_TRUE(run("go '*/src'", 12, 1, c() / "A/SRC"));
+  ASSERT_TRUE(run("go ../src", 13, 1, c() / "A/SRC"));
+  ASSERT_TRUE(run("go /", 14, 1, c() / "A/SRC"));
+  ASSERT_TRUE(run("go '; touch PWNED'/src", 15, 1, c() / "A/SRC"));
+  ASSERT_TRUE(run("go -i '$(touch PWNED)' </dev/null", 16, 1, c() / "A/SRC"));
   EXPECT_FALSE(holds_a_file_named_pwn(world_.path()));
   s().send("go proj/s\t");
   ASSERT_TRUE(shows("go proj/SRC"));
