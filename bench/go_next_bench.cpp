@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
   bool pass = true;
 
   std::printf("%ld blocks, %d of them labelled src; %d runs each, medians\n\n", blocks, 10 * projects, rounds);
-  std::printf("| index | go src (first) | go src again (next) | go p500/src | grep -m1 -n -x -F ':src\\r' | peak KiB go |\n");
+  std::printf(
+      "| index | go src (first) | go src again (next) | go p500/src | grep -m1 -n -x -F ':src\\r' | peak KiB go |\n");
   std::printf("|---|---|---|---|---|---|\n");
   const std::string first_dir = (root / "home/ann/work/p000/src").string();
   for (const bool indexed : {false, true}) {

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "screen/colours.h"
 #include "frame/look.h"
 #include "frame/menu.h"
+#include "screen/colours.h"
 #include "text/ascii.h"
+#include "text/numbers.h"
 
 namespace pk::jump {
 
@@ -35,9 +36,7 @@ std::pair<std::string, std::size_t> shown_path(std::string path) {
   return {" " + path, label_at + 1};
 }
 
-bool is_typed_character(screen::Key key) {
-  return !key.extended && key.code >= 32 && key.code != 127;
-}
+bool is_typed_character(screen::Key key) { return !key.extended && key.code >= 32 && key.code != 127; }
 
 }  // namespace
 
@@ -108,7 +107,9 @@ void Chooser::draw(screen::Screen& screen) const {
   field.push_back(static_cast<char>(kCursorGlyph));
   screen::put_line(screen, kTextRow, 11, kBrightWhite, kBlack, text::padded(field, kTextWidth));
   for (int row = 0; row < kRows; ++row) draw_row(screen, kFirstRow + row, top_ + static_cast<std::size_t>(row));
-  const std::string count = matches_.empty() ? "no directory" : std::to_string(bar_ + 1) + " of " + std::to_string(matches_.size());
+  const std::string count = matches_.empty()
+                                ? "no directory"
+                                : text::with_thousands(bar_ + 1) + " of " + text::with_thousands(matches_.size());
   screen::put_line(screen, kFirstRow + kRows, kLeft, kLightCyan, kBlue, text::right_aligned(count, kWidth));
   screen::put_line(screen, kHelpRow, 9, kLightGreen, kBlue, kHelp);
 }

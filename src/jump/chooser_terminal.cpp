@@ -46,8 +46,8 @@ Choice no_terminal(std::string why) {
 }
 
 Choice run_on(int tty, const DirectoryList& list, std::string_view text) {
-  auto opening = screen::TerminalDevice::open(tty, tty, std::getenv("TERM"),
-                                              screen::TerminalDevice::Leaving::ScreenBefore);
+  auto opening =
+      screen::TerminalDevice::open(tty, tty, std::getenv("TERM"), screen::TerminalDevice::Leaving::ScreenBefore);
   if (!opening.device) return no_terminal(opening.error);
   Choice choice;
   try {

@@ -1,8 +1,7 @@
 #include "jump/directory_list.h"
 
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -99,8 +98,8 @@ class DirectoryList::Builder {
  private:
   void add(const Block& block) {
     const std::string_view dir = block.directory;
-    while (!chain_.empty() &&
-           (block.drive != chain_drive_ || !holds_directory(std::string_view(chain_path_).substr(0, chain_.back().second), dir))) {
+    while (!chain_.empty() && (block.drive != chain_drive_ ||
+                               !holds_directory(std::string_view(chain_path_).substr(0, chain_.back().second), dir))) {
       chain_.pop_back();
     }
     std::string_view tail = dir;
@@ -112,7 +111,8 @@ class DirectoryList::Builder {
     if (tail.size() > kLongestTail) return;
     const auto index = static_cast<std::uint32_t>(list_.drives_.size());
     list_.labels_.append(label_).push_back('\n');
-    for (const char c : label_) list_.folded_.push_back(static_cast<char>(text::cp437_upper(static_cast<unsigned char>(c))));
+    for (const char c : label_)
+      list_.folded_.push_back(static_cast<char>(text::cp437_upper(static_cast<unsigned char>(c))));
     list_.folded_.push_back('\n');
     list_.starts_.push_back(static_cast<std::uint32_t>(list_.labels_.size()));
     list_.parents_.push_back(parent);
@@ -137,7 +137,8 @@ class DirectoryList::Builder {
     if (list_.skipped_[parent] != 0) return true;
     const std::string_view above = std::string_view(chain_path_).substr(0, chain_.back().second);
     if (skip_.holds(above.substr(above.rfind('\\') + 1))) return true;
-    return tail.find('\\') != std::string_view::npos && skip_.lies_below_one(Block{block.drive, "\\" + std::string(tail)});
+    return tail.find('\\') != std::string_view::npos &&
+           skip_.lies_below_one(Block{block.drive, "\\" + std::string(tail)});
   }
 
   DirectoryList& list_;
@@ -271,7 +272,8 @@ void DirectoryList::filter(std::string_view text, std::vector<std::uint32_t>& ou
 }
 
 std::size_t DirectoryList::bytes_held() const {
-  std::size_t bytes = labels_.size() + folded_.size() + tails_.size() + drives_.size() + skipped_.size() + marks_.size();
+  std::size_t bytes =
+      labels_.size() + folded_.size() + tails_.size() + drives_.size() + skipped_.size() + marks_.size();
   bytes += (starts_.size() + parents_.size() + tails_at_.size()) * sizeof(std::uint32_t);
   return bytes;
 }

@@ -50,10 +50,10 @@ class DirectoryList {
   void mark_full_paths(std::string_view needle, std::vector<std::uint8_t>& marks) const;
   void gather(const std::vector<std::uint8_t>& marks, std::vector<std::uint32_t>& out) const;
 
-  std::string labels_;                 // each label followed by a line feed
-  std::string folded_;                 // the same, upper-cased as go compares
-  std::vector<std::uint32_t> starts_;  // where each label starts; one more at the end
-  std::vector<std::uint32_t> parents_; // the block whose directory holds it, or kNone
+  std::string labels_;                  // each label followed by a line feed
+  std::string folded_;                  // the same, upper-cased as go compares
+  std::vector<std::uint32_t> starts_;   // where each label starts; one more at the end
+  std::vector<std::uint32_t> parents_;  // the block whose directory holds it, or kNone
   // Where the names below the parent begin in tails_ (a length byte pair
   // first), or kNone when they are just the label.
   std::vector<std::uint32_t> tails_at_;

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <system_error>
 
-#include "interpreter/line_parsing.h"
-#include "gobat/label_search.h"
 #include "dos/paths.h"
+#include "gobat/label_search.h"
+#include "interpreter/line_parsing.h"
 #include "jump/go_name.h"
 #include "text/ascii.h"
 
@@ -97,7 +97,8 @@ class BlockReader {
     std::uint64_t end = start + kFirstRead;
     for (std::size_t j = k + 1; j < lines_.size(); ++j) {
       const std::uint64_t next = lines_[j].start;
-      if (next < lines_[j - 1].start || next - lines_[j - 1].start > kNear || next + kFirstRead - start > kLargestRead) break;
+      if (next < lines_[j - 1].start || next - lines_[j - 1].start > kNear || next + kFirstRead - start > kLargestRead)
+        break;
       end = next + kFirstRead;
     }
     read_into(window_, fd_, start, static_cast<std::size_t>(end - start));

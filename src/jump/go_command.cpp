@@ -20,6 +20,7 @@
 #include "jump/home.h"
 #include "jump/label_hints.h"
 #include "text/ascii.h"
+#include "text/numbers.h"
 #include "gobat/program_files.h"
 
 namespace pk::jump {
@@ -95,9 +96,11 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
 }
 
 // The drive of the block reached (or gone), when it moved since the scan.
-void note_drive_of_reached(const dos::DriveTable& followed, const std::optional<dos::DriveTable>& in_force, Jump& jump) {
+void note_drive_of_reached(const dos::DriveTable& followed, const std::optional<dos::DriveTable>& in_force,
+                           Jump& jump) {
   const bool reached = jump.outcome == Outcome::Found || jump.outcome == Outcome::Gone;
-  if (reached && !jump.no_record && !jump.dos_dir.empty()) note_moved_drive(followed, in_force, jump.dos_dir.front(), jump);
+  if (!reached || jump.no_record || jump.dos_dir.empty()) return;
+  note_moved_drive(followed, in_force, jump.dos_dir.front(), jump);
 }
 
 // Where the shell stands, as a DOS path of the drives followed.
@@ -204,25 +207,18 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
 
 namespace {
 
-// "2,418"
-std::string counted(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
 void say_passed_over(const Jump& jump, std::ostream& err) {
   if (jump.passed_over.empty()) return;
   err << text::shown(text::cp437_to_utf8(jump.passed_over.front())) << " no longer exists";
-  if (jump.passed_over.size() > 1) err << ", nor do " << counted(jump.passed_over.size() - 1) << " more";
+  if (jump.passed_over.size() > 1) err << ", nor do " << text::with_thousands(jump.passed_over.size() - 1) << " more";
   err << "; passed over for the next\n";
 }
 
 void say_place(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& err) {
   if (jump.count < 2) return;
   const std::string shown = text::shown(word);
-  err << shown << ": " << counted(jump.place) << " of " << counted(jump.count) << "; " << call.command << " " << shown
-      << " again for the next, " << call.command << " -i " << shown << " to choose\n";
+  err << shown << ": " << text::with_thousands(jump.place) << " of " << text::with_thousands(jump.count) << "; "
+      << call.command << " " << shown << " again for the next, " << call.command << " -i " << shown << " to choose\n";
 }
 
 // What a name not found may have meant.
@@ -266,7 +262,8 @@ int choose(const GoCall& call, std::string_view text, std::ostream& out, std::os
       err << call.command << " -i: " << choice.detail << '\n';
       return 1;
     case Choice::Kind::NoGoBat:
-      err << "There is no GO.BAT in " << text::shown(call.home_dir) << " that can be read; run Create/Update in PATHKITE\n";
+      err << "There is no GO.BAT in " << text::shown(call.home_dir)
+          << " that can be read; run Create/Update in PATHKITE\n";
       return 1;
     case Choice::Kind::Ended:
       return 128 + choice.signal;
@@ -303,7 +300,7 @@ int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::o
       err << text::shown(text::cp437_to_utf8(jump.dos_dir));
       if (!jump.host_dir.empty()) err << " (" << text::shown(jump.host_dir) << ")";
       err << " no longer exists";
-      if (jump.count > 1) err << ", nor does any other of its " << counted(jump.count);
+      if (jump.count > 1) err << ", nor does any other of its " << text::with_thousands(jump.count);
       err << "; a new Create/Update brings GO.BAT up to date\n";
       return 1;
     case Outcome::NoGoBat:
@@ -319,7 +316,8 @@ int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::o
 int say_reminder(const std::string& home_dir, std::ostream& out, std::ostream& err) {
   const auto reminder = syntax_reminder(home_dir);
   if (!reminder) {
-    err << "There is no GO.BAT with a syntax reminder in " << text::shown(home_dir) << "; run Create/Update in PATHKITE\n";
+    err << "There is no GO.BAT with a syntax reminder in " << text::shown(home_dir)
+        << "; run Create/Update in PATHKITE\n";
     return 1;
   }
   for (const std::string& line : *reminder) out << line << '\n';

@@ -32,12 +32,11 @@ GoWords read_go_words(const std::vector<std::string>& words) {
 
 std::string go_usage(std::string_view command) {
   const std::string c(command);
-  return "usage: " + c + " NAME          go to the first directory named NAME; again, to the next\n" +
-         "       " + c + " A/B/NAME      the first named NAME below a directory A and, below it, B\n" +
-         "       " + c + " D:NAME        the first named NAME on drive D:\n" +
-         "       " + c + " -i [TEXT]     choose from every directory, narrowed as you type\n" +
-         "       " + c + " -- -NAME      a name that begins with -\n" +
-         "       " + c + "               GO.BAT's syntax reminder\n" +
+  return "usage: " + c + " NAME          go to the first directory named NAME; again, to the next\n" + "       " + c +
+         " A/B/NAME      the first named NAME below a directory A and, below it, B\n" + "       " + c +
+         " D:NAME        the first named NAME on drive D:\n" + "       " + c +
+         " -i [TEXT]     choose from every directory, narrowed as you type\n" + "       " + c +
+         " -- -NAME      a name that begins with -\n" + "       " + c + "               GO.BAT's syntax reminder\n" +
          "       " + c + " -h | --help   this text\n" +
          "Directories below .git, node_modules and the like (PATHKITE_SKIP) come last.\n";
 }

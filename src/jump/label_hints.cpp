@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "dos/paths.h"
 #include "gobat/go_bat_format.h"
 #include "gobat/label_search.h"
-#include "dos/paths.h"
 #include "jump/go_name.h"
 
 namespace pk::jump {
@@ -13,7 +13,8 @@ namespace {
 
 void add_once(std::vector<std::string>& found, std::string_view label, std::size_t most) {
   if (found.size() >= most) return;
-  const bool known = std::any_of(found.begin(), found.end(), [&](const std::string& f) { return go_names_equal(f, label); });
+  const bool known =
+      std::any_of(found.begin(), found.end(), [&](const std::string& f) { return go_names_equal(f, label); });
   if (!known) found.emplace_back(label);
 }
 

@@ -26,16 +26,17 @@ class GoChooser : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     for (const char* dir : {"PK", "A/SRC", "PROJ/SERVER/SRC", "PROJ/SRCLIB", "DOCS"}) fs::create_directories(c() / dir);
-    test::write_host_file(c() / "PK/GO.BAT", test::go_bat_text(block("SRC", "\\A\\SRC") + block("PROJ", "\\PROJ") +
-                                                              block("SERVER", "\\PROJ\\SERVER") +
-                                                              block("SRC", "\\PROJ\\SERVER\\SRC") +
-                                                              block("SRCLIB", "\\PROJ\\SRCLIB") + block("DOCS", "\\DOCS")));
+    test::write_host_file(c() / "PK/GO.BAT",
+                          test::go_bat_text(block("SRC", "\\A\\SRC") + block("PROJ", "\\PROJ") +
+                                            block("SERVER", "\\PROJ\\SERVER") + block("SRC", "\\PROJ\\SERVER\\SRC") +
+                                            block("SRCLIB", "\\PROJ\\SRCLIB") + block("DOCS", "\\DOCS")));
     Launch launch;
     launch.program = "/usr/bin/env";
     launch.cwd = c() / "PK";
     launch.dosdrives = "C=" + c().string();
     launch.env = {{"HOME", home_.str()}, {"XDG_CONFIG_HOME", (home_.path() / ".config").string()},
-                  {"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"PS1", "$ "}, {"fish_greeting", ""},
+                  {"LANG", "C.UTF-8"},   {"LC_ALL", "C.UTF-8"},
+                  {"PS1", "$ "},         {"fish_greeting", ""},
                   {"TERM", "xterm"}};
     const std::string pk = (fs::path(PK_BUILD_DIR) / "pathkite").string();
     if (shell() == "bash") launch.args = {"bash", "--norc", "--noprofile", "-i"};

@@ -2,14 +2,14 @@
 // Backspace widens, the bar moves by a row, a page and to either end (Up
 // and Down wrap, as in the menus), Enter on an empty list is refused.
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "jump/chooser.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
-#include "jump/chooser.h"
 #include "support/go_bat_text.h"
 #include "support/temp_dir.h"
 

@@ -2,15 +2,15 @@
 // gives it, however the blocks follow one another, and the order of a text's
 // matches checked against a plain reading of every block.
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "jump/directory_list.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "jump/directory_list.h"
 #include "support/go_bat_text.h"
 #include "support/temp_dir.h"
 
@@ -60,9 +60,7 @@ std::string upper(std::string text) {
   return text;
 }
 
-bool below_skipped(const std::string& path) {
-  return path.find("\\node_modules\\") != std::string::npos;
-}
+bool below_skipped(const std::string& path) { return path.find("\\node_modules\\") != std::string::npos; }
 
 // The order of the matches, reading every row for each class in turn.
 std::vector<std::string> reference(const std::string& typed) {
@@ -76,11 +74,11 @@ std::vector<std::string> reference(const std::string& typed) {
         const std::string full = upper(std::string(1, row.drive) + ":" + row.path);
         if (below_skipped(row.path) != skipped) continue;
         const bool holds_label = label.find(text) != std::string::npos;
-        const bool matches = text.empty()                                  ? kind == 0
-                             : kind == 0                                    ? label == text
-                             : kind == 1                                    ? label != text && label.starts_with(text)
-                             : kind == 2                                    ? holds_label && !label.starts_with(text)
-                                                                            : !holds_label && full.substr(2).find(text) != std::string::npos;
+        const bool matches = text.empty() ? kind == 0
+                             : kind == 0  ? label == text
+                             : kind == 1  ? label != text && label.starts_with(text)
+                             : kind == 2  ? holds_label && !label.starts_with(text)
+                                          : !holds_label && full.substr(2).find(text) != std::string::npos;
         if (matches) found.push_back(std::string(1, row.drive) + ":" + row.path);
       }
     }

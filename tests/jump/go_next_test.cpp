@@ -157,7 +157,8 @@ class GoNext : public ::testing::Test, public DosDrives {
       const Row& wanted = order[reachable[step % reachable.size()]];
       const Jump jump = go(q, here);
       ASSERT_EQ(jump.outcome, Outcome::Found) << c.what << ": " << q.word << " step " << step;
-      EXPECT_EQ(normal(jump.host_dir), normal(host_of(wanted).string())) << c.what << ": " << q.word << " step " << step;
+      EXPECT_EQ(normal(jump.host_dir), normal(host_of(wanted).string()))
+          << c.what << ": " << q.word << " step " << step;
       EXPECT_EQ(jump.place, reachable[step % reachable.size()] + 1) << c.what << ": " << q.word;
       EXPECT_EQ(jump.count, order.size()) << c.what << ": " << q.word;
       here = jump.host_dir;
@@ -175,7 +176,10 @@ class GoNext : public ::testing::Test, public DosDrives {
 const std::vector<Case> kCases = {
     {"duplicates across drives",
      {{"SRC", 'C', "\\A\\SRC"}, {"SRC", 'D', "\\B\\SRC"}, {"SRC", 'C', "\\C\\SRC"}, {"DOS", 'C', "\\DOS"}},
-     {{"src", "SRC", {}, 0}, {"D:src", "SRC", {}, 'D'}, {"c:SRC", "SRC", {}, 'C'}, {"dos", "DOS", {}, 0},
+     {{"src", "SRC", {}, 0},
+      {"D:src", "SRC", {}, 'D'},
+      {"c:SRC", "SRC", {}, 'C'},
+      {"dos", "DOS", {}, 0},
       {"d:/dos", "DOS", {}, 'D'}}},
     {"labels that differ in case only",
      {{"Work", 'C', "\\Work"}, {"WORK", 'D', "\\WORK"}, {"work", 'C', "\\x\\work"}},
@@ -184,22 +188,38 @@ const std::vector<Case> kCases = {
      {{"SRC", 'C', "\\SRC"}, {"LIB", 'C', "\\SRC\\LIB"}, {"SRC", 'C', "\\SRC\\LIB\\SRC"}, {"SRC", 'C', "\\SRC\\SRC"}},
      {{"src", "SRC", {}, 0}, {"src/src", "SRC", {"SRC"}, 0}, {"lib/src", "SRC", {"LIB"}, 0}}},
     {"blocks whose directories are gone",
-     {{"SRC", 'C', "\\A\\SRC", false}, {"SRC", 'C', "\\B\\SRC"}, {"SRC", 'C', "\\C\\SRC", false},
-      {"OLD", 'C', "\\OLD", false}, {"OLD", 'D', "\\OLD", false}},
+     {{"SRC", 'C', "\\A\\SRC", false},
+      {"SRC", 'C', "\\B\\SRC"},
+      {"SRC", 'C', "\\C\\SRC", false},
+      {"OLD", 'C', "\\OLD", false},
+      {"OLD", 'D', "\\OLD", false}},
      {{"src", "SRC", {}, 0}, {"old", "OLD", {}, 0}}},
     {"a label outside ASCII",
      {{"M\x81ller", 'C', "\\M\x81ller"}, {"M\x9aLLER", 'D', "\\M\x9aLLER"}, {"M\x81LLER", 'C', "\\x\\M\x81LLER"}},
-     {{"m\xc3\xbcller", "M\x81LLER", {}, 0}, {"M\xc3\x9cLLER", "M\x81LLER", {}, 0}, {"X/M\xc3\x9cller", "M\x81LLER", {"X"}, 0}}},
+     {{"m\xc3\xbcller", "M\x81LLER", {}, 0},
+      {"M\xc3\x9cLLER", "M\x81LLER", {}, 0},
+      {"X/M\xc3\x9cller", "M\x81LLER", {"X"}, 0}}},
     {"parents, adjacent or not, with either separator",
-     {{"SRC", 'C', "\\PROJ\\SRC"}, {"SRC", 'C', "\\PROJ\\SERVER\\SRC"}, {"SRC", 'C', "\\OTHER\\SRC"},
-      {"SRC", 'D', "\\PROJ\\X\\SRC"}, {"SRC", 'C', "\\SRC"}, {"PROJ", 'C', "\\PROJ"}},
-     {{"proj/src", "SRC", {"PROJ"}, 0}, {"proj\\server\\src", "SRC", {"PROJ", "SERVER"}, 0},
-      {"server/src", "SRC", {"SERVER"}, 0}, {"D:/proj/src", "SRC", {"PROJ"}, 'D'}, {"proj//src", "SRC", {"PROJ"}, 0},
-      {"other/proj/src", "SRC", {"OTHER", "PROJ"}, 0}, {"src/proj", "PROJ", {"SRC"}, 0},
+     {{"SRC", 'C', "\\PROJ\\SRC"},
+      {"SRC", 'C', "\\PROJ\\SERVER\\SRC"},
+      {"SRC", 'C', "\\OTHER\\SRC"},
+      {"SRC", 'D', "\\PROJ\\X\\SRC"},
+      {"SRC", 'C', "\\SRC"},
+      {"PROJ", 'C', "\\PROJ"}},
+     {{"proj/src", "SRC", {"PROJ"}, 0},
+      {"proj\\server\\src", "SRC", {"PROJ", "SERVER"}, 0},
+      {"server/src", "SRC", {"SERVER"}, 0},
+      {"D:/proj/src", "SRC", {"PROJ"}, 'D'},
+      {"proj//src", "SRC", {"PROJ"}, 0},
+      {"other/proj/src", "SRC", {"OTHER", "PROJ"}, 0},
+      {"src/proj", "PROJ", {"SRC"}, 0},
       {"proj/proj", "PROJ", {"PROJ"}, 0}}},
     {"skipped directories last, hidden ones not skipped",
-     {{"SRC", 'C', "\\P\\node_modules\\a\\SRC"}, {"SRC", 'C', "\\Q\\SRC"}, {"SRC", 'C', "\\.GIT\\SRC"},
-      {"SRC", 'C', "\\.config\\SRC"}, {"node_modules", 'C', "\\P\\node_modules"},
+     {{"SRC", 'C', "\\P\\node_modules\\a\\SRC"},
+      {"SRC", 'C', "\\Q\\SRC"},
+      {"SRC", 'C', "\\.GIT\\SRC"},
+      {"SRC", 'C', "\\.config\\SRC"},
+      {"node_modules", 'C', "\\P\\node_modules"},
       {"node_modules", 'C', "\\P\\node_modules\\b\\node_modules"}},
      {{"src", "SRC", {}, 0}, {"node_modules", "NODE_MODULES", {}, 0}, {"p/src", "SRC", {"P"}, 0}}},
 };
@@ -276,9 +296,14 @@ TEST_F(GoNext, OneNameACallAndOptionsOnlyBeforeIt) {
 // status 1, with at most five labels that start with it (first) or hold it.
 TEST_F(GoNext, ANameNotFoundNamesAtMostFiveLabelsLikeIt) {
   const Case c{"",
-               {{"MYSRC", 'C', "\\MYSRC"}, {"SRC2", 'C', "\\SRC2"}, {"A.SRC", 'C', "\\A.SRC"},
-                {"src2", 'D', "\\src2"}, {"SRCLIB", 'C', "\\SRCLIB"}, {"XSRC", 'C', "\\XSRC"},
-                {"BSRCB", 'C', "\\BSRCB"}, {"DOS", 'C', "\\DOS"}},
+               {{"MYSRC", 'C', "\\MYSRC"},
+                {"SRC2", 'C', "\\SRC2"},
+                {"A.SRC", 'C', "\\A.SRC"},
+                {"src2", 'D', "\\src2"},
+                {"SRCLIB", 'C', "\\SRCLIB"},
+                {"XSRC", 'C', "\\XSRC"},
+                {"BSRCB", 'C', "\\BSRCB"},
+                {"DOS", 'C', "\\DOS"}},
                {}};
   lay_out(c);
   struct Said {
