@@ -16,8 +16,9 @@ void complain(std::string_view program, const std::string& message) {
   [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
-// A deep tree keeps one descriptor open per level; allow as many as the
-// hard limit lets us.
+// The walk keeps open the directories it will come back to, as many as
+// the limit of open files allows (and reaches the others again by name);
+// allow as many as the hard limit lets us.
 void raise_descriptor_limit() {
   struct rlimit limit {};
   if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
