@@ -152,8 +152,8 @@ int main(int argc, char** argv) {
   long our_peak_kib = 0;
   for (int round = 0; round < kRounds; ++round) {
     const Run awk = run_child({"mawk", "-f", PK_AWK_SCRIPT, listing.string()}, (dir / "awk.bat").string());
-    fs::remove(drive / "TEMP.FIL");
-    fs::create_hard_link(listing, drive / "TEMP.FIL");
+    // A copy of its own: the listing is a scratch file, read only under one name.
+    fs::copy_file(listing, drive / "TEMP.FIL", fs::copy_options::overwrite_existing);
     const Run ours = run_child({"/proc/self/exe", "--write", drive.string()}, "/dev/null");
     if (awk.seconds < best_awk.seconds) best_awk = awk;
     if (ours.seconds < best_ours.seconds) best_ours = ours;

@@ -1,5 +1,7 @@
 #include "dos/command_line.h"
 
+#include <algorithm>
+
 namespace pk::dos {
 
 namespace {
@@ -84,6 +86,13 @@ CommandName split_command(std::string_view line, const DirectoryTest& is_directo
   }
   out.tail = std::string(line);
   return out;
+}
+
+bool carries_whole(std::string_view path) {
+  return std::none_of(path.begin(), path.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return c == '"' || code < 0x20 || code == 0x7F;
+  });
 }
 
 std::string_view trim(std::string_view text) {

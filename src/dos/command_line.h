@@ -45,6 +45,12 @@ struct CommandName {
 using DirectoryTest = std::function<bool(std::string_view dos_path)>;
 CommandName split_command(std::string_view line, const DirectoryTest& is_directory = {});
 
+// True when a path can be one word of a command line: it holds no double
+// quote, for which DOS quoting has no escape, and no control character (a
+// NUL would cut the host path short, a line end the line, a Tab is no
+// character of a DOS name).
+bool carries_whole(std::string_view path);
+
 // Blanks and tabs at both ends removed.
 std::string_view trim(std::string_view text);
 

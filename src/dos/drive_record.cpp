@@ -11,6 +11,13 @@ constexpr std::string_view kComment = "; drives of the last Create/Update of GO.
 // Far more than 26 drives can take: a longer file is no record of ours.
 constexpr std::size_t kLargestRecord = 1024 * 1024;
 
+bool is_control_byte(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 0x20 || code == 0x7F;
+}
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
 std::string escaped(std::string_view dir) {
   std::string out;
   for (const char c : dir) {
@@ -20,6 +27,11 @@ std::string escaped(std::string_view dir) {
       out += "\\r";
     } else if (c == '\n') {
       out += "\\n";
+    } else if (is_control_byte(c)) {
+      const auto code = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += kHexDigits[code >> 4];
+      out += kHexDigits[code & 0x0F];
     } else {
       out.push_back(c);
     }
@@ -27,9 +39,28 @@ std::string escaped(std::string_view dir) {
   return out;
 }
 
+// The byte of two hex digits (upper case, as written) at the front of text.
+char hex_byte(std::string_view text) {
+  const auto high = text.size() >= 2 ? kHexDigits.find(text[0]) : std::string_view::npos;
+  const auto low = text.size() >= 2 ? kHexDigits.find(text[1]) : std::string_view::npos;
+  if (high == std::string_view::npos || low == std::string_view::npos) {
+    throw DriveTableError("the drive record holds an unknown escape");
+  }
+  const char byte = static_cast<char>(high * 16 + low);
+  // No host directory holds a NUL: the name would end there.
+  if (byte == '\0') throw DriveTableError("the drive record holds a NUL");
+  return byte;
+}
+
+// A host directory as the record writes it. Every control byte in it is
+// escaped, so a raw one is damage: a NUL, say, would cut the name short for
+// the host but not in what the jump prints, which the shell then reads as
+// another directory.
 std::string unescaped(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') throw DriveTableError("the drive record holds a NUL");
+    if (is_control_byte(text[i])) throw DriveTableError("the drive record holds a control byte");
     if (text[i] != '\\') {
       out.push_back(text[i]);
       continue;
@@ -41,6 +72,9 @@ std::string unescaped(std::string_view text) {
       out.push_back('\r');
     } else if (next == 'n') {
       out.push_back('\n');
+    } else if (next == 'x') {
+      out.push_back(hex_byte(text.substr(i + 1)));
+      i += 2;
     } else {
       throw DriveTableError("the drive record holds an unknown escape");
     }
@@ -89,9 +123,21 @@ void write_drive_record(const Dos& dos, std::string_view dos_path) {
   file->close();
 }
 
+std::optional<DosError> renew_drive_record(Dos& dos, std::string_view dos_path) {
+  try {
+    write_drive_record(dos, dos_path);
+    return std::nullopt;
+  } catch (const DosError& error) {
+    try {
+      dos.remove_every_spelling(dos_path);
+    } catch (const DosError&) {
+    }
+    return error;
+  }
+}
+
 std::optional<DriveTable> read_drive_record(const Dos& dos, std::string_view dos_path) {
-  if (!dos.exists(dos_path)) return std::nullopt;
-  if (!is_plain_file(dos, dos_path)) throw DriveTableError("the drive record is no plain file");
+  if (!is_plain_file(dos, dos_path)) return std::nullopt;
   const auto file = dos.open_read(dos_path);
   std::string text;
   char chunk[4096];

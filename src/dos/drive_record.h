@@ -9,6 +9,7 @@
 
 #include "dos/dos.h"
 #include "dos/drives.h"
+#include "dos/error.h"
 
 namespace pk::dos {
 
@@ -16,15 +17,24 @@ inline constexpr std::string_view kDriveRecordName = "PATHKITE.DRV";
 
 // One line "LETTER=HOSTDIR" per drive, in letter order, after a comment
 // line; a backslash, a carriage return and a line feed in a host directory
-// are written \\, \r and \n.
+// are written \\, \r and \n, any other control byte as \xNN.
 std::string drive_record_text(const DriveTable& table);
-// Reads that text back; throws DriveTableError when it is damaged.
+// Reads that text back; throws DriveTableError when it is damaged: a line
+// that is no drive, a drive given twice, a directory that is not absolute,
+// a raw control byte, a NUL.
 DriveTable parse_drive_record(std::string_view text);
 
 // Writes the record of the table in force to the DOS path, replacing any
 // earlier one whole.
 void write_drive_record(const Dos& dos, std::string_view dos_path);
-// The record at the DOS path, or nothing when there is none. Throws
+// Writes the record as write_drive_record does, after a new GO.BAT is in
+// place. When it cannot be written, the earlier record (in every spelling)
+// goes, so that no record of another scan stands beside the new GO.BAT:
+// the go command then follows the table in force. Returns the error that
+// kept the record from being written, or nothing when it was written.
+std::optional<DosError> renew_drive_record(Dos& dos, std::string_view dos_path);
+// The record at the DOS path, or nothing when there is none (anything but
+// a plain file there, a directory or a FIFO, is none). Throws
 // DriveTableError when it is damaged, DosError when it cannot be read.
 std::optional<DriveTable> read_drive_record(const Dos& dos, std::string_view dos_path);
 

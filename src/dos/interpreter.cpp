@@ -87,7 +87,9 @@ bool Interpreter::execute(std::string_view line, bool call) {
     const Redirections redirections = parse_redirections(command.tail);
     std::unique_ptr<OutputFile> file;
     if (!redirections.output.empty()) {
-      file = redirections.append ? dos_.open_append(redirections.output) : dos_.open_write(redirections.output);
+      const FileUse use = frames_.empty() ? redirection_use_ : FileUse::Shared;
+      file = redirections.append ? dos_.open_append(redirections.output, use)
+                                 : dos_.open_write(redirections.output, use);
     }
     const bool ran = internal ? run_internal(*internal, redirections.command, file.get())
                               : start_program(command.name, redirections.command, call, redirections.input,

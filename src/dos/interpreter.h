@@ -44,6 +44,10 @@ class Interpreter {
   // The prompt is printed before every line when show_prompt is set.
   void run_prompt(std::istream& input, bool show_prompt = true);
 
+  // The files that redirections name in the lines given to run_line and
+  // read at the prompt (a batch file's lines name the user's files, always):
+  // the user's, as DOS has them, or the program's own scratch files.
+  void set_redirection_use(FileUse use) { redirection_use_ = use; }
   // Shows each line read at the prompt after it, for input that is no
   // terminal (a terminal echoes what is typed itself).
   void set_input_echo(bool on) { input_echo_ = on; }
@@ -105,6 +109,7 @@ class Interpreter {
 
   Dos& dos_;
   Console& console_;
+  FileUse redirection_use_ = FileUse::Shared;
   bool echo_ = true;
   bool input_echo_ = false;
   bool exit_requested_ = false;

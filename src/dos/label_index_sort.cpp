@@ -295,6 +295,8 @@ void IndexSorter::add(std::string_view label, const LabelLine& line) {
                       static_cast<std::uint16_t>(label.size())});
   text_.append(label);
   text_.append(reinterpret_cast<const char*>(&line.next), sizeof line.next);
+  // "LABEL\tSTART\tNEXT\n", as write_sorted writes it.
+  sorted_size_ += label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
 }
 
 std::string_view IndexSorter::label_of(const Record& record) const {

@@ -54,6 +54,8 @@ class IndexSorter {
 
   // One label line of the batch file; the label is an indexed one.
   void add(std::string_view label, const LabelLine& line);
+  // The bytes that write_sorted will write, for every line added so far.
+  std::uint64_t sorted_size() const { return sorted_size_; }
   // The index line of every label line added, each with its line feed, in
   // the order of the index, a batch of whole lines at a time. Throws
   // std::system_error when the scratch file fails.
@@ -83,6 +85,7 @@ class IndexSorter {
   std::string text_;             // its labels, each with where the next line begins
   std::unique_ptr<Scratch> scratch_;
   std::vector<Span> spans_;  // the sorted runs in the scratch file
+  std::uint64_t sorted_size_ = 0;
 };
 
 }  // namespace pk::dos

@@ -15,6 +15,7 @@
 #include "dos/command_line.h"
 #include "text/cp437.h"
 #include "dos/paths.h"
+#include "process/last_resort.h"
 #include "process/signals.h"
 #include "text/ascii.h"
 
@@ -109,10 +110,25 @@ std::vector<char*> c_strings(std::vector<std::string>& texts) {
   return out;
 }
 
+// A started program: its process id, and whether it leads a process group
+// of its own, which its end reaches whole (the programs it started too).
+struct Child {
+  pid_t pid = -1;
+  bool own_group = false;
+  pid_t kill_target() const { return own_group ? -pid : pid; }
+};
+
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const char* dir, int in, int out, int err, char** argv, char** envp,
-                             int report_fd) {
+                             int report_fd, bool own_group) {
   std::signal(SIGPIPE, SIG_DFL);
+  if (own_group) {
+    ::setpgid(0, 0);
+    // Out of the terminal's foreground: a read of the terminal fails rather
+    // than stopping the program, which nobody would then wake.
+    std::signal(SIGTTIN, SIG_IGN);
+    std::signal(SIGTTOU, SIG_IGN);
+  }
   if ((in >= 0 && ::dup2(in, STDIN_FILENO) < 0) || (out >= 0 && ::dup2(out, STDOUT_FILENO) < 0) ||
       (err >= 0 && ::dup2(err, STDERR_FILENO) < 0) || ::chdir(dir) != 0) {
     const int error = errno;
@@ -136,9 +152,9 @@ bool start_failed(Pipe& report) {
   }
 }
 
-[[noreturn]] void end_child_and_throw(pid_t pid) {
-  ::kill(pid, SIGKILL);
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+[[noreturn]] void end_child_and_throw(const Child& child) {
+  ::kill(child.kill_target(), SIGKILL);
+  while (::waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
   }
   process::throw_if_terminated();
   throw process::Interrupted(SIGKILL);  // not reached: a signal was pending
@@ -162,12 +178,12 @@ class LineEnds {
 };
 
 // Copies the captured output to the console until the program closes it.
-void copy_output(pid_t pid, int fd, Console& console) {
+void copy_output(const Child& child, int fd, Console& console) {
   text::Utf8ToCp437Stream convert;
   LineEnds line_ends;
   std::array<char, 4096> chunk;
   for (;;) {
-    if (process::pending_termination()) end_child_and_throw(pid);
+    if (process::pending_termination()) end_child_and_throw(child);
     std::array<pollfd, 2> fds = {pollfd{fd, POLLIN, 0}, pollfd{process::termination_fd(), POLLIN, 0}};
     if (::poll(fds.data(), fds.size(), -1) < 0) {
       if (errno == EINTR) continue;
@@ -182,11 +198,11 @@ void copy_output(pid_t pid, int fd, Console& console) {
   console.write(line_ends.convert(convert.finish()));
 }
 
-int wait_for(pid_t pid) {
+int wait_for(const Child& child) {
   for (;;) {
-    if (process::pending_termination()) end_child_and_throw(pid);
+    if (process::pending_termination()) end_child_and_throw(child);
     int status = 0;
-    if (::waitpid(pid, &status, 0) == pid) {
+    if (::waitpid(child.pid, &status, 0) == child.pid) {
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     if (errno != EINTR) return 127;
@@ -234,17 +250,27 @@ std::optional<int> run_program(const Dos& dos, Console& console, const std::stri
   const int error_output = capturing ? capture.write : -1;
 
   Pipe report;
+  // A program that does not share the terminal with us gets a process group
+  // of its own; one at the terminal stays in ours, its foreground.
+  const bool own_group = !terminal;
   const pid_t pid = ::fork();
-  if (pid == 0) exec_child(dir.c_str(), input, output, error_output, argv.data(), envp.data(), report.write);
+  if (pid == 0) {
+    exec_child(dir.c_str(), input, output, error_output, argv.data(), envp.data(), report.write, own_group);
+  }
   if (null_fd >= 0) ::close(null_fd);
   if (pid < 0) return std::nullopt;
+  const Child child{pid, own_group};
+  // Here as well as in the child, so that its group is there before any end
+  // is sent to it.
+  if (own_group) ::setpgid(pid, pid);
+  const process::RunningChildNoted noted(child.kill_target());
   capture.close_write();
   if (start_failed(report)) {
-    wait_for(pid);
+    wait_for(child);
     return std::nullopt;
   }
-  if (capturing) copy_output(pid, capture.read, console);
-  return wait_for(pid);
+  if (capturing) copy_output(child, capture.read, console);
+  return wait_for(child);
 }
 
 }  // namespace pk::dos

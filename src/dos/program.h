@@ -34,7 +34,10 @@ struct ProgramStreams {
 // the DOS environment and waits for it. Its output, when not redirected and
 // the console is no terminal, is captured and written to the console as
 // CP437 with CR LF line ends. The exit status, or nothing when the program could not be started.
-// A termination signal while waiting ends the program and throws process::Interrupted.
+// A termination signal while waiting ends the program and throws process::Interrupted;
+// the last way out (a crash) ends it too. A program whose console is not the
+// terminal runs in a process group of its own, which either end reaches
+// whole, the programs that it started included.
 std::optional<int> run_program(const Dos& dos, Console& console, const std::string& host_path,
                                const std::vector<std::string>& arguments, ProgramStreams streams);
 

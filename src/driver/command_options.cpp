@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace pk::driver {
@@ -102,6 +103,22 @@ const char* usage_text() {
          "                                       print the shell code of the go command\n"
          "       pathkite --update [--quiet]     rescan the drives and rewrite GO.BAT\n"
          "       pathkite --help | --version\n";
+}
+
+const char* help_text() {
+  static const std::string text = std::string(usage_text()) +
+      "\n"
+      "environment:\n"
+      "  DOSDRIVES=C=/;D=/mnt/data  the drive table: LETTER=HOSTDIR joined by ';'\n"
+      "  DOSPATH=C:\\BIN;D:\\TOOLS    the DOS PATH at start\n"
+      "  SCANNER_THREADS=N          the scanners' reading threads, 1 to 256\n"
+      "files, in the directory pathkite is started from:\n"
+      "  PATHKITE.SET (the setup), GO.BAT, GO.IDX (its index), PATHKITE.DRV (the\n"
+      "  drives of the last scan), PATHKITE.LCK (the lock of Create/Update), and the\n"
+      "  scratch files TEMP.FIL, $$$$$$$$.$$$, --------.--- and .*.pathkite-partial-*\n"
+      "exit status: 0 done, 1 failed, 2 a usage or start-up error, 128+N signal N\n"
+      "more: man pathkite\n";
+  return text.c_str();
 }
 
 const char* version_text() { return "pathkite " PK_VERSION "\n"; }

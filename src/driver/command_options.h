@@ -9,7 +9,7 @@ namespace pk::driver {
 
 enum class Mode {
   Screens,  // no arguments: the full-screen program
-  Help,     // --help: usage on standard output, status 0
+  Help,     // --help: the help text on standard output, status 0
   Version,  // --version
   Init,     // --init SHELL [--cmd NAME]: shell code for the go command
   Update,   // --update [--quiet]: Create/Update without the screens
@@ -33,6 +33,9 @@ CommandOptions parse_command_options(const std::vector<std::string>& args);
 
 // The usage text, ending in a line feed.
 const char* usage_text();
+// --help: the usage, then the environment variables, the files and the exit
+// statuses, in a few lines.
+const char* help_text();
 const char* version_text();
 
 }  // namespace pk::driver

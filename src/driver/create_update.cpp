@@ -3,14 +3,13 @@
 #include "generate/generate.h"
 #include "screen/colours.h"
 #include "shell/command_lines.h"
+#include "shell/run_locks.h"
 
 namespace pk::driver {
 
 namespace {
 
 using namespace screen::colour;
-
-constexpr const char* kLockFile = "PATHKITE.LCK";
 
 constexpr screen::PlacedText kUpdateRunning[] = {
     {8, 37, blinking(kYellow), "ERROR!"},
@@ -23,14 +22,15 @@ constexpr screen::PlacedText kUpdateRunning[] = {
 }  // namespace
 
 std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir) {
-  return dos::FileLock::try_take(dos, shell::full_name(start_dir, kLockFile));
+  return shell::try_take_update_lock(dos, start_dir);
 }
 
-void run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written) {
+std::optional<generate::WrittenGoBat> run_generator(Context& ctx, SharedValues& v,
+                                                    const std::function<void()>& when_written) {
   screen::draw_panel(ctx.screen, kRed, kBlue);
   const auto scanner = v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
-  generate::create_go_bat(ctx, scanner, v.start_dir, v.drive_list, v.scanner_path, v.current_drive,
-                          v.drive_ok, when_written);
+  return generate::create_go_bat(ctx, scanner, v.start_dir, v.drive_list, v.scanner_path,
+                                 v.current_drive, v.drive_ok, when_written);
 }
 
 CreateUpdate create_update(Context& ctx, SharedValues& v) {

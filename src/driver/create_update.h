@@ -4,21 +4,26 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dos/file_lock.h"
 #include "frame/context.h"
+#include "generate/generate.h"
 #include "driver/values.h"
 
 namespace pk::driver {
 
-// The update lock of a start-up directory: the file PATHKITE.LCK there,
-// taken without waiting; nothing while another run holds it.
+// The update lock of a start-up directory (shell/run_locks.h), taken
+// without waiting; nothing while another run holds it.
 std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir);
 
 // The red panel and the generator that the scanner choice selects;
 // when_written runs once GO.BAT is complete, before the success screen.
-void run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written = {});
+// What the generator tells of the GO.BAT it wrote; nothing when setup was
+// missing and no scan ran.
+std::optional<generate::WrittenGoBat> run_generator(Context& ctx, SharedValues& v,
+                                                    const std::function<void()>& when_written = {});
 
 enum class CreateUpdate { Done, Busy };
 

@@ -12,13 +12,6 @@
 
 namespace pk::driver {
 
-// Empty when the program can work in the host directory that it was started
-// from (the working directory, or host_dir); otherwise the lines for standard
-// error that say why not and what to do. The program then does not start:
-// it never works in another directory in the place of that one.
-std::string start_directory_refusal(const dos::DriveTable& drives, const dos::WorkingDirectory& start);
-std::string start_directory_refusal(const dos::DriveTable& drives, std::string_view host_dir);
-
 // Runs CD > $$$$$$$$.$$$ and reads the current drive and directory from it.
 void capture_start_dir(Context& ctx, std::string& start_dir);
 // Puts the start-up directory, where GO.BAT is written, at the end of the

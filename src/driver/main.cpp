@@ -1,7 +1,6 @@
 // The program's entry: the drive table, the terminal, start-up, and the
 // main loop until one of the ways out ends the program.
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/start_directory.h"
 #include "process/last_resort.h"
 #include "process/signals.h"
 #include "driver/command_options.h"
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
       pk::driver::parse_command_options(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.mode) {
     case Mode::Help:
-      std::fputs(pk::driver::usage_text(), stdout);
+      std::fputs(pk::driver::help_text(), stdout);
       return 0;
     case Mode::Version:
       std::fputs(pk::driver::version_text(), stdout);
@@ -146,11 +146,10 @@ int main(int argc, char** argv) {
   // The one read of where the process stands and of its DOS PATH: the
   // start-up check and the DOS machine are given them.
   const pk::dos::WorkingDirectory here = pk::dos::process_working_directory();
-  if (std::string refusal = pk::driver::start_directory_refusal(table, here); !refusal.empty()) {
+  if (const std::string refusal = pk::dos::start_directory_refusal(table, here); !refusal.empty()) {
     if (options.mode == Mode::Update) {
       // An update says what failed and what to do in one line, as for its other failures.
-      std::replace(refusal.begin(), refusal.end(), '\n', ' ');
-      std::fprintf(stderr, "pathkite: %s\n", refusal.c_str());
+      std::fprintf(stderr, "pathkite: %s\n", pk::dos::one_line(refusal).c_str());
       return 1;
     }
     std::fprintf(stderr, "pathkite: %s\n", refusal.c_str());

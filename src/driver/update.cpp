@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -39,13 +38,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSettingsFile = "PATHKITE.SET";
-constexpr const char* kListing = "temp.fil";  // as the scanner command names it
-constexpr const char* kGoBat = "GO.BAT";
+constexpr const char* kListing = shell::kListingName;
 constexpr const char* kRunSetup = "run pathkite in this directory and choose Setup/Configuration";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(250);
-// GO.BAT: three head lines and five trailer lines around blocks of four.
-constexpr long kFixedLines = 8;
-constexpr long kBlockLines = 4;
 
 // A failure that the update names in one line and ends with.
 struct UpdateFailure {
@@ -336,47 +331,56 @@ void remove_listing(dos::Dos& dos, const std::string& start_dir) {
   }
 }
 
-// The generator, and nothing of its listing left when it fails. A scan
-// arms the drive entries of the trap; its pre-check, which returns without
-// a scan when the scanner is not at its path, arms none.
-void generate_go_bat(Headless& h) {
+// The generator, and nothing of its listing left when it fails. Its
+// pre-check returns without a scan when the scanner is not at its path.
+generate::WrittenGoBat generate_go_bat(Headless& h) {
+  std::optional<generate::WrittenGoBat> written;
   try {
-    run_generator(h.ctx, h.v);
+    written = run_generator(h.ctx, h.v);
   } catch (...) {
     remove_listing(h.dos, h.v.start_dir);
     throw;
   }
-  const frame::TrapEntry entry = h.trap.armed();
-  if (entry != frame::TrapEntry::DriveSkip && entry != frame::TrapEntry::DriveAdvance)
+  if (!written)
     throw UpdateFailure{std::string(shell::scanner_file(scanner_of(h.v))) + " is not in " +
                         utf8(h.v.scanner_path) + ", the scanner path of " + kSettingsFile + ": " +
                         kRunSetup};
+  return *written;
 }
 
-// The directories of the GO.BAT just written, from its lines; nothing when
-// it cannot be read back (it was written all the same).
-std::optional<long> directories_in_go_bat(const dos::Dos& dos, const std::string& start_dir) {
-  try {
-    auto file = dos.open_read(shell::full_name(start_dir, kGoBat));
-    std::vector<char> chunk(16 * 1024);
-    long lines = 0;
-    while (const std::size_t got = file->read(chunk.data(), chunk.size()))
-      lines += std::count(chunk.data(), chunk.data() + got, '\n');
-    return (lines - kFixedLines) / kBlockLines;
-  } catch (const dos::DosError&) {
-    return std::nullopt;
+// What the run left undone beside a GO.BAT that it wrote, a line each.
+void tell_what_was_left(ErrorOutput& out, const generate::WrittenGoBat& written) {
+  if (const long n = written.too_long) {
+    out.line(directories_text(n) + " passed over: " + (n == 1 ? "its path is" : "their paths are") +
+             " too long for a line of GO.BAT");
+  }
+  if (const auto& failure = written.record_failure) {
+    std::string line = "the drive record " + utf8(failure->path()) + " could not be written (" +
+                       dos::error_message(failure->number()) + ")";
+    out.line(line + "; the go command follows the drives in force until the next Create/Update");
   }
 }
 
-std::string written_line(const std::optional<long>& directories, Clock::time_point start) {
-  std::string line = "pathkite: GO.BAT written";
-  if (directories) line += ": " + directories_text(*directories);
-  return line + " in " + seconds_since(start);
+std::string written_line(long directories, Clock::time_point start) {
+  return "pathkite: GO.BAT written: " + directories_text(directories) + " in " + seconds_since(start);
+}
+
+// Whoever may write the start-up directory may rewrite GO.BAT, which the
+// shells' go command and GO follow: a directory that its group or others
+// may write is named in one line, and the run goes on.
+void warn_when_others_may_write(const Headless& h, ErrorOutput& out) {
+  struct stat info {};
+  if (::stat(h.dos.current_host_directory().c_str(), &info) != 0) return;
+  if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return;
+  out.line("warning: the start-up directory " + utf8(h.dos.current_directory()) +
+           " may be written by its group or by others, who can then rewrite GO.BAT: make it writable by "
+           "its owner only (chmod go-w)");
 }
 
 void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point start) {
-  // Taken first: the scratch files of the start-up capture and the
-  // settings probe are shared by every run in this directory.
+  // Taken first, so that a second update ends before it does anything;
+  // the start-up capture and the settings probe below take the scratch
+  // lock beside it, which a menu's start takes too.
   const std::string here = h.dos.current_directory();
   // No lock file of ours where there is nothing to update.
   require_settings_file(h.dos, here);
@@ -384,9 +388,11 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
   if (!lock)
     throw UpdateFailure{"another Create/Update of GO.BAT is running in " + utf8(here) +
                         ": try again when it has finished"};
+  warn_when_others_may_write(h, out);
   h.program.take_start_dir();
   load_checked_settings(h);
 
+  generate::WrittenGoBat written;
   if (show_progress) {
     ScanProgress progress(out, scanner_of(h.v));
     const PresentHook hook(h.device, [&] {
@@ -398,12 +404,12 @@ void update(Headless& h, ErrorOutput& out, bool show_progress, Clock::time_point
       } catch (const dos::DosError&) {
       }
     });
-    generate_go_bat(h);
+    written = generate_go_bat(h);
   } else {
-    generate_go_bat(h);
+    written = generate_go_bat(h);
   }
-  if (show_progress)
-    out.last_progress(written_line(directories_in_go_bat(h.dos, h.v.start_dir), start));
+  tell_what_was_left(out, written);
+  if (show_progress) out.last_progress(written_line(written.directories, start));
 }
 
 }  // namespace

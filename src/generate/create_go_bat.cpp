@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "dos/drive_record.h"
 #include "dos/error.h"
 #include "dos/label_index.h"
 #include "generate/generate.h"
+#include "process/last_resort.h"
 #include "screen/colours.h"
 #include "text/ascii.h"
 
@@ -162,13 +164,13 @@ void remove_listing(dos::Dos& dos, const std::string& start_dir) {
 
 }  // namespace
 
-void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
-                   const std::string& drive_list, const std::string& scanner_path,
-                   std::string& current_drive, std::int16_t& drive_ok,
-                   const std::function<void()>& when_written) {
+std::optional<WrittenGoBat> create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                                          const std::string& drive_list, const std::string& scanner_path,
+                                          std::string& current_drive, std::int16_t& drive_ok,
+                                          const std::function<void()>& when_written) {
   if (setup_missing(ctx, variant, drive_list, scanner_path)) {
     show_setup_error(ctx.screen);
-    return;
+    return std::nullopt;
   }
   draw_generation_screen(ctx.screen, drive_list);
   // The listing is scratch. Once the old listings are erased, any listing is
@@ -178,21 +180,31 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
   // screen, which frees that space. Cut short before the erase, the listing
   // there is not this run's and stays. When the trap ends the program from
   // inside the work (its report for a failed change to a drive's root), the
-  // listing stays too.
+  // listing stays too. A crash ends the program without unwinding: its last
+  // way out removes the listing, noted for as long as it is this run's and
+  // the update lock keeps every other run away from it.
   bool listing_is_this_runs = false;
+  std::optional<process::ScratchFileNoted> listing_noted;
   try {
     erase_old_listings(ctx, start_dir);
     listing_is_this_runs = true;
+    listing_noted.emplace(ctx.dos.host_path(start_dir), shell::kListingName);
     scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok});
     // The drive record right after GO.BAT is in place, so that a GO.BAT that
     // could not be written (a full disk, a signal) keeps the record of its
-    // own scan; then GO.BAT's label index, before the success screen, so the
-    // main menu comes back at once after its key.
-    write_go_bat(ctx, variant, start_dir, [&] {
-      dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
+    // own scan; a record that cannot be written fails nothing, since GO.BAT
+    // is written. Then GO.BAT's label index, before the success screen, so
+    // the main menu comes back at once after its key.
+    std::optional<dos::DosError> record_failure;
+    WrittenGoBat written = write_go_bat(ctx, variant, start_dir, [&] {
+      // The listing is gone, and the lock may go next.
+      listing_noted.reset();
+      record_failure = dos::renew_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
       dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT"));
       if (when_written) when_written();
     });
+    written.record_failure = std::move(record_failure);
+    return written;
   } catch (const frame::ProgramEnd&) {
     throw;
   } catch (...) {

@@ -1,5 +1,6 @@
 // The writing phase: TEMP.FIL, item by item, becomes GO.BAT.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,13 @@ constexpr screen::PlacedText kWritingLabels[] = {
     {kCountRow, 16, kLightGreen, "Total Number of Directories in GO.BAT File: "},
 };
 
+// Below the count, where the success screen leaves the panel as it is:
+// the directories passed over because their paths are too long, centred
+// between the panel's borders (columns 11 to 70).
+constexpr int kTooLongRow = 20;
+constexpr int kPanelLeft = 11;
+constexpr std::size_t kPanelWidth = 60;
+
 // The blanks cover row 16 from column 14 to 67.
 constexpr screen::PlacedText kSuccessScreen[] = {
     {14, 17, kLightGreen, "The GO.BAT file has been successfully created!"},
@@ -49,6 +57,7 @@ class Progress {
   void finish() {
     if (count_ > 0) show();
   }
+  long count() const { return count_; }
 
  private:
   static constexpr long kStride = 64;
@@ -68,11 +77,11 @@ class Progress {
   std::string field_;
 };
 
-// The listing, or nothing when no scan made one: a missing listing reads
-// as an empty one.
+// The listing, a scratch file of the scan, or nothing when no scan made
+// one: a missing listing reads as an empty one.
 std::unique_ptr<dos::InputFile> open_listing(dos::Dos& dos, const std::string& name) {
   try {
-    return dos.open_read(name);
+    return dos.open_read(name, dos::FileUse::Scratch);
   } catch (const dos::DosError& error) {
     if (error.number() != dos::err::kFileNotFound) throw;
     return nullptr;
@@ -85,8 +94,9 @@ constexpr std::size_t kLongestItem = 8192;
 
 // The next item with its blanks at both ends removed; false at the end.
 // Blanks after the last line end leave no item, which ends the listing
-// too rather than reading past its end.
-bool next_item(dos::FieldReader& reader, std::string& item) {
+// too rather than reading past its end. `cut` tells an item longer than
+// the longest kept: what is kept of it is its start, and no whole path.
+bool next_item(dos::FieldReader& reader, std::string& item, bool& cut) {
   if (reader.at_end()) return false;
   try {
     reader.read_field(item);
@@ -94,9 +104,7 @@ bool next_item(dos::FieldReader& reader, std::string& item) {
     if (error.number() != dos::err::kInputPastEnd) throw;
     return false;
   }
-  // An item longer than any host path can name no directory; what is kept
-  // of it is not a path either.
-  if (reader.field_cut()) item.clear();
+  cut = reader.field_cut();
   item.erase(item.find_last_not_of(' ') + 1);
   item.erase(0, item.find_first_not_of(' '));
   return true;
@@ -106,22 +114,38 @@ void write_lines(dos::OutputFile& out, const auto& lines) {
   for (std::string_view line : lines) out.write_line(line);
 }
 
-// Writes one block per directory item of the listing, showing each.
+// Writes one block per directory item of the listing, showing each, and
+// counts the directory items too long to write.
 void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
-                  dos::OutputFile& go_bat) {
+                  dos::OutputFile& go_bat, WrittenGoBat& written) {
   dos::FieldReader reader(listing, kLongestItem);
   Progress progress(ctx.screen);
   std::string item;
   std::string block;
-  while (next_item(reader, item)) {
+  bool cut = false;
+  while (next_item(reader, item, cut)) {
     const auto path = directory_path(variant, item);
     if (!path) continue;
+    if (cut) {
+      ++written.too_long;
+      continue;
+    }
     progress.item(*path);
     block.clear();
     append_block(block, variant, *path);
     go_bat.write(block);
   }
   progress.finish();
+  written.directories = progress.count();
+}
+
+void show_too_long(screen::Screen& screen, long count) {
+  if (count == 0) return;
+  std::string text = std::to_string(count);
+  text += count == 1 ? " Directory Passed Over: Path Too Long" : " Directories Passed Over: Paths Too Long";
+  text.resize(std::min(text.size(), kPanelWidth));
+  const int col = kPanelLeft + static_cast<int>((kPanelWidth - text.size()) / 2);
+  screen::put_line(screen, kTooLongRow, col, kYellow, kRed, text);
 }
 
 }  // namespace
@@ -131,8 +155,8 @@ void return_to_start_dir(Context& ctx, const std::string& start_dir) {
   ctx.shell.run_command(shell::cd_line(start_dir));
 }
 
-void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
-                  const std::function<void()>& when_written) {
+WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                          const std::function<void()>& when_written) {
   screen::put_lines(ctx.screen, kRed, kWritingLabels);
   return_to_start_dir(ctx, start_dir);
 
@@ -140,8 +164,9 @@ void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start
   auto listing = open_listing(ctx.dos, listing_name);
   // Written beside the old GO.BAT and renamed over it only when complete.
   auto go_bat = ctx.dos.open_replace(shell::full_name(start_dir, "GO.BAT"));
+  WrittenGoBat written;
   write_lines(*go_bat, kHeadLines);
-  if (listing) write_blocks(ctx, variant, *listing, *go_bat);
+  if (listing) write_blocks(ctx, variant, *listing, *go_bat, written);
   write_lines(*go_bat, kTrailerLines);
   go_bat->close();
   if (listing) {
@@ -152,7 +177,9 @@ void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start
 
   screen::error_beep(ctx.screen);
   screen::put_lines(ctx.screen, kRed, kSuccessScreen);
+  show_too_long(ctx.screen, written.too_long);
   screen::wait_for_key(ctx.screen);
+  return written;
 }
 
 }  // namespace pk::generate

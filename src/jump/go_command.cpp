@@ -94,6 +94,7 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
     jump.drives_differ = in_force && !dos::same_drives(*recorded, *in_force);
     return recorded;
   }
+  jump.no_record = true;
   if (!in_force) {
     jump.outcome = Outcome::Damaged;
     jump.detail = "DOSDRIVES is malformed, and GO.BAT has no drive record to follow";
@@ -168,6 +169,10 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
   const Jump jump = find_jump(home_dir, text::utf8_to_cp437_lenient(names.front()), in_force);
   if (jump.drives_differ) {
     err << "The drives in force differ from those of GO.BAT's last Create/Update; following GO.BAT's\n";
+  }
+  const bool drives_followed = jump.outcome == Outcome::Found || jump.outcome == Outcome::Gone;
+  if (jump.no_record && drives_followed) {
+    err << "GO.BAT has no drive record (" << dos::kDriveRecordName << "); following the drives in force\n";
   }
   switch (jump.outcome) {
     case Outcome::Found:

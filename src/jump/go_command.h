@@ -35,6 +35,9 @@ struct Jump {
   // Set when the drive table in force differs from the one that the last
   // Create/Update recorded: the recorded one is followed.
   bool drives_differ = false;
+  // Set when GO.BAT has no drive record beside it (the last Create/Update
+  // could not write one): the table in force is followed.
+  bool no_record = false;
 };
 
 // Where GO NAME leads: the first block of GO.BAT in home_dir (a host

@@ -18,23 +18,82 @@ constexpr std::string_view kBash = R"code(@CMD@() {
   __pathkite_dir="$(command @PK@ --jump @DIR@ -- "$1")" || return
   builtin cd -- "$__pathkite_dir"
 }
+# What the start of a word stands for, and the quote left open at its end
+# (', $', " or none), into __pathkite_text and __pathkite_open; status 1 for
+# a substitution, whose own quoting is not followed here.
+__pathkite_unquote() {
+  local word="$1" c i=0
+  __pathkite_text= __pathkite_open=
+  while [ "$i" -lt "${#word}" ]; do
+    c="${word:i:1}"
+    i=$((i + 1))
+    case "$__pathkite_open$c" in
+      "''" | "\$''" | '""') __pathkite_open= ;;
+      "\$'\\" | '\') __pathkite_text+="${word:i:1}"; i=$((i + 1)) ;;
+      "'"? | "\$'"?) __pathkite_text+="$c" ;;
+      '"\')
+        case "${word:i:1}" in
+          [\$\`\"\\]) __pathkite_text+="${word:i:1}"; i=$((i + 1)) ;;
+          '') ;;
+          *) __pathkite_text+='\' ;;
+        esac ;;
+      *'`') return 1 ;;
+      *'$')
+        case "$__pathkite_open${word:i:1}" in
+          [\(\{\[] | \"[\(\{\[]) return 1 ;;
+          "'") __pathkite_open="\$'"; i=$((i + 1)) ;;
+          '"') __pathkite_open='"'; i=$((i + 1)) ;;
+          *) __pathkite_text+='$' ;;
+        esac ;;
+      [\'\"]) __pathkite_open="$c" ;;
+      *) __pathkite_text+="$c" ;;
+    esac
+  done
+}
+# The text written so that the shell reads it back where that quote is open,
+# into __pathkite_quoted. A ! is kept out of double quotes, where history
+# expansion would see it. Readline takes a quote at either end of the text
+# for the open one (it replaces it) and for the closing one (it adds none
+# then), so such a quote is doubled.
+__pathkite_quote() {
+  local text="$2" quote="${1: -1}"
+  case "$1" in
+    "'") text=${text//"'"/"'\''"} ;;
+    "\$'")
+      text=${text//"\\"/"\\\\"}
+      text=${text//"'"/"\\'"} ;;
+    '"')
+      text=${text//"\\"/"\\\\"}
+      text=${text//"\$"/"\\\$"}
+      text=${text//"\`"/"\\\`"}
+      text=${text//"\""/"\\\""}
+      text=${text//"!"/"\"'!'\""} ;;
+    *) printf -v text '%q' "$text" ;;
+  esac
+  if [ -n "$quote" ]; then
+    case "$text" in "$quote"*) text="$quote$text" ;; esac
+    case "$text" in *"$quote") text="$text$quote" ;; esac
+  fi
+  __pathkite_quoted="$text"
+}
 __pathkite_complete_@CMD@() {
   COMPREPLY=()
   [ "$COMP_CWORD" -eq 1 ] || return 0
-  local __pathkite_word="${COMP_WORDS[COMP_CWORD]}" __pathkite_label __pathkite_quoted __pathkite_open=
-  case "$__pathkite_word" in [\"\']*) __pathkite_open=1 ;; esac
-  __pathkite_word="${__pathkite_word//\\/}"
-  __pathkite_word="${__pathkite_word//\"/}"
-  __pathkite_word="${__pathkite_word//\'/}"
+  local __pathkite_word="${COMP_WORDS[COMP_CWORD]}" __pathkite_text __pathkite_open __pathkite_quoted
+  local __pathkite_label __pathkite_kept __pathkite_head_open
+  # Readline replaces its own part of the word ($2): all of it, or what
+  # follows a quote left open. What comes before stays on the line.
+  [[ "$__pathkite_word" == *"$2" ]] || return 0
+  __pathkite_unquote "${__pathkite_word:0:${#__pathkite_word}-${#2}}" || return 0
+  __pathkite_kept="${#__pathkite_text}" __pathkite_head_open="$__pathkite_open"
+  __pathkite_unquote "$__pathkite_word" || return 0
+  [ "$__pathkite_open" = "$__pathkite_head_open" ] || return 0
+  # Inserting every match (M-*) drops the open quote: nothing is offered then.
+  [ -z "$__pathkite_open" ] || [ "${COMP_TYPE:-9}" -ne 42 ] || return 0
   while IFS= read -r __pathkite_label; do
-    # Inside an open quote bash adds the name as it stands and closes the quote.
-    if [ -n "$__pathkite_open" ]; then
-      COMPREPLY+=("$__pathkite_label")
-    else
-      printf -v __pathkite_quoted '%q' "$__pathkite_label"
-      COMPREPLY+=("$__pathkite_quoted")
-    fi
-  done < <(command @PK@ --complete @DIR@ -- "$__pathkite_word")
+    __pathkite_quote "$__pathkite_open" "${__pathkite_label:__pathkite_kept}"
+    COMPREPLY+=("$__pathkite_quoted")
+  done < <(command @PK@ --complete @DIR@ -- "$__pathkite_text")
 }
 complete -F __pathkite_complete_@CMD@ @CMD@
 )code";

@@ -1,7 +1,8 @@
 #pragma once
 // The shell code that --init prints: the go function and its completion,
 // for bash, zsh and fish. The user's words reach pathkite only as quoted
-// arguments after "--"; nothing of them is ever read as shell code.
+// arguments after "--"; nothing of them is ever read as shell code. A name
+// that Tab puts on the line is written for the quote open where it lands.
 
 #include <optional>
 #include <string>

@@ -5,7 +5,6 @@
 // concern: terminal.cpp (opening and output), terminal_modes.cpp,
 // terminal_input.cpp, terminal_resize.cpp, terminal_suspend.cpp.
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -81,8 +80,10 @@ class TerminalDevice final : public Device {
   // Appends what the terminal has sent to pending_; false when nothing was
   // there after all.
   bool read_some();
-  void read_input();
-  void decode_pending(bool no_more_input);
+  // Waits that long for more input and appends it; false when none came.
+  bool more_input_within(int timeout_ms);
+  // The next key of pending_ for the screens, nothing when it holds none.
+  std::optional<Key> next_key();
   void take_waiting_input();
 
   int in_;
@@ -103,7 +104,6 @@ class TerminalDevice final : public Device {
 
   // The keyboard's state, the main thread's alone.
   std::string pending_;  // input bytes not decoded yet
-  std::deque<Key> keys_;
 
   // The output and the state above it are shared with the thread that
   // takes resizes.

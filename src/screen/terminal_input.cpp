@@ -24,20 +24,18 @@ constexpr int kEscapeWaitMs = 25;  // what tells a lone Escape from a sequence
 std::optional<Key> TerminalDevice::poll_key() {
   process::throw_if_terminated();
   tone_rung_ = false;
-  if (keys_.empty()) wait_for_input(kIdleWaitMs);
-  if (keys_.empty()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  if (std::optional<Key> key = next_key()) return key;
+  wait_for_input(kIdleWaitMs);
+  return next_key();
 }
 
 Key TerminalDevice::read_key() {
   process::throw_if_terminated();
   tone_rung_ = false;
-  while (keys_.empty()) wait_for_input(-1);
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  for (;;) {
+    if (std::optional<Key> key = next_key()) return *key;
+    wait_for_input(-1);
+  }
 }
 
 // Waits for input or a termination signal, and takes what came (resizes
@@ -50,7 +48,7 @@ void TerminalDevice::wait_for_input(int timeout_ms) {
   const int ready = poll(fds, 2, timeout_ms);
   process::throw_if_terminated();
   if (ready <= 0) return;
-  if (fds[0].revents != 0) read_input();
+  if (fds[0].revents != 0) read_some();
 }
 
 bool TerminalDevice::read_some() {
@@ -71,44 +69,49 @@ bool TerminalDevice::read_some() {
   }
 }
 
-void TerminalDevice::read_input() {
-  if (!read_some()) return;
-  decode_pending(false);
-  // An unfinished sequence: more of it follows at once, or it was a lone
-  // Escape (or the rest is lost).
+bool TerminalDevice::more_input_within(int timeout_ms) {
+  pollfd more{in_, POLLIN, 0};
+  return poll(&more, 1, timeout_ms) > 0 && read_some();
+}
+
+// One key at a time, so that the bytes after it are still undecoded when a
+// screen hands the keyboard over to the prompt, whose rule for Escape
+// differs. An unfinished sequence: more of it follows at once, or it was a
+// lone Escape (or the rest is lost).
+std::optional<Key> TerminalDevice::next_key() {
   while (!pending_.empty()) {
-    pollfd more{in_, POLLIN, 0};
-    if (poll(&more, 1, kEscapeWaitMs) <= 0 || !read_some()) {
-      decode_pending(true);
-      return;
+    DecodedKey decoded = decode_key(pending_, false, KeyReader::kScreens);
+    if (decoded.used == 0) {
+      if (more_input_within(kEscapeWaitMs)) continue;
+      decoded = decode_key(pending_, true, KeyReader::kScreens);
     }
-    decode_pending(false);
-  }
-}
-
-void TerminalDevice::decode_pending(bool no_more_input) {
-  while (!pending_.empty()) {
-    const DecodedKey decoded = decode_key(pending_, no_more_input);
-    if (decoded.used == 0) return;
-    if (decoded.key) keys_.push_back(*decoded.key);
     pending_.erase(0, decoded.used);
+    if (decoded.key) return decoded.key;
   }
+  return std::nullopt;
 }
 
+// What is left undecoded, decoded as a line typed ahead for the prompt.
 std::vector<Key> TerminalDevice::take_type_ahead() {
-  std::vector<Key> keys(keys_.begin(), keys_.end());
-  keys_.clear();
+  std::vector<Key> keys;
+  std::string_view rest = pending_;
+  while (!rest.empty()) {
+    const DecodedKey decoded = decode_key(rest, true, KeyReader::kTypedAheadLine);
+    if (decoded.used == 0) break;
+    if (decoded.key) keys.push_back(*decoded.key);
+    rest.remove_prefix(decoded.used);
+  }
+  pending_.clear();
   return keys;
 }
 
-// Everything the terminal has sent and nobody has read yet, decoded into
-// keys_: all of it was typed before the hand-over.
+// Everything the terminal has sent and nobody has read yet, into pending_:
+// all of it was typed before the hand-over.
 void TerminalDevice::take_waiting_input() {
   for (;;) {
     pollfd ready{in_, POLLIN, 0};
     if (poll(&ready, 1, 0) <= 0 || !read_some()) break;
   }
-  if (!pending_.empty()) decode_pending(true);
 }
 
 }  // namespace pk::screen

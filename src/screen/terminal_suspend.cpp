@@ -28,7 +28,6 @@ void TerminalDevice::resume() {
   tcsetattr(in_, TCSADRAIN, &raw_);
   // What was typed at or for the prompt and left unread is the prompt's.
   tcflush(in_, TCIFLUSH);
-  keys_.clear();
   pending_.clear();
   suspended_ = false;
   read_size();

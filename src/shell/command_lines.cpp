@@ -10,11 +10,6 @@ namespace pk::shell {
 
 namespace {
 
-bool is_control(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code < 0x20 || code == 0x7F;
-}
-
 // A blank would split the word, and a redirection or pipe character would
 // change what the line does. A table: GO.BAT tests every directory's path.
 constexpr std::array<bool, 256> kNeedsQuotes = [] {
@@ -58,10 +53,6 @@ std::string_view scanner_file(Scanner scanner) {
   return scanner == Scanner::LD ? "LD.EXE" : "CHKDSK.EXE";
 }
 
-bool carries_whole(std::string_view path) {
-  return std::none_of(path.begin(), path.end(), [](char c) { return c == '"' || is_control(c); });
-}
-
 std::string quote_path(std::string_view path) {
   if (!carries_whole(path)) {
     throw dos::DosError(dos::err::kBadFileName, "forming a command line for", std::string(path));
@@ -101,7 +92,7 @@ std::string scanner_line(std::string_view scanner_path, Scanner scanner,
   const std::string program =
       program_word(full_name(scanner_path, scanner == Scanner::LD ? "LD" : "CHKDSK"));
   return program + (scanner == Scanner::LD ? " >> " : "/v >> ") +
-         quote_path(full_name(start_dir, "temp.fil"));
+         quote_path(full_name(start_dir, kListingName));
 }
 
 std::string drive_line(std::string_view drive_and_dir) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/command_line.h"
+
 namespace pk::shell {
 
 // Which outside tool lists the drives.
@@ -20,7 +22,7 @@ enum class Scanner { LD, CHKDSK };
 std::string_view scanner_file(Scanner scanner);
 
 // True when the path can be carried as one word of a command line.
-bool carries_whole(std::string_view path);
+using dos::carries_whole;
 
 // A path as a command line word: in double quotes when it holds a blank,
 // <, > or |. A path that cannot be carried throws DosError 64 ("Bad file
@@ -37,6 +39,9 @@ std::optional<std::string> scanner_probe_line(std::string_view scanner_path, Sca
                                               std::string_view target);
 // IF EXIST <start>\TEMP.FIL ERASE <start>\TEMP.FIL
 std::string erase_listing_line(std::string_view start_dir);
+// The listing's name in the scanner line; the host spells it so once every
+// other spelling is erased.
+inline constexpr const char* kListingName = "temp.fil";
 // <path>\LD >> <start>\temp.fil, or <path>\CHKDSK/v >> <start>\temp.fil. The
 // program's name is quoted also for a slash, which would end it, and a
 // relative one starts with .\ so that no internal command (CD\NU\LD,

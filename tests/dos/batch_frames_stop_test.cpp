@@ -126,6 +126,7 @@ class DoscmdSignal : public ::testing::TestWithParam<int>, public LoopingBatchFi
     std::string env_drives = "DOSDRIVES=C=" + c_root.str() + ";D=" + d_root.str();
     std::string env_path = "PATH=/usr/bin:/bin";
     char* envp[] = {env_drives.data(), env_path.data(), nullptr};
+    const std::string cwd = c_root.str();  // started in the root of C:
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::dup2(in[0], STDIN_FILENO);
@@ -133,6 +134,7 @@ class DoscmdSignal : public ::testing::TestWithParam<int>, public LoopingBatchFi
       ::dup2(null_fd, STDOUT_FILENO);
       ::close(in[0]);
       ::close(in[1]);
+      if (::chdir(cwd.c_str()) != 0) ::_exit(126);
       ::execve(argv[0], argv.data(), envp);
       ::_exit(127);
     }

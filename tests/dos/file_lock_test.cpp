@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "dos/error.h"
+#include "process/signals.h"
 #include "support/temp_dir.h"
 
 namespace pk::dos {
@@ -74,6 +78,70 @@ TEST_F(LockFixture, AnythingButAPlainFileInItsPlaceFailsAtOnce) {
     }
   }
   EXPECT_FALSE(fs::exists(root.path() / "TARGET")) << "the link was followed";
+}
+
+TEST_F(LockFixture, EachByteOfTheFileIsALockOfItsOwn) {
+  auto whole_run = FileLock::try_take(dos, "C:\\PATHKITE.LCK", 0);
+  ASSERT_TRUE(whole_run);
+  auto short_use = FileLock::try_take(dos, "C:\\PATHKITE.LCK", 1);
+  EXPECT_TRUE(short_use) << "held beside the other byte's holder";
+  EXPECT_FALSE(FileLock::try_take(dos, "C:\\PATHKITE.LCK", 0));
+  EXPECT_FALSE(FileLock::try_take(dos, "C:\\PATHKITE.LCK", 1));
+  short_use.reset();
+  EXPECT_TRUE(FileLock::take(dos, "C:\\PATHKITE.LCK", 1)) << "free again, while the other byte is still held";
+}
+
+// A waiting take gets the lock once its holder lets it go, and not before.
+TEST_F(LockFixture, AWaitingTakeGetsTheLockWhenItsHolderLetsItGo) {
+  auto holder = FileLock::try_take(dos, "C:\\PATHKITE.LCK", 1);
+  ASSERT_TRUE(holder);
+  std::atomic<bool> let_go{false};
+  bool taken_after_let_go = false;
+  std::unique_ptr<FileLock> waited;
+  std::thread waiter([&] {
+    waited = FileLock::take(dos, "C:\\PATHKITE.LCK", 1);
+    taken_after_let_go = let_go.load();
+  });
+  // Time for the waiter to begin its wait; it may take longer, and then the
+  // take finds the lock free.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  let_go = true;
+  holder.reset();
+  waiter.join();
+  ASSERT_TRUE(waited);
+  EXPECT_TRUE(taken_after_let_go);
+  EXPECT_FALSE(FileLock::try_take(dos, "C:\\PATHKITE.LCK", 1)) << "the waiter holds it now";
+}
+
+// An ending signal, whether it came before the wait or comes during it,
+// ends the wait. The handlers change the whole process: each case runs in
+// a child.
+int wait_ended_by_signal(const fs::path& root, bool signal_first) {
+  process::install_termination_handlers();
+  Dos dos{DriveTable::parse("C=" + root.string())};
+  auto holder = FileLock::try_take(dos, "C:\\PATHKITE.LCK", 1);
+  if (!holder) return 2;
+  if (signal_first) ::raise(SIGTERM);
+  std::thread sender([&] {
+    if (signal_first) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::kill(::getpid(), SIGTERM);
+  });
+  int status = 1;
+  try {
+    FileLock::take(dos, "C:\\PATHKITE.LCK", 1);
+  } catch (const process::Interrupted& interrupted) {
+    status = interrupted.signal == SIGTERM ? 0 : 3;
+  }
+  sender.join();
+  return status;
+}
+
+TEST_F(LockFixture, AnEndingSignalEndsTheWait) {
+  for (const bool signal_first : {true, false}) {
+    SCOPED_TRACE(signal_first ? "signal before the wait" : "signal during the wait");
+    EXPECT_EXIT(_exit(wait_ended_by_signal(root.path(), signal_first)), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(LockFixture, AMissingDirectoryIsAPathNotFound) {

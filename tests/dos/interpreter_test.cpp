@@ -85,6 +85,62 @@ TEST_F(Commands, IfExistErase) {
   EXPECT_EQ(console.text, "");
 }
 
+// The redirections of the program's own lines make scratch files; a user's
+// line, and any line of a batch file, writes through a link and over a file
+// as DOS does. SCRATCH is a link to VICTIM, or a plain file of its own.
+struct RedirectionCase {
+  FileUse use;
+  bool link;
+  std::string_view line;
+  bool refused;
+  std::string_view victim;   // VICTIM afterwards
+  std::string_view scratch;  // what SCRATCH reads afterwards
+};
+
+constexpr std::string_view kRefused = "Path/File access error\r\n";
+
+TEST_F(Commands, TheProgramsRedirectionsMakeNewFilesAndTheUsersWriteAsDosDoes) {
+  const RedirectionCase cases[] = {
+      {FileUse::Scratch, true, "CD > SCRATCH", true, "victim\r\n", "victim\r\n"},
+      {FileUse::Scratch, true, "IF EXIST VICTIM ECHO Y > SCRATCH", true, "victim\r\n", "victim\r\n"},
+      {FileUse::Scratch, true, "CD >> SCRATCH", true, "victim\r\n", "victim\r\n"},
+      {FileUse::Scratch, false, "CD > SCRATCH", true, "victim\r\n", "left\r\n"},
+      {FileUse::Scratch, false, "CD >> SCRATCH", false, "victim\r\n", "left\r\nC:\\\r\n"},
+      {FileUse::Scratch, true, "BATCH", false, "C:\\\r\n", "C:\\\r\n"},
+      {FileUse::Shared, true, "CD > SCRATCH", false, "C:\\\r\n", "C:\\\r\n"},
+      {FileUse::Shared, false, "CD > SCRATCH", false, "victim\r\n", "C:\\\r\n"},
+  };
+  put('C', "BATCH.BAT", "@CD > SCRATCH\r\n");
+  for (const RedirectionCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.use == FileUse::Scratch ? "scratch" : "shared");
+    SCOPED_TRACE(c.link ? "a link" : "a plain file");
+    std::filesystem::remove(host('C', "SCRATCH"));
+    put('C', "VICTIM", "victim\r\n");
+    if (c.link) {
+      std::filesystem::create_symlink("VICTIM", host('C', "SCRATCH"));
+    } else {
+      put('C', "SCRATCH", "left\r\n");
+    }
+    Interpreter runner(*dos, console);
+    runner.set_redirection_use(c.use);
+    console.text.clear();
+    EXPECT_EQ(runner.run_line(c.line), !c.refused);
+    EXPECT_EQ(console.text, c.refused ? kRefused : "");
+    EXPECT_EQ(read('C', "VICTIM"), c.victim);
+    EXPECT_EQ(read('C', "SCRATCH"), c.scratch);
+  }
+}
+
+TEST_F(Commands, AScratchRedirectionMakesItsFile) {
+  interpreter->set_redirection_use(FileUse::Scratch);
+  EXPECT_TRUE(interpreter->run_line("CD > SCRATCH"));
+  EXPECT_TRUE(interpreter->run_line("CD >> SCRATCH"));
+  EXPECT_TRUE(interpreter->run_line("CD >> APPENDED"));
+  EXPECT_EQ(read('C', "SCRATCH"), "C:\\\r\nC:\\\r\n");
+  EXPECT_EQ(read('C', "APPENDED"), "C:\\\r\n");
+}
+
 struct IfCase {
   std::string_view line;
   std::string_view shown;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace pk::driver {
 namespace {
 
@@ -70,6 +72,27 @@ TEST(CommandOptions, TheGoFunctionsWordsComeAfterTheDoubleDash) {
 TEST(CommandOptions, AUsageErrorSaysWhatWasWrong) {
   EXPECT_NE(parse_command_options({"--frobnicate"}).error.find("--frobnicate"), std::string::npos);
   EXPECT_NE(parse_command_options({"--init", "csh"}).error.find("csh"), std::string::npos);
+}
+
+// --help names what the program reads from its environment and every file it
+// keeps or makes in its directory.
+class HelpNames : public testing::TestWithParam<std::string> {};
+
+TEST_P(HelpNames, AreInTheHelp) { EXPECT_NE(std::string(help_text()).find(GetParam()), std::string::npos); }
+
+INSTANTIATE_TEST_SUITE_P(Table, HelpNames,
+                         testing::Values("DOSDRIVES", "DOSPATH", "SCANNER_THREADS", "PATHKITE.SET", "GO.BAT",
+                                         "GO.IDX", "PATHKITE.DRV", "PATHKITE.LCK", "TEMP.FIL", "$$$$$$$$.$$$",
+                                         "--------.---", "pathkite-partial", "128+N"));
+
+TEST(CommandOptions, TheHelpIsTheUsageAndAFewLinesThatFitTheTerminal) {
+  const std::string help = help_text();
+  EXPECT_TRUE(help.starts_with(usage_text()));
+  EXPECT_TRUE(help.ends_with('\n'));
+  std::istringstream lines(help);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) EXPECT_LT(line.size(), 80u) << line;
+  EXPECT_LE(count, 24);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -125,14 +126,78 @@ TEST_P(GoInShell, TabCompletesFromTheLabelsOfGoBat) {
   ASSERT_TRUE(run("true", 3, 0, c() / "MY TOOLS"));
 }
 
+// Names that are shell code, each reached by Tab from its first letters as
+// typed outside quotes, inside single and inside double quotes; a run of
+// letters in it that the line shows however it is quoted; and the label
+// that go looks for, which leaves out double quotes (they only group).
+constexpr std::array<std::string_view, 3> kOpenQuotes = {"", "'", "\""};
+
+struct HostileName {
+  std::string name;
+  std::array<std::string, 3> typed;
+  std::string shown;
+  std::string label_read;
+};
+
+const std::vector<HostileName> kHostileNames = {
+    {"yy';touch PWNED;#'", {"yy", "yy", "yy"}, "PWNED", ""},
+    {"qq$(touch PWNQ)", {"qq", "qq", "qq"}, "PWNQ", ""},
+    {"bq`touch PWNB`", {"bq", "bq", "bq"}, "PWNB", ""},
+    {"dq\"; touch PWND; \"x", {"dq\\\"", "dq\"", "dq\\\""}, "PWND", "dq; touch PWND; x"},
+    {"~ti lde", {"\\~t", "~t", "~t"}, "lde", ""},
+    {"#ha sh", {"\\#h", "#h", "#h"}, "sh", ""},
+    {"!ba ng!", {"\\!b", "!b", "!b"}, "ng", ""},
+};
+
+bool holds_a_file_named_pwn(const fs::path& dir) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.path().filename().string().starts_with("PWN")) return true;
+  }
+  return false;
+}
+
+// Outside quotes, inside single and inside double quotes, Tab puts each name
+// on the line so that Enter runs go with that one name, and nothing else.
+TEST_P(GoInShell, TabPutsAHostileNameOnTheLineAsOneWord) {
+  std::string go_bat(kHead);
+  for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
+    const std::string target = "T" + std::to_string(i);
+    fs::create_directories(c() / target);
+    go_bat += block(kHostileNames[i].name, 'C', "\\" + target);
+    if (!kHostileNames[i].label_read.empty()) go_bat += block(kHostileNames[i].label_read, 'C', "\\" + target);
+  }
+  test::write_host_file(c() / "PK/GO.BAT", go_bat + std::string(kTrailer));
+  set_up_line();
+  const std::string status = shell() == "fish" ? "$status" : "$?";
+  int step = 0;
+  for (std::size_t i = 0; i < kHostileNames.size(); ++i) {
+    const HostileName& hostile = kHostileNames[i];
+    for (std::size_t context = 0; context < kOpenQuotes.size(); ++context) {
+      ASSERT_TRUE(run("cd /", ++step, 0, "/"));
+      const std::string typed = "go " + std::string(kOpenQuotes[context]) + hostile.typed[context];
+      s().send(typed + "\t");
+      ASSERT_TRUE(s().wait_until([&] {
+        return s().row_text(s().cursor_row(), 1, 250).find(hostile.shown) != std::string::npos;
+      })) << typed << "\n" << s().screen_text();
+      s().send("\r");
+      s().send("echo \"[" + std::to_string(++step) + ":" + status + ":$PWD]\"\r");
+      ASSERT_TRUE(shows("[" + std::to_string(step) + ":0:" + (c() / ("T" + std::to_string(i))).string() + "]"))
+          << typed;
+    }
+  }
+  EXPECT_FALSE(holds_a_file_named_pwn(world_.path()));
+  EXPECT_FALSE(holds_a_file_named_pwn(home_.path()));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, GoInShell, ::testing::Values("bash", "zsh", "fish"),
                          [](const ::testing::TestParamInfo<std::string>& shell) { return shell.param; });
 
-// --init in a terminal of its own, with a PATH of the test's.
+// --init in a terminal of its own, tall enough to keep the whole of the
+// code and what comes before it on the screen, with a PATH of the test's.
 Launch init_launch(const TempDir& bin, std::vector<std::string> args) {
   Launch launch;
   launch.args = std::move(args);
-  launch.rows = 60;
+  launch.rows = 200;
   launch.cols = 250;
   launch.env = {{"PATH", bin.str() + ":/usr/bin:/bin"}};
   return launch;

@@ -58,6 +58,40 @@ std::string signal_name(const ::testing::TestParamInfo<int>& info) {
 INSTANTIATE_TEST_SUITE_P(Signals, UpdateSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          signal_name);
 
+// Ended mid-scan in order (SIGTERM) or by a crash (SIGSEGV, SIGABRT), the
+// update takes the scanner with it, and what the scanner started, and
+// leaves no listing.
+class UpdateEndMidScan : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    World::make_dirs(world_.d(), {"DOCS"});
+    write_bytes(world_.work() / "GO.BAT", kOldGoBat);
+    world_.save_settings(HoldingScanner::kSettings);
+  }
+  World world_;
+  HoldingScanner scanner_{world_};
+};
+
+TEST_P(UpdateEndMidScan, TakesTheScannerAndWhatItStartedAndLeavesNoListing) {
+  const int sig = GetParam();
+  PipedRun update("pathkite", {"--update"}, world_.work(), world_.dosdrives());
+  ASSERT_TRUE(scanner_.waiting(world_));
+  update.signal(sig);
+  const std::optional<ExitStatus> status = update.wait();
+  ASSERT_TRUE(status) << "still running";
+  if (sig == SIGTERM) {
+    EXPECT_EQ(status->code, 128 + sig);
+  } else {
+    EXPECT_EQ(status->signal, sig) << "the crash did not end it";
+  }
+  EXPECT_TRUE(scanner_.gone()) << "the scan goes on without the update";
+  EXPECT_FALSE(fs::exists(world_.work() / "temp.fil"));
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), kOldGoBat);
+  EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UpdateEndMidScan, ::testing::Values(SIGTERM, SIGSEGV, SIGABRT), signal_name);
+
 using TwoAtOnce = WithAGatedScan;
 
 TEST_F(TwoAtOnce, TheSecondUpdateSaysOneIsRunningAndTheFirstWritesGoBat) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -147,6 +148,46 @@ bool GatedScanner::ended() const {
   const std::string pid = file_bytes(pid_file_);
   const std::string stat = file_bytes("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
   return stat.empty() || stat.find(") Z ") != std::string::npos;
+}
+
+namespace {
+
+// True when the process is gone, or is a zombie that nobody waits for.
+bool process_ended(const std::string& pid) {
+  const std::string stat = file_bytes("/proc/" + pid + "/stat");
+  // "PID (NAME) STATE ...": the name may hold blanks and parentheses.
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+}  // namespace
+
+HoldingScanner::HoldingScanner(const World& world) {
+  world.fake_scanner("HOLD", "printf '%s\\r\\n' 'D:\\PARTIAL'\nsleep 30 &\necho \"$$ $!\" > '" +
+                                 pid_file_.string() + "'\nwait\nprintf '%s\\r\\n' 'D:\\HELD'");
+}
+
+bool HoldingScanner::waiting(const World& world) const {
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (file_bytes(pid_file_).find('\n') != std::string::npos &&
+        file_bytes(world.work() / "temp.fil") == "D:\\PARTIAL\r\n")
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+bool HoldingScanner::gone() const {
+  std::istringstream pids(file_bytes(pid_file_));
+  std::string scanner, started;
+  if (!(pids >> scanner >> started)) return false;
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (!process_ended(scanner) || !process_ended(started)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace pk::e2e::flows

@@ -74,4 +74,23 @@ class GatedScanner {
   fs::path pid_file_ = scratch_.path() / "scanner.pid";
 };
 
+// A scanner in T:\HOLD standing in for LD.EXE: it appends D:\PARTIAL to the
+// listing, then waits (30 s) for a program that it started itself, which
+// holds the listing open as its output too.
+class HoldingScanner {
+ public:
+  explicit HoldingScanner(const World& world);
+  static constexpr const char* kSettings = "LD\r\nT:\\HOLD\r\nD\r\n";
+
+  // The scanner has written its line and waits.
+  bool waiting(const World& world) const;
+  // The scanner and the program it started have ended (or are zombies that
+  // nobody waits for), by the deadline.
+  bool gone() const;
+
+ private:
+  TempDir scratch_;
+  fs::path pid_file_ = scratch_.path() / "scanner.pid";
+};
+
 }  // namespace pk::e2e::flows

@@ -182,8 +182,84 @@ TEST(UpdateFailure, ADiskTooFullForGoBatIsNamedAndTheOldGoBatStays) {
   EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
 }
 
+// GO.BAT written is a run that succeeded: a drive record that cannot be
+// written beside it (a directory in its place) is one line, and status 0.
+TEST(UpdateRecord, ARecordThatCannotBeWrittenIsOneLineAndTheRunSucceeds) {
+  World world;
+  World::make_dirs(world.d(), {"DOCS"});
+  world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+  write_bytes(world.work() / "GO.BAT", "@ECHO OFF\r\nECHO the old GO.BAT\r\n");
+  fs::create_directory(world.work() / "PATHKITE.DRV");
+
+  const UpdateResult update = run_update(world, world.dosdrives());
+  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.status.signal, 0);
+  EXPECT_EQ(update.err,
+            "pathkite: the drive record C:\\WORK\\PATHKITE.DRV could not be written (Path/File access error); "
+            "the go command follows the drives in force until the next Create/Update\n");
+  EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":DOCS\r\nD:\r\nCD \\DOCS\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(world.work() / "PATHKITE.DRV"));
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+// Directories whose paths are too long for a line of GO.BAT are passed
+// over and said in one line, whether or not standard error is a terminal.
+TEST(UpdateTooLong, DirectoriesTooLongForGoBatAreSaidInOneLine) {
+  struct Case {
+    int too_long;
+    const char* err;
+  };
+  for (const Case c : {Case{0, ""}, Case{1, "pathkite: 1 directory passed over: its path is too long for a line of GO.BAT\n"},
+                       Case{3, "pathkite: 3 directories passed over: their paths are too long for a line of GO.BAT\n"}}) {
+    World world;
+    // Each long item: D:\ and 9,000 letters, past the longest item kept.
+    world.fake_scanner("FAKE", "i=0; while [ $i -lt " + std::to_string(c.too_long) +
+                                   " ]; do printf 'D:\\\\'; head -c 9000 /dev/zero | tr '\\000' P; "
+                                   "printf '\\r\\n'; i=$((i+1)); done; printf 'D:\\\\REAL\\r\\n'");
+    world.save_settings("LD\r\nT:\\FAKE\r\nD\r\n");
+    const UpdateResult update = run_update(world, world.dosdrives());
+    EXPECT_EQ(update.status.code, 0) << c.too_long;
+    EXPECT_EQ(update.err, c.err) << c.too_long;
+    EXPECT_EQ(file_bytes(world.work() / "GO.BAT"),
+              std::string(kHead) + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + kTrailer)
+        << c.too_long;
+  }
+}
+
 // Progress: on a terminal the drive and the count while the scan runs, and
 // a last line with the total; on a pipe, or with --quiet, nothing.
+// A start-up directory that its group or others may write is named in one
+// line, and GO.BAT is written all the same.
+TEST(UpdateWarning, NamesAStartUpDirectoryThatOthersThanItsOwnerMayWrite) {
+  constexpr const char* kWarning =
+      "pathkite: warning: the start-up directory C:\\WORK may be written by its group or by others, who can "
+      "then rewrite GO.BAT: make it writable by its owner only (chmod go-w)\n";
+  struct Case {
+    fs::perms mode;
+    const char* err;
+  };
+  using fs::perms;
+  const Case cases[] = {
+      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec, ""},
+      {perms::owner_all, ""},
+      {perms::owner_all | perms::group_all | perms::others_read | perms::others_exec, kWarning},
+      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_all, kWarning},
+      {perms::owner_all | perms::group_all | perms::others_all | perms::sticky_bit, kWarning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    World world;
+    World::make_dirs(world.d(), {"DOCS"});
+    world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+    fs::permissions(world.work(), c.mode);
+    const UpdateResult update = run_update(world, world.dosdrives());
+    fs::permissions(world.work(), perms::owner_all);
+    EXPECT_EQ(update.status.code, 0);
+    EXPECT_EQ(update.err, c.err);
+    EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":DOCS\r\n"), std::string::npos);
+  }
+}
+
 class Progress : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -107,12 +107,12 @@ std::vector<std::string> GenerateContext::scanner_args() const {
   return args;
 }
 
-void GenerateContext::create(shell::Scanner variant, const std::string& drive_list,
-                             const std::string& scanner_path) {
+std::optional<generate::WrittenGoBat> GenerateContext::create(shell::Scanner variant, const std::string& drive_list,
+                                                              const std::string& scanner_path) {
   values.drive_list = drive_list;
   values.scanner_path = scanner_path;
   screen::draw_panel(screen, 4, 1);
-  generate::create_go_bat(*ctx, variant, values.start_dir, values.drive_list, values.scanner_path,
+  return generate::create_go_bat(*ctx, variant, values.start_dir, values.drive_list, values.scanner_path,
                           values.current_drive, values.drive_ok);
 }
 

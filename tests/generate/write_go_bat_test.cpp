@@ -39,9 +39,9 @@ struct Writing : test::GenerateContext {
   void listing(std::string_view bytes) { test::write_host_file(start_file("TEMP.FIL"), bytes); }
   std::string go_bat() const { return test::read_host_file(start_file("GO.BAT")); }
   // Runs the writing phase through to its success screen and one key.
-  void write(Scanner variant) {
+  WrittenGoBat write(Scanner variant) {
     device.text("x");
-    write_go_bat(*ctx, variant, start_dir);
+    return write_go_bat(*ctx, variant, start_dir);
   }
   // The screen as it stood when the success beep began: the last progress.
   const screen::Grid& at_beep() const { return device.at_tone.at(0); }
@@ -66,9 +66,59 @@ TEST(WriteGoBat, AnItemLongerThanAnyPathIsPassedOver) {
   Writing w;
   const std::string huge = "C:\\" + std::string(100000, 'A');
   w.listing(crlf_lines({huge, "C:\\DOS", "Directory " + huge}));
-  w.write(Scanner::LD);
+  const WrittenGoBat written = w.write(Scanner::LD);
   EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + kTrailer);
   EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 1 ");
+  EXPECT_EQ(written.directories, 1);
+  EXPECT_EQ(written.too_long, 1);
+  EXPECT_TRUE(has_text(w.screen, 20, 22, "1 Directory Passed Over: Path Too Long", kYellow, kRed));
+}
+
+// A directory item is written up to the longest item kept, and counted as
+// passed over past it, on the success screen's row 20 when there are any;
+// an item past it that names no directory is not counted.
+TEST(WriteGoBat, DirectoriesTooLongToWriteAreCountedAndShown) {
+  const auto path_of = [](std::size_t size) { return "C:\\" + std::string(size - 3, 'P'); };
+  const std::string longest = path_of(8192);
+  const std::string too_long = path_of(8193);
+  struct Case {
+    const char* what;
+    Scanner variant;
+    std::vector<std::string> items;
+    long directories;
+    long too_long;
+    int col;  // of row 20's text; 0: none
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"LD, none too long", Scanner::LD, {"C:\\DOS", longest}, 2, 0, 0, ""},
+      {"LD, one too long", Scanner::LD, {longest, too_long, "C:\\DOS"}, 2, 1, 22,
+       "1 Directory Passed Over: Path Too Long"},
+      {"LD, three too long, one long item no directory", Scanner::LD,
+       {too_long, too_long, "   " + too_long, "X" + too_long}, 0, 3, 20, "3 Directories Passed Over: Paths Too Long"},
+      {"CHKDSK, a file line too long is no directory", Scanner::CHKDSK,
+       {"Directory " + path_of(8182), "Directory " + path_of(8183), too_long}, 1, 1, 22,
+       "1 Directory Passed Over: Path Too Long"},
+  };
+  for (const Case& c : cases) {
+    Writing w;
+    std::string listing;
+    for (const std::string& item : c.items) listing += item + "\r\n";
+    w.listing(listing);
+    const WrittenGoBat written = w.write(c.variant);
+    EXPECT_EQ(written.directories, c.directories) << c.what;
+    EXPECT_EQ(written.too_long, c.too_long) << c.what;
+    const std::string go_bat = w.go_bat();
+    EXPECT_EQ(static_cast<long>(std::count(go_bat.begin(), go_bat.end(), '\n')), 8 + 4 * c.directories) << c.what;
+    if (c.col == 0) {
+      EXPECT_EQ(row_text(w.screen, 20, 11, 60), std::string(60, static_cast<char>(kFullBlock))) << c.what;
+    } else {
+      EXPECT_TRUE(has_text(w.screen, 20, c.col, c.shown, kYellow, kRed)) << c.what;
+      EXPECT_EQ(w.screen.cell(20, c.col - 1).ch, kFullBlock) << c.what;
+    }
+    EXPECT_TRUE(has_text(w.screen, 14, 17, "The GO.BAT file has been successfully created!", kLightGreen, kRed))
+        << c.what;
+  }
 }
 
 TEST(WriteGoBat, ChkdskWorkedExample) {

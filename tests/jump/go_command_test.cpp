@@ -280,6 +280,65 @@ TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysWhenTheTableInForceDiffers) {
   EXPECT_FALSE(find_jump(home(), "memos", dos->drives()).drives_differ);
 }
 
+// A drive record that holds a NUL, a control byte or a relative root is
+// damaged: nothing is printed for the shell to change to, and the line says
+// what is wrong and what to do.
+TEST_F(GoCommand, ADamagedDriveRecordLeadsNowhereAndSaysSo) {
+  go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
+  struct Case {
+    std::string c_entry;
+    const char* said;
+  };
+  const Case cases[] = {
+      {c_root.str() + std::string("\0EVIL", 5), "the drive record holds a NUL"},
+      {c_root.str() + "\x1b]0;EVIL\x07", "the drive record holds a control byte"},
+      {"relative/dir", "the drive record holds a directory that is not absolute"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    put('C', "PK/PATHKITE.DRV", "; drives\r\nC=" + c.c_entry + "\r\nD=" + d_root.str() + "\r\n");
+    EXPECT_EQ(find_jump(home(), "dos", dos->drives()).outcome, Outcome::Damaged);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(home(), {"dos"}, in_force(), out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "PATHKITE.DRV: " + std::string(c.said) + "; a new Create/Update brings it up to date\n");
+  }
+}
+
+// Without a record beside GO.BAT (none could be written, or a directory or
+// a FIFO stands in its place), the table in force is followed, and the jump
+// says so in one line; a name that leads nowhere needs no drives and says
+// nothing of them.
+TEST_F(GoCommand, WithoutADriveRecordTheTableInForceIsFollowedAndSaidSo) {
+  go_bat(std::string(kHead) + block("MEMOS", 'D', "\\WP51\\MEMOS") + std::string(kTrailer));
+  test::TempDir other;
+  fs::create_directories(other.path() / "WP51/MEMOS");
+  dos::DriveTable moved = dos->drives();
+  moved.set('D', other.str());
+  const fs::path place = host('C', "PK/PATHKITE.DRV");
+  const std::string said = "GO.BAT has no drive record (PATHKITE.DRV); following the drives in force\n";
+  for (const std::string in_place : {"nothing", "a directory", "a FIFO"}) {
+    fs::remove(place);
+    if (in_place == "a directory") fs::create_directory(place);
+    if (in_place == "a FIFO") {
+      ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+    }
+    ::alarm(20);  // a wait here ends the test run rather than holding it
+    const Jump jump = find_jump(home(), "memos", moved);
+    EXPECT_EQ(jump.outcome, Outcome::Found) << in_place;
+    EXPECT_TRUE(jump.no_record) << in_place;
+    EXPECT_EQ(fs::path(jump.host_dir), other.path() / "WP51/MEMOS") << in_place;
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(home(), {"memos"}, moved, out, err), 0) << in_place;
+    EXPECT_EQ(err.str(), said) << in_place;
+    std::ostringstream none_out, none_err;
+    EXPECT_EQ(run_jump(home(), {"nosuch"}, moved, none_out, none_err), 1) << in_place;
+    EXPECT_EQ(none_err.str(), "Label not found\n") << in_place;
+    ::alarm(0);
+    EXPECT_EQ(fs::exists(place), in_place != "nothing") << "what stands there stays: " << in_place;
+  }
+}
+
 TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
   go_bat(std::string(kHead) + block("OLD", 'C', "\\WP51\\OLD") + block("FLOPPY", 'E', "\\") + std::string(kTrailer));
   const Jump gone = find_jump(home(), "old", dos->drives());
@@ -296,6 +355,7 @@ TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
 
 TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
   go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
+  dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
   std::ostringstream out, err;
   EXPECT_EQ(run_jump(home(), {"dos", "ignored"}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), host('C', "DOS").string() + "/");

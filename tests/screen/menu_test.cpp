@@ -62,5 +62,17 @@ TEST(HighlightMenu, RefusedKeysBeepAndTakenKeysDoNot) {
   EXPECT_EQ(run.acted, (std::vector<unsigned char>{'z', 'k', keys::kHome, keys::kEnter}));
 }
 
+// Up and Down held with Ctrl or Alt (141, 145, 152, 160 on the PC) are keys
+// of their own: refused, the bar does not move.
+TEST(HighlightMenu, ModifiedArrowsAreRefusedAndLeaveTheBar) {
+  ScriptedDevice device;
+  device.ext(141).ext(145).ext(152).ext(160).ext(0).enter();
+  MenuRun run = run_menu(device, 3);
+  EXPECT_EQ(run.moves, 0);
+  EXPECT_EQ(run.item, 1);
+  EXPECT_EQ(test::count_error_beeps(device.tones), 5);
+  EXPECT_EQ(run.acted, (std::vector<unsigned char>{141, 145, 152, 160, 0, keys::kEnter}));
+}
+
 }  // namespace
 }  // namespace pk::screen

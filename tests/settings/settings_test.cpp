@@ -46,8 +46,10 @@ TEST_P(LoadSettings, GivesTheValuesAndShowsTheNoticeWhenARuleFails) {
   EXPECT_EQ(has_text(s.t.screen, 8, 32, "IMPORTANT NOTICE", 14, 1), c.notice);
   EXPECT_EQ(s.t.trap->armed(),
             c.file ? frame::TrapEntry::EndOfFile : frame::TrapEntry::None);
+  // The lock file of the probe's scratch lock is kept beside PATHKITE.SET,
+  // and made nowhere else.
   std::set<std::string> expected_files;
-  if (c.file) expected_files.insert("PATHKITE.SET");
+  if (c.file) expected_files = {"PATHKITE.SET", "PATHKITE.LCK"};
   EXPECT_EQ(s.work_files(), expected_files) << "no probe file left";
 }
 
