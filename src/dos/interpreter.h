@@ -5,6 +5,7 @@
 // programs), internal_commands.cpp, batch_frames.cpp and prompt.cpp.
 
 #include <array>
+#include <chrono>
 #include <istream>
 #include <memory>
 #include <string>
@@ -48,6 +49,10 @@ class Interpreter {
   // read at the prompt (a batch file's lines name the user's files, always):
   // the user's, as DOS has them, or the program's own scratch files.
   void set_redirection_use(FileUse use) { redirection_use_ = use; }
+  // A program that the lines start with its output redirected to a file is
+  // given up on (ProgramStalled) when that file does not grow for the limit;
+  // zero watches nothing.
+  void set_stall_limit(std::chrono::milliseconds limit) { stall_limit_ = limit; }
   // Shows each line read at the prompt after it, for input that is no
   // terminal (a terminal echoes what is typed itself).
   void set_input_echo(bool on) { input_echo_ = on; }
@@ -110,6 +115,7 @@ class Interpreter {
   Dos& dos_;
   Console& console_;
   FileUse redirection_use_ = FileUse::Shared;
+  std::chrono::milliseconds stall_limit_{0};
   bool echo_ = true;
   bool input_echo_ = false;
   bool exit_requested_ = false;

@@ -288,6 +288,10 @@ class UpdateReport : public frame::TrapObserver {
   void drive_unreachable(const std::string& drive, const dos::DosError& error) override {
     // To the all-drives scan a letter that the table lacks is no drive.
     if (v_.drive_list == "*" && error.number() == dos::err::kPathNotFound) return;
+    if (error.number() == dos::err::kDeviceTimeout) {
+      out_.line("drive " + drive + " does not answer: passed over");
+      return;
+    }
     out_.line("drive " + drive + " could not be reached (" + dos::error_message(error.number()) +
               "): passed over");
   }

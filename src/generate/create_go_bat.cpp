@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "dos/drive_record.h"
 #include "dos/error.h"
 #include "dos/label_index.h"
+#include "dos/program.h"
 #include "generate/generate.h"
+#include "process/children.h"
 #include "process/last_resort.h"
 #include "screen/colours.h"
 #include "text/ascii.h"
@@ -28,13 +31,33 @@ constexpr int kDriveRow = 12;
 constexpr int kDriveCol = 53;
 constexpr int kCommandOutputCol = 10;
 
-// The probe runs first, so it runs even when setup left a value empty.
+// True when the check ends within the probe limit, asked in a child process
+// of its own: a drive that does not answer keeps that child, never the
+// program. The check's own failure (a DosError) is thrown here.
+bool answers_in_time(Context& ctx, const std::function<void()>& check) {
+  return process::run_bounded(ctx.shell.answer_limits().probe, [&] {
+           check();
+           return std::string();
+         }).has_value();
+}
+
+// The probe runs first, so it runs even when setup left a value empty. A
+// scanner path on a drive that does not answer names no program either.
 bool setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
                    const std::string& scanner_path) {
   // A path that no command line can carry (a damaged settings file) names
   // no program.
   const auto line = shell::scanner_probe_line(scanner_path, variant, kProbeFile);
-  const bool program_missing = !line || ctx.shell.probe_exists(*line, kProbeFile) == "N";
+  const auto scanner_answers = [&] {
+    return answers_in_time(ctx, [&] {
+      try {
+        ctx.dos.file_exists(shell::full_name(scanner_path, shell::scanner_file(variant)));
+      } catch (const dos::DosError&) {
+        // The probe line meets it and finds no program.
+      }
+    });
+  };
+  const bool program_missing = !line || !scanner_answers() || ctx.shell.probe_exists(*line, kProbeFile) == "N";
   return program_missing || drive_list.empty() || scanner_path.empty();
 }
 
@@ -80,10 +103,33 @@ void show_drive(screen::Screen& screen, const std::string& drive) {
   screen.move_cursor(kDriveRow, kCommandOutputCol);
 }
 
-// The change to the drive's root that tells whether it answers; the
-// current drive is read anew on every run, since the trap may move it on.
+// The change to the drive's root that tells whether it answers, first in
+// a child within the probe limit (Device timeout when it does not answer);
+// the current drive is read anew on every run, since the trap may move it on.
 void probe_drive(Context& ctx, const std::string& current_drive) {
-  ctx.trap.run([&] { ctx.dos.change_directory(current_drive + "\\"); });
+  ctx.trap.run([&] {
+    const std::string root = current_drive + "\\";
+    if (!answers_in_time(ctx, [&] { ctx.dos.change_directory(root); }))
+      throw dos::DosError(dos::err::kDeviceTimeout, "changing to", current_drive);
+    ctx.dos.change_directory(root);
+  });
+}
+
+// The scanner on the current drive. One that stops making progress is
+// given up on: what it listed of the drive goes, through a new listing
+// that keeps what the drives before it listed (the scanner, should the
+// kernel let it go, writes to the old one, which has no name then), and
+// the drive is passed over as one that does not answer.
+void run_scanner(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+                 const std::string& scanner_path, const std::string& drive) {
+  const std::string listing = shell::full_name(start_dir, shell::kListingName);
+  const std::uintmax_t kept = ctx.dos.file_size(listing);
+  try {
+    ctx.shell.run_scanner(shell::scanner_line(scanner_path, variant, start_dir));
+  } catch (const dos::ProgramStalled&) {
+    ctx.dos.cut_back(listing, kept, dos::FileUse::Scratch);
+    ctx.trap.pass_over_drive(dos::DosError(dos::err::kDeviceTimeout, "scanning", drive));
+  }
 }
 
 void scan_drive(Context& ctx, shell::Scanner variant, const std::string& start_dir,
@@ -93,7 +139,7 @@ void scan_drive(Context& ctx, shell::Scanner variant, const std::string& start_d
   // was; the scanner would list that other drive a second time.
   if (ctx.dos.current_drive() != text::ascii_upper(drive[0])) return;
   ctx.shell.run_command(shell::cd_root_line());
-  ctx.shell.run_command(shell::scanner_line(scanner_path, variant, start_dir));
+  run_scanner(ctx, variant, start_dir, scanner_path, drive);
 }
 
 struct ScanArgs {

@@ -1,6 +1,8 @@
 #include "jump/go_command.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "dos/batch_file.h"
 #include "dos/command_line.h"
@@ -10,6 +12,7 @@
 #include "dos/error.h"
 #include "dos/paths.h"
 #include "jump/home.h"
+#include "process/children.h"
 
 namespace pk::jump {
 
@@ -53,7 +56,7 @@ std::string goto_label(std::string_view name) {
 
 // Changes to the block's drive and directory as the interpreter does;
 // what is missing makes the jump Gone.
-void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump) {
+void follow_block_here(const dos::DriveTable& drives, const Block& block, Jump& jump) {
   dos::Dos target({drives, dos::process_working_directory().path, {}});
   try {
     target.change_drive(block.drive);
@@ -72,6 +75,37 @@ void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump)
       jump.host_dir.clear();  // the drive is not in the table at all
     }
   }
+}
+
+// The jump's outcome and directories as one text, and back: the paths hold
+// no NUL.
+std::string jump_text(const Jump& jump) {
+  return std::to_string(static_cast<int>(jump.outcome)) + '\0' + jump.dos_dir + '\0' + jump.host_dir;
+}
+
+void take_jump_text(std::string_view text, Jump& jump) {
+  const auto first = text.find('\0');
+  const auto second = text.find('\0', first + 1);
+  jump.outcome = static_cast<Outcome>(std::stoi(std::string(text.substr(0, first))));
+  jump.dos_dir = std::string(text.substr(first + 1, second - first - 1));
+  jump.host_dir = std::string(text.substr(second + 1));
+}
+
+// follow_block_here in a child process, so that a drive that does not
+// answer keeps the child and never this process (nor the shell that waits
+// for it): after the probe limit the jump is NoAnswer.
+void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump) {
+  const auto answer = process::run_bounded(process::kProbeLimit, [&] {
+    Jump found;
+    follow_block_here(drives, block, found);
+    return jump_text(found);
+  });
+  if (!answer) {
+    jump.outcome = Outcome::NoAnswer;
+    jump.dos_dir = std::string(1, block.drive) + ":";
+    return;
+  }
+  take_jump_text(*answer, jump);
 }
 
 // The recorded drive table, else the one in force; Damaged when neither
@@ -194,6 +228,9 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
       return 1;
     case Outcome::Damaged:
       err << jump.detail << "; a new Create/Update brings it up to date\n";
+      return 1;
+    case Outcome::NoAnswer:
+      err << "Drive " << jump.dos_dir << " does not answer; try again when it does\n";
       return 1;
   }
   return 1;

@@ -25,12 +25,13 @@ enum class Outcome {
   NoGoBat,        // the directory holds no GO.BAT
   NotABlock,      // the label is followed by no drive and CD lines
   Damaged,        // the drive record cannot be read (detail says why)
+  NoAnswer,       // the block's drive (dos_dir) did not answer in time
 };
 
 struct Jump {
   Outcome outcome = Outcome::LabelNotFound;
   std::string host_dir;  // Found; Gone: the host directory that is missing
-  std::string dos_dir;   // Found, Gone: "C:\WP51\MEMOS"
+  std::string dos_dir;   // Found, Gone: "C:\WP51\MEMOS"; NoAnswer: "C:"
   std::string detail;    // Damaged: what is wrong
   // Set when the drive table in force differs from the one that the last
   // Create/Update recorded: the recorded one is followed.

@@ -2,6 +2,7 @@
 // The program's side of the command interpreter: run_command and the
 // probe-file existence test.
 
+#include <chrono>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "dos/console.h"
 #include "dos/dos.h"
 #include "dos/interpreter.h"
+#include "process/children.h"
 #include "screen/screen.h"
 
 namespace pk::shell {
@@ -26,6 +28,17 @@ class ScreenConsole : public dos::Console {
   screen::Screen& screen_;
 };
 
+// How long the program waits for a drive: a scan whose listing has not
+// grown for stall is given up on, and so is a probe of a drive (is it ready,
+// is the scanner there) that has not answered after probe.
+struct AnswerLimits {
+  std::chrono::milliseconds stall = std::chrono::seconds(60);
+  std::chrono::milliseconds probe = process::kProbeLimit;
+};
+// PATHKITE_STALL=SECONDS (a whole number from 1 to 86400) sets the stall
+// limit; any other value leaves the default.
+AnswerLimits answer_limits_from_environment();
+
 class Shell {
  public:
   Shell(dos::Dos& dos, screen::Screen& screen);
@@ -33,6 +46,12 @@ class Shell {
   // Runs one command line and waits for it. The empty line hands the
   // terminal to an interactive prompt until the user types EXIT.
   void run_command(std::string_view line);
+  // Runs the scanner's line: a scanner whose listing does not grow for the
+  // stall limit is given up on (dos::ProgramStalled).
+  void run_scanner(std::string_view line);
+
+  const AnswerLimits& answer_limits() const { return limits_; }
+  void set_answer_limits(const AnswerLimits& limits) { limits_ = limits; }
 
   // The probe-file existence test: removes a probe file left from before,
   // runs the IF EXIST line, appends "N" as a line to the probe file, reads
@@ -54,6 +73,9 @@ class Shell {
   dos::TerminalConsole terminal_console_;
   std::istream* prompt_input_;
   dos::Console* prompt_console_;
+  AnswerLimits limits_;
+
+  void run_program_line(std::string_view line, std::chrono::milliseconds stall_limit);
 };
 
 }  // namespace pk::shell

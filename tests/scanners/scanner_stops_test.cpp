@@ -33,7 +33,7 @@ const std::string kLd = std::string(PK_BUILD_DIR) + "/LD.EXE";
 const std::string kChkdsk = std::string(PK_BUILD_DIR) + "/CHKDSK.EXE";
 
 struct Start {
-  std::string out_file;  // standard output goes there; into a pipe when empty
+  std::string out_file{};  // standard output goes there; into a pipe when empty
   std::string threads = "8";
   bool ending_signals_blocked = false;  // SIGTERM, SIGHUP and SIGINT blocked at the start
 };

@@ -100,6 +100,7 @@ void StallingFs::start(const StallingFsOptions& options) {
   for (const std::string& path : options.dirs) send("dir " + path);
   for (const std::string& path : options.files) send("file " + path);
   for (const std::string& path : options.hanging) send("hang " + path);
+  for (const std::string& path : options.frozen) send("freeze " + path);
   for (const auto& [path, ms] : options.slow) send("delay " + std::to_string(ms) + " " + path);
   send("mount");
   const std::string answer = next_line(Clock::now() + kStartTime);
@@ -111,6 +112,8 @@ void StallingFs::start(const StallingFsOptions& options) {
 }
 
 void StallingFs::hang(const std::string& dir) { send("hang " + dir); }
+
+void StallingFs::freeze(const std::string& dir) { send("freeze " + dir); }
 
 void StallingFs::delay_readdir(const std::string& dir, int ms) {
   send("delay " + std::to_string(ms) + " " + dir);
@@ -124,6 +127,10 @@ bool StallingFs::wait_until_waiting(const std::string& dir, std::chrono::millise
 
 bool StallingFs::wait_until_interrupted(const std::string& dir, std::chrono::milliseconds timeout) {
   return wait_for_line("interrupted " + dir, timeout);
+}
+
+bool StallingFs::wait_until_ignored(const std::string& dir, std::chrono::milliseconds timeout) {
+  return wait_for_line("ignored " + dir, timeout);
 }
 
 void StallingFs::send(const std::string& line) {

@@ -25,6 +25,9 @@ struct StallingFsOptions {
   std::vector<std::string> files{};
   // Directories that stop answering from the start ("" is the root).
   std::vector<std::string> hanging{};
+  // The same, and their callers stay waiting even when killed, as on a
+  // network file system whose server has gone.
+  std::vector<std::string> frozen{};
   // Directories each of whose readdir answers this many milliseconds late.
   std::vector<std::pair<std::string, int>> slow{};
 };
@@ -43,6 +46,8 @@ class StallingFs {
 
   // From now on every request about the directory waits until interrupted.
   void hang(const std::string& dir);
+  // As hang, and a waiting caller stays waiting even when it is killed.
+  void freeze(const std::string& dir);
   // From now on each readdir of the directory answers ms milliseconds late.
   void delay_readdir(const std::string& dir, int ms);
   // The directory answers at once again, the requests waiting now too.
@@ -53,6 +58,8 @@ class StallingFs {
   bool wait_until_waiting(const std::string& dir, std::chrono::milliseconds timeout);
   // The same for a waiting request that the kernel has interrupted.
   bool wait_until_interrupted(const std::string& dir, std::chrono::milliseconds timeout);
+  // The same for an interrupt that a frozen directory's request ignored.
+  bool wait_until_ignored(const std::string& dir, std::chrono::milliseconds timeout);
 
  private:
   void start(const StallingFsOptions& options);

@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +160,24 @@ TEST_F(StallingFsTest, ASignalToTheCallerInterruptsAWaitingRequest) {
     ASSERT_TRUE(lister.done_within(kGuard));
     EXPECT_EQ(lister.error(), EINTR);
   }
+}
+
+TEST_F(StallingFsTest, AFrozenDirectoryKeepsEvenAKilledCallerUntilItsEnd) {
+  mount({.dirs = {"dead/inner"}, .frozen = {"dead"}});
+  const pid_t child = ::fork();
+  if (child == 0) {
+    listing_error(where_ / "dead");
+    ::_exit(0);
+  }
+  ASSERT_TRUE(fs_->wait_until_waiting("dead", kGuard));
+  ::kill(child, SIGKILL);
+  EXPECT_TRUE(fs_->wait_until_ignored("dead", kGuard));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the kernel let a killed caller go";
+  fs_.reset();
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 }
 
 TEST_F(StallingFsTest, ItsEndLetsWaitingCallersGoAndLeavesNoMount) {

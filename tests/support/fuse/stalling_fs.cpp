@@ -7,6 +7,8 @@
 //   dir PATH | file PATH    (before "mount") the tree, paths relative to its root
 //   mount                   mounts it on the directory named by the argument
 //   hang PATH               requests about PATH wait until interrupted
+//   freeze PATH             requests about PATH wait, interrupted or not (as on a
+//                           dead network server: even SIGKILL leaves the caller waiting)
 //   delay MS PATH           each readdir of PATH answers MS milliseconds late
 //   answer PATH             PATH answers at once again, waiting requests too
 //   quit, or the end of input    unmounts (lazily) and ends
@@ -14,6 +16,7 @@
 //   mounted | failed WHY
 //   waiting PATH            a request about PATH waits (for its time or for ever)
 //   interrupted PATH        the kernel interrupted one, which was answered EINTR
+//   ignored PATH            the kernel interrupted one of a frozen PATH, which waits on
 //
 // The root is the empty PATH. A request that waits is answered with EINTR
 // as soon as the kernel interrupts it (a signal for the caller), so the
@@ -51,6 +54,7 @@ struct Node {
   bool directory = true;
   std::map<std::string, fuse_ino_t> children;  // by name
   int delay_ms = 0;                            // for readdir; kHang: every request waits
+  bool frozen = false;                         // waiting requests ignore interrupts
 };
 
 enum class Op { Lookup, Getattr, Opendir, Readdir };
@@ -163,6 +167,10 @@ void on_interrupt(fuse_req_t req, void*) {
     while (it != g_waiting.end() && it->req != req) ++it;
     if (it == g_waiting.end()) return;  // answered already
     path = node_of(it->ino)->path;
+    if (node_of(it->ino)->frozen) {
+      tell("ignored " + path);
+      return;
+    }
     g_waiting.erase(it);
   }
   fuse_reply_err(req, EINTR);
@@ -249,11 +257,12 @@ void answer_when_due() {
   }
 }
 
-void set_delay(const std::string& path, int delay_ms) {
+void set_delay(const std::string& path, int delay_ms, bool frozen = false) {
   std::lock_guard lock(g_mutex);
   const fuse_ino_t ino = find_path(path);
   if (!ino) return;
   node_of(ino)->delay_ms = delay_ms;
+  node_of(ino)->frozen = frozen;
   if (delay_ms != 0) return;
   for (Waiting& waiting : g_waiting) {
     if (waiting.ino != ino) continue;
@@ -280,6 +289,7 @@ void obey_commands() {
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
     if (word == "quit") break;
     if (word == "hang") set_delay(rest, kHang);
+    if (word == "freeze") set_delay(rest, kHang, true);
     if (word == "answer") set_delay(rest, 0);
     if (word == "delay") {
       const std::size_t gap = rest.find(' ');
@@ -301,6 +311,7 @@ bool read_tree() {
     if (word == "dir") add_path(rest, true);
     if (word == "file") add_path(rest, false);
     if (word == "hang") set_delay(rest, kHang);
+    if (word == "freeze") set_delay(rest, kHang, true);
     if (word == "delay") {
       const std::size_t gap = rest.find(' ');
       set_delay(gap == std::string::npos ? "" : rest.substr(gap + 1), std::stoi(rest.substr(0, gap)));
