@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,15 +38,16 @@ bool reaped(pid_t pid) {
 }
 
 int milliseconds_left(Clock::time_point until) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+  // Rounded up, so that a wait of this long does not end before until.
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, INT_MAX));
 }
 
 // Every descriptor but keep is closed: a child left behind in the kernel
 // holds no lock file, no listing and no pipe of the program's.
 void close_all_but(int keep) {
-  if (keep > 0) ::syscall(SYS_close_range, 0u, static_cast<unsigned>(keep - 1), 0u);
-  ::syscall(SYS_close_range, static_cast<unsigned>(keep + 1), ~0u, 0u);
+  if (keep > 0) ::close_range(0, static_cast<unsigned>(keep - 1), 0);
+  ::close_range(static_cast<unsigned>(keep + 1), ~0u, 0);
 }
 
 [[noreturn]] void answer_and_end(int fd, const std::function<std::string()>& work) {
@@ -76,6 +76,8 @@ std::optional<std::string> read_answer(pid_t pid, int fd, Clock::time_point unti
     std::array<pollfd, 2> fds = {pollfd{fd, POLLIN, 0}, pollfd{termination_fd(), POLLIN, 0}};
     const int ready = ::poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, milliseconds_left(until));
     if (ready < 0 && errno == EINTR) continue;
+    // poll may wake a little before its time.
+    if (ready == 0 && milliseconds_left(until) > 0) continue;
     if (ready <= 0) return std::nullopt;
     if (fds[0].revents == 0) continue;
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());

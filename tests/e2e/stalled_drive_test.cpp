@@ -120,6 +120,18 @@ TEST_F(StalledDrive, UpdatePassesItOverNamesItAndWritesTheOtherDrivesByteForByte
   }
 }
 
+TEST_F(StalledDrive, ADriveWhoseRootDoesNotAnswerIsPassedOverAfterAFewSeconds) {
+  if (!mount({.dirs = {"a"}, .frozen = {""}})) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
+  const std::string alone = go_bat_without_s("LD");
+  world_.save_settings("LD\r\nT:\\BIN\r\nDSC\r\n");
+  const auto start = Clock::now();
+  const UpdateResult update = run_update(world_, dosdrives());
+  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.err, "pathkite: drive S: does not answer: passed over\n");
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), alone);
+  EXPECT_LT(Clock::now() - start, 6s);
+}
+
 TEST_F(StalledDrive, ADriveThatAnswersSlowlyIsScannedWhole) {
   const StallLimit limit("2");
   // Each level takes 1.4 s to list (two readdirs, each 0.7 s late): 5.6 s

@@ -237,9 +237,11 @@ TEST(StalledScanner, ASignalWhileADirectoryDoesNotAnswerEndsTheScannerAtOnce) {
     TempDir tmp;
     const fs::path drive = tmp.path() / "drive";
     fs::create_directory(drive);
-    StallingFs stalling(drive, stalling_drive());
+    StallingFsOptions options = stalling_drive();
+    // Given at the mount, so that the scanner cannot reach it first.
+    if (std::string(c.stalled) == "slow") options.slow = {{"slow", 30000}};
+    StallingFs stalling(drive, options);
     if (!stalling.mounted()) GTEST_SKIP() << "FUSE cannot be mounted here: " << stalling.error();
-    if (std::string(c.stalled) == "slow") stalling.delay_readdir("slow", 30000);
     Scanner scanner(c.program, drive, {.threads = c.threads, .ending_signals_blocked = c.blocked});
     ASSERT_TRUE(stalling.wait_until_waiting(c.stalled, 10s));
     scanner.signal(c.signal);
@@ -247,6 +249,35 @@ TEST(StalledScanner, ASignalWhileADirectoryDoesNotAnswerEndsTheScannerAtOnce) {
     const int status = scanner.wait_status(1s);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
     EXPECT_TRUE(stalling.wait_until_interrupted(c.stalled, 10s));
+  }
+}
+
+// On a drive whose server has gone, a waiting thread stays in the kernel
+// even when killed: the signal stops the writing at once, and the scanner
+// ends as soon as the drive lets that thread go.
+TEST(StalledScanner, ASignalStopsTheListingAtOnceAndTheScannerEndsWhenTheKernelLetsItGo) {
+  for (const std::string* program : {&kLd, &kChkdsk}) {
+    for (const char* threads : {"1", "8"}) {
+      SCOPED_TRACE(*program + ", " + threads + " threads");
+      TempDir tmp;
+      const fs::path drive = tmp.path() / "drive";
+      fs::create_directory(drive);
+      StallingFsOptions options = stalling_drive();
+      options.frozen = {"stuck"};
+      options.hanging.clear();
+      StallingFs stalling(drive, options);
+      if (!stalling.mounted()) GTEST_SKIP() << "FUSE cannot be mounted here: " << stalling.error();
+      const fs::path listing = tmp.path() / "listing";
+      Scanner scanner(*program, drive, {.out_file = listing.string(), .threads = threads});
+      ASSERT_TRUE(stalling.wait_until_waiting("stuck", 10s));
+      scanner.signal(SIGTERM);
+      EXPECT_TRUE(stalling.wait_until_ignored("stuck", 10s));
+      const auto written = fs::file_size(listing);
+      stalling.answer("stuck");
+      const int status = scanner.wait_status(1s);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+      EXPECT_EQ(fs::file_size(listing), written) << "written after the signal";
+    }
   }
 }
 

@@ -166,6 +166,9 @@ TEST_F(StallingFsTest, AFrozenDirectoryKeepsEvenAKilledCallerUntilItsEnd) {
   mount({.dirs = {"dead/inner"}, .frozen = {"dead"}});
   const pid_t child = ::fork();
   if (child == 0) {
+    // Without the test's descriptors: the file system's input among them
+    // would keep it from ending.
+    ::close_range(3, ~0u, 0);
     listing_error(where_ / "dead");
     ::_exit(0);
   }
