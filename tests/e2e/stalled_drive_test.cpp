@@ -132,6 +132,34 @@ TEST_F(StalledDrive, ADriveWhoseRootDoesNotAnswerIsPassedOverAfterAFewSeconds) {
   EXPECT_LT(Clock::now() - start, 6s);
 }
 
+// A scanner given up on that the kernel lets go later, or that left a
+// program behind it, writes to a listing that no longer has a name: the
+// next drive's listing and GO.BAT get nothing of it.
+TEST(GivenUpScanner, AddsNothingLaterToTheListingOfTheNextDrive) {
+  const StallLimit limit("1");
+  World world;
+  TempDir e;
+  World::make_dirs(world.d(), {"D1", "D2", "D3", "D4"});
+  // On E: a line, then a program of its own session (out of reach of the
+  // end of the scanner's group) that writes another line 1.5 s later, while
+  // D: is scanned; on D: a line every half second for 2 s.
+  world.fake_scanner("LATE",
+                     "case \"$DOSCD\" in\n"
+                     "  E:*) printf '%s\\r\\n' 'E:\\EARLY'\n"
+                     "       setsid sh -c \"sleep 1.5; printf '%s\\r\\n' 'E:\\LATE'\" &\n"
+                     "       exec sleep 30 ;;\n"
+                     "  *) for i in 1 2 3 4; do printf '%s\\r\\n' \"D:\\D$i\"; sleep 0.5; done ;;\n"
+                     "esac");
+  world.save_settings("LD\r\nT:\\LATE\r\nED\r\n");
+  const UpdateResult update = run_update(world, world.dosdrives("E=" + e.path().string()));
+  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.err, "pathkite: drive E: does not answer: passed over\n");
+  std::string blocks;
+  for (const char* d : {"D1", "D2", "D3", "D4"})
+    blocks += std::string(":") + d + "\r\nD:\r\nCD \\" + d + "\r\nGOTO END\r\n";
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), std::string(kHead) + blocks + kTrailer);
+}
+
 TEST_F(StalledDrive, ADriveThatAnswersSlowlyIsScannedWhole) {
   const StallLimit limit("2");
   // Each level takes 1.4 s to list (two readdirs, each 0.7 s late): 5.6 s
