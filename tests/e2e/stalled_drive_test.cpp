@@ -38,13 +38,12 @@ enum class Stop { Hang, Freeze };
 
 const char* stop_name(Stop stop) { return stop == Stop::Hang ? "Hang" : "Freeze"; }
 
-// S: on the tests' file system: "slow" takes 1.2 s to list (two readdirs,
-// each 0.6 s late), so the scanner writes part of S: before it reaches
-// "stuck", which never answers.
+// S: on the tests' file system: "slow" takes 1.2 s to list, so the scanner
+// writes part of S: before it reaches "stuck", which never answers.
 StallingFsOptions stalling_drive(Stop stop) {
   StallingFsOptions options{.dirs = {"a/x", "slow/inner", "stuck/inner", "z/last"},
                             .files = {"a/f.txt"},
-                            .slow = {{"slow", 600}}};
+                            .slow = {{"slow", 1200}}};
   (stop == Stop::Hang ? options.hanging : options.frozen) = {"stuck"};
   return options;
 }
@@ -162,10 +161,10 @@ TEST(GivenUpScanner, AddsNothingLaterToTheListingOfTheNextDrive) {
 
 TEST_F(StalledDrive, ADriveThatAnswersSlowlyIsScannedWhole) {
   const StallLimit limit("2");
-  // Each level takes 1.4 s to list (two readdirs, each 0.7 s late): 5.6 s
-  // in all, more than the stall limit, while the listing grows at every level.
+  // Each level takes 1 s to list: 4 s in all, more than the stall limit,
+  // while the listing grows at every level.
   if (!mount({.dirs = {"s1/s2/s3/s4"},
-              .slow = {{"s1", 700}, {"s1/s2", 700}, {"s1/s2/s3", 700}, {"s1/s2/s3/s4", 700}}}))
+              .slow = {{"s1", 1000}, {"s1/s2", 1000}, {"s1/s2/s3", 1000}, {"s1/s2/s3/s4", 1000}}}))
     GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
   world_.save_settings("LD\r\nT:\\BIN\r\nS\r\n");
   const UpdateResult update = run_update(world_, dosdrives());

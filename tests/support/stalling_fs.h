@@ -2,8 +2,8 @@
 // A FUSE file system of the tests' own, mounted on a directory for one
 // test: a tree of empty directories and files, any directory of which can
 // be made to stop answering (every request about it waits until the kernel
-// interrupts it, as a signal for the caller does) or to answer each readdir
-// late. It is unmounted (lazily) and its process ended when the handle
+// interrupts it, as a signal for the caller does) or to answer each read
+// of it late (the first readdir of each listing). It is unmounted (lazily) and its process ended when the handle
 // goes, also when the test fails, and it unmounts itself when the test
 // process dies. Where FUSE cannot be mounted, mounted() is false and
 // error() says why, and the test skips.
@@ -28,7 +28,8 @@ struct StallingFsOptions {
   // The same, and their callers stay waiting even when killed, as on a
   // network file system whose server has gone.
   std::vector<std::string> frozen{};
-  // Directories each of whose readdir answers this many milliseconds late.
+  // Directories each read of which (its first readdir) answers this many
+  // milliseconds late.
   std::vector<std::pair<std::string, int>> slow{};
 };
 
@@ -48,7 +49,7 @@ class StallingFs {
   void hang(const std::string& dir);
   // As hang, and a waiting caller stays waiting even when it is killed.
   void freeze(const std::string& dir);
-  // From now on each readdir of the directory answers ms milliseconds late.
+  // From now on each read of the directory answers ms milliseconds late.
   void delay_readdir(const std::string& dir, int ms);
   // The directory answers at once again, the requests waiting now too.
   void answer(const std::string& dir);

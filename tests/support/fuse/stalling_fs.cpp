@@ -1,7 +1,8 @@
 // A FUSE file system for the tests: a fixed tree of empty directories and
 // files, any directory of which can be made to stop answering (every
 // request about it waits until the kernel interrupts it) or to answer each
-// readdir late. It is driven by lines on standard input and tells what
+// read of it late (the first readdir of a listing; the rest of the listing
+// comes at once, as one round trip to a server brings a small directory). It is driven by lines on standard input and tells what
 // happens on standard output:
 //
 //   dir PATH | file PATH    (before "mount") the tree, paths relative to its root
@@ -9,11 +10,11 @@
 //   hang PATH               requests about PATH wait until interrupted
 //   freeze PATH             requests about PATH wait, interrupted or not (as on a
 //                           dead network server: even SIGKILL leaves the caller waiting)
-//   delay MS PATH           each readdir of PATH answers MS milliseconds late
+//   delay MS PATH           each read of PATH (its first readdir) answers MS milliseconds late
 //   answer PATH             PATH answers at once again, waiting requests too
 //   quit, or the end of input    unmounts (lazily) and ends
 //
-//   mounted | failed WHY
+//   mounted | failed WHY    (lines that find the pipe full are dropped)
 //   waiting PATH            a request about PATH waits (for its time or for ever)
 //   interrupted PATH        the kernel interrupted one, which was answered EINTR
 //   ignored PATH            the kernel interrupted one of a frozen PATH, which waits on
@@ -25,6 +26,7 @@
 
 #define FUSE_USE_VERSION 34
 #include <fuse_lowlevel.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +81,9 @@ std::list<Waiting> g_waiting;
 std::string g_mountpoint;
 fuse_session* g_session = nullptr;
 
+// Standard output does not block (main sets it so): a line that finds the
+// pipe full, with no reader for what came before, is dropped rather than
+// stopping the file system.
 void tell(const std::string& line) {
   const std::string text = line + "\n";
   [[maybe_unused]] const ssize_t put = ::write(STDOUT_FILENO, text.data(), text.size());
@@ -184,7 +189,7 @@ void answer_or_wait(Waiting w) {
     std::lock_guard lock(g_mutex);
     delay = node_of(w.ino)->delay_ms;
   }
-  if (delay == 0 || (delay > 0 && w.op != Op::Readdir)) {
+  if (delay == 0 || (delay > 0 && (w.op != Op::Readdir || w.offset != 0))) {
     reply(w);
     return;
   }
@@ -332,6 +337,7 @@ int main(int argc, char** argv) {
   // however it ends, and unmounts first: a signal to the test's process
   // group must not end it with the mount left behind.
   for (const int sig : {SIGINT, SIGHUP, SIGTERM, SIGPIPE}) std::signal(sig, SIG_IGN);
+  ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
   if (!read_tree()) return 0;
   fuse_lowlevel_ops ops{};
   ops.lookup = fs_lookup;
