@@ -30,6 +30,7 @@
 #include "shell/shell.h"
 #include "bench_tree.h"
 #include "generate_null_device.h"
+#include "synthetic_listing.h"
 
 extern char** environ;
 
@@ -46,25 +47,6 @@ int write_phase(const std::string& root) {
   pk::bench::HeadlessProgram headless(root);
   pk::generate::write_go_bat(headless.program.ctx, pk::shell::Scanner::LD, "C:\\");
   return 0;
-}
-
-// An LD listing of items directory items: a heading, the root, then two
-// levels of directories, and a closing count, as the scanner writes them.
-void make_listing(const fs::path& path, long items) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) {
-    std::perror(path.c_str());
-    std::exit(2);
-  }
-  std::fputs("Directory list of drive C:\r\n\r\nC:\\ (root)\r\n", out);
-  for (long i = 1; i < items; ++i) {
-    if (i % 1000 == 1)
-      std::fprintf(out, "C:\\PROJECTS\\AREA%04ld\r\n", i / 1000);
-    else
-      std::fprintf(out, "C:\\PROJECTS\\AREA%04ld\\WORK%06ld\r\n", i / 1000, i);
-  }
-  std::fprintf(out, "\r\n%ld directories\r\n", items);
-  std::fclose(out);
 }
 
 // LD.EXE's listing of a real tree of about `items` directories.
@@ -143,7 +125,7 @@ int main(int argc, char** argv) {
   fs::create_directories(drive);
   const fs::path listing = dir / "listing";
   if (synthetic)
-    make_listing(listing, items);
+    pk::bench::make_ld_listing(listing, items);
   else
     make_real_listing(dir, listing, items);
 

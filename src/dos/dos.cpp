@@ -249,6 +249,11 @@ bool Dos::file_exists(std::string_view dos_path) const {
   }
 }
 
+bool Dos::is_plain_file(std::string_view dos_path) const {
+  struct stat info {};
+  return exists(dos_path) && ::stat(host_path(dos_path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool Dos::is_directory(std::string_view dos_path) const {
   try {
     return host_is_directory(resolve(dos_path).host);

@@ -98,6 +98,8 @@ class Dos {
   // when what it points at is there.
   bool file_exists(std::string_view dos_path) const;
   bool is_directory(std::string_view dos_path) const;
+  // A plain file: no directory, no FIFO that an opening would wait on.
+  bool is_plain_file(std::string_view dos_path) const;
   // An entry of a directory as DIR shows it: its DOS name, whether it is a
   // directory (a symbolic link counts as what it points at), and its size.
   struct DirectoryEntry {

@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dos/command_line.h"
+#include "dos/paths.h"
 #include "text/cp437.h"
+#include "text/shown.h"
 
 namespace pk::dos {
 
@@ -25,33 +26,11 @@ std::string why_not_nameable(const DriveTable& drives, std::string_view host_dir
   return {};
 }
 
-// A host path as it can be shown on standard error: bytes that would act on
-// the terminal, and any that are not UTF-8 text, as \xNN.
-std::string shown(std::string_view host_path) {
-  std::string out;
-  char code[5];
-  for (std::size_t i = 0; i < host_path.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(host_path[i]);
-    const std::size_t length = text::utf8_sequence_length(host_path.substr(i));
-    bool printable = length > 0 && byte >= 0x20 && byte != 0x7F;
-    // U+0080 to U+009F are control characters too.
-    if (printable && byte == 0xC2 && static_cast<unsigned char>(host_path[i + 1]) < 0xA0) printable = false;
-    if (!printable) {
-      std::snprintf(code, sizeof code, "\\x%02X", byte);
-      out += code;
-      continue;
-    }
-    out.append(host_path.substr(i, length));
-    i += length - 1;
-  }
-  return out;
-}
-
 // A DOSDRIVES value with one more drive, for the given directory, when it can
 // be written as one; empty when it cannot.
 std::string drive_entry_example(const DriveTable& drives, std::string_view host_dir) {
   const std::string dosdrives = drives.to_dosdrives();
-  const bool plain = shown(host_dir) == host_dir && host_dir.find_first_of("';") == std::string_view::npos &&
+  const bool plain = text::shown(host_dir) == host_dir && host_dir.find_first_of("';") == std::string_view::npos &&
                      dosdrives.find('\'') == std::string::npos && drives.fits_dosdrives();
   if (!plain) return {};
   for (char letter = 'D'; letter <= 'Z'; ++letter) {
@@ -73,12 +52,12 @@ std::string start_directory_refusal(const DriveTable& drives, const WorkingDirec
 std::string start_directory_refusal(const DriveTable& drives, std::string_view host_dir) {
   const std::string why = why_not_nameable(drives, host_dir);
   if (why.empty()) return {};
-  std::string text = "cannot work in the directory it was started from, " + shown(host_dir) + ": " + why + ".\n";
-  text += "Start it from a directory that DOS can name, or make this directory a drive of its own with a "
+  std::string said = "cannot work in the directory it was started from, " + text::shown(host_dir) + ": " + why + ".\n";
+  said += "Start it from a directory that DOS can name, or make this directory a drive of its own with a "
           "DOSDRIVES entry";
   const std::string example = drive_entry_example(drives, host_dir);
-  text += example.empty() ? "." : ", for example " + example + ".";
-  return text;
+  said += example.empty() ? "." : ", for example " + example + ".";
+  return said;
 }
 
 std::string one_line(std::string refusal) {

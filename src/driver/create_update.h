@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "dos/file_lock.h"
+#include "shell/file_lock.h"
 #include "frame/context.h"
 #include "generate/generate.h"
 #include "driver/values.h"

@@ -19,7 +19,7 @@
 #include "driver/update.h"
 #include "jump/go_command.h"
 #include "jump/completion.h"
-#include "jump/shell_code.h"
+#include "jump/host_shell_code.h"
 #include "screen/terminal.h"
 #include "settings/settings.h"
 
@@ -65,39 +65,6 @@ int run(pk::dos::DosStart dos_start) {
   return status;
 }
 
-// --init: the shell code on standard output; a word on standard error when
-// the function would hide a program of the same name.
-int run_init(const pk::driver::CommandOptions& options) {
-  namespace fs = std::filesystem;
-  std::error_code failure;
-  const fs::path program = fs::read_symlink("/proc/self/exe", failure);
-  if (failure) {
-    std::fprintf(stderr, "pathkite: cannot tell where pathkite itself lies: %s\n", failure.message().c_str());
-    return 2;
-  }
-  const fs::path named = options.dir.empty() ? fs::current_path(failure) : fs::path(options.dir);
-  const fs::path absolute = failure ? fs::path() : fs::absolute(named, failure);
-  if (failure) {
-    std::fprintf(stderr, "pathkite: cannot tell the directory of GO.BAT: %s; run --init in it, or name it with --dir\n",
-                 failure.message().c_str());
-    return 2;
-  }
-  const fs::path home = absolute.lexically_normal();
-  if (!options.command_given) {
-    const char* path = std::getenv("PATH");
-    if (const auto shadowed = pk::jump::program_on_path(options.command, path ? path : "")) {
-      std::fprintf(stderr,
-                   "pathkite: the function %s hides the program %s (reach it as 'command %s'); "
-                   "--cmd NAME gives the function another name, e.g. --cmd pgo\n",
-                   options.command.c_str(), shadowed->c_str(), options.command.c_str());
-    }
-  }
-  std::string home_text = home.string();
-  if (home_text.size() > 1 && home_text.back() == '/') home_text.pop_back();
-  std::fputs(pk::jump::shell_code({options.shell, options.command, program.string(), home_text}).c_str(), stdout);
-  return 0;
-}
-
 // The drive table of the environment, for a jump that compares it with the
 // recorded one; nothing when it does not parse.
 std::optional<pk::dos::DriveTable> drive_table_in_force() {
@@ -126,7 +93,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(), pk::driver::usage_text());
       return 2;
     case Mode::Init:
-      return run_init(options);
+      return pk::jump::run_init({options.shell, options.command, options.command_given, options.dir});
     case Mode::Jump:
       return pk::jump::run_jump(options.dir, options.words, drive_table_in_force(), std::cout, std::cerr);
     case Mode::Complete:

@@ -21,7 +21,7 @@
 
 #include "text/cp437.h"
 #include "dos/error.h"
-#include "dos/file_lock.h"
+#include "shell/file_lock.h"
 #include "process/signals.h"
 #include "driver/create_update.h"
 #include "driver/driver.h"

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "dos/drive_record.h"
+#include "gobat/drive_record.h"
 #include "dos/error.h"
-#include "dos/label_index.h"
-#include "dos/program.h"
+#include "gobat/label_index.h"
+#include "interpreter/host_program.h"
 #include "generate/generate.h"
 #include "process/children.h"
 #include "process/last_resort.h"

@@ -5,7 +5,7 @@
 
 #include "text/cp437.h"
 #include "dos/error.h"
-#include "dos/label_index.h"
+#include "gobat/label_index.h"
 #include "dos/paths.h"
 #include "jump/go_command.h"
 #include "jump/home.h"

@@ -4,15 +4,18 @@
 #include <string>
 #include <string_view>
 
-#include "dos/batch_file.h"
-#include "dos/command_line.h"
+#include "interpreter/batch_file.h"
+#include "interpreter/line_parsing.h"
 #include "text/cp437.h"
+#include "text/shown.h"
 #include "dos/dos.h"
-#include "dos/drive_record.h"
+#include "gobat/drive_record.h"
+#include "gobat/label_index.h"
 #include "dos/error.h"
 #include "dos/paths.h"
 #include "jump/home.h"
 #include "process/children.h"
+#include "text/ascii.h"
 
 namespace pk::jump {
 
@@ -31,12 +34,12 @@ std::optional<Block> read_block(dos::BatchFile& go_bat) {
   const auto drive_line = go_bat.next_line();
   const auto cd_line = go_bat.next_line();
   if (!drive_line || !cd_line) return std::nullopt;
-  const std::string_view drive = dos::trim(*drive_line);
+  const std::string_view drive = text::trim(*drive_line);
   if (drive.size() != 2 || dos::drive_named(drive) == 0) return std::nullopt;
-  const dos::CommandName cd = dos::split_command(dos::trim(*cd_line));
+  const dos::CommandName cd = dos::split_command(text::trim(*cd_line));
   if (!dos::dos_names_equal(cd.name, "CD") && !dos::dos_names_equal(cd.name, "CHDIR")) return std::nullopt;
   std::string directory;
-  for (const char c : dos::trim(cd.tail)) {
+  for (const char c : text::trim(cd.tail)) {
     if (c != '"') directory.push_back(c);
   }
   if (directory.empty()) return std::nullopt;
@@ -143,7 +146,7 @@ Jump find_jump(const std::string& home_dir, std::string_view name, const std::op
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat));
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat), &dos::LabelIndex::open);
   } catch (const dos::DosError&) {
     jump.outcome = Outcome::NoGoBat;
     return jump;
@@ -168,7 +171,7 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat));
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(kGoBat), &dos::LabelIndex::open);
   } catch (const dos::DosError&) {
     return std::nullopt;
   }
@@ -176,8 +179,8 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   // Only ECHO lines are shown, up to the next label: nothing of GO.BAT runs.
   std::vector<std::string> lines;
   while (const auto line = go_bat->next_line()) {
-    std::string_view text = dos::trim(*line);
-    while (!text.empty() && text.front() == '@') text = dos::trim(text.substr(1));
+    std::string_view text = text::trim(*line);
+    while (!text.empty() && text.front() == '@') text = text::trim(text.substr(1));
     if (dos::dos_names_equal(text, "ECHO.")) {
       lines.emplace_back();
     } else if (text.size() > 5 && dos::dos_names_equal(text.substr(0, 5), "ECHO ")) {
@@ -194,7 +197,7 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
   if (names.empty()) {
     const auto reminder = syntax_reminder(home_dir);
     if (!reminder) {
-      err << "There is no GO.BAT with a syntax reminder in " << home_dir << "; run Create/Update in PATHKITE\n";
+      err << "There is no GO.BAT with a syntax reminder in " << text::shown(home_dir) << "; run Create/Update in PATHKITE\n";
       return 1;
     }
     for (const std::string& line : *reminder) out << line << '\n';
@@ -216,15 +219,15 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
       err << "Label not found\n";
       return 1;
     case Outcome::Gone:
-      err << text::cp437_to_utf8(jump.dos_dir);
-      if (!jump.host_dir.empty()) err << " (" << jump.host_dir << ")";
+      err << text::shown(text::cp437_to_utf8(jump.dos_dir));
+      if (!jump.host_dir.empty()) err << " (" << text::shown(jump.host_dir) << ")";
       err << " no longer exists; a new Create/Update brings GO.BAT up to date\n";
       return 1;
     case Outcome::NoGoBat:
-      err << "There is no GO.BAT in " << home_dir << "; run Create/Update in PATHKITE\n";
+      err << "There is no GO.BAT in " << text::shown(home_dir) << "; run Create/Update in PATHKITE\n";
       return 1;
     case Outcome::NotABlock:
-      err << "GO.BAT's label " << names.front() << " leads to no drive and directory\n";
+      err << "GO.BAT's label " << text::shown(names.front()) << " leads to no drive and directory\n";
       return 1;
     case Outcome::Damaged:
       err << jump.detail << "; a new Create/Update brings it up to date\n";

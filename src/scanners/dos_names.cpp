@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "dos/command_line.h"
+#include "interpreter/line_parsing.h"
 #include "dos/paths.h"
 #include "text/cp437.h"
 #include "text/ascii.h"
@@ -74,7 +74,7 @@ bool takes_over_a_label(std::string_view dos_name) {
   // The block's label line is a colon and the name, and the interpreter
   // reads the label of such a line as the name without its blanks at both
   // ends (see dos::label_of).
-  const std::string_view label = dos::trim(dos_name);
+  const std::string_view label = text::trim(dos_name);
   if (label.starts_with(':')) return true;
   return std::any_of(std::begin(kOwnLabels), std::end(kOwnLabels),
                      [&](std::string_view own) { return dos::dos_names_equal(label, own); });

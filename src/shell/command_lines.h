@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "dos/command_line.h"
+#include "dos/paths.h"
 
 namespace pk::shell {
 

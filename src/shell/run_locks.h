@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "dos/dos.h"
-#include "dos/file_lock.h"
+#include "shell/file_lock.h"
 
 namespace pk::shell {
 

@@ -8,6 +8,7 @@
 #include "process/signals.h"
 
 #include "dos/field_reader.h"
+#include "gobat/label_index.h"
 #include "shell/run_locks.h"
 #include "shell/typed_ahead.h"
 
@@ -47,7 +48,9 @@ void Shell::run_command(std::string_view line) {
     const process::InterruptKeyCancels interrupt_key;
     TypedAheadInput typed(typed_lines(screen_.take_type_ahead()), *prompt_input_, *prompt_console_);
     std::istream input(&typed);
-    dos::Interpreter(dos_, *prompt_console_).run_prompt(input);
+    dos::Interpreter prompt(dos_, *prompt_console_);
+    prompt.set_index_opener(&dos::LabelIndex::open);
+    prompt.run_prompt(input);
     prompt_input_->clear();
     return;
   }
@@ -63,6 +66,7 @@ void Shell::run_program_line(std::string_view line, std::chrono::milliseconds st
   dos::Interpreter interpreter(dos_, screen_console_);
   interpreter.set_redirection_use(dos::FileUse::Scratch);
   interpreter.set_stall_limit(stall_limit);
+  interpreter.set_index_opener(&dos::LabelIndex::open);
   interpreter.run_line(line);
 }
 

@@ -9,7 +9,7 @@
 
 #include "dos/console.h"
 #include "dos/dos.h"
-#include "dos/interpreter.h"
+#include "interpreter/interpreter.h"
 #include "process/children.h"
 #include "screen/screen.h"
 

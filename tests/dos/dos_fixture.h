@@ -1,6 +1,7 @@
 #pragma once
-// Temporary directories as drives C: and D:, a DOS machine over them, and a
-// console that records what the interpreter writes.
+// Temporary directories as drives C: and D:, a DOS machine over them, an
+// interpreter whose GOTO uses the label indexes beside batch files as the
+// program's does, and a console that records what the interpreter writes.
 
 #include <filesystem>
 #include <memory>
@@ -10,7 +11,7 @@
 
 #include "dos/console.h"
 #include "dos/dos.h"
-#include "dos/interpreter.h"
+#include "interpreter/interpreter.h"
 #include "support/test_context.h"
 
 namespace pk::test::dosfix {

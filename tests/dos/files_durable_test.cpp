@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "dos/drive_record.h"
+#include "gobat/drive_record.h"
 #include "dos/error.h"
-#include "dos/label_index.h"
+#include "gobat/label_index.h"
 #include "support/temp_dir.h"
 
 namespace {

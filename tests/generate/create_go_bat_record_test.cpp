@@ -9,9 +9,9 @@
 
 #include <filesystem>
 
-#include "dos/drive_record.h"
+#include "gobat/drive_record.h"
 #include "dos/error.h"
-#include "dos/label_index.h"
+#include "gobat/label_index.h"
 #include "generate/generate_fixture.h"
 #include "screen/colours.h"
 #include "support/temp_dir.h"

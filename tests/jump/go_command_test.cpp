@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/drive_record.h"
-#include "dos/label_index.h"
+#include "gobat/drive_record.h"
+#include "gobat/label_index.h"
 #include "dos/dos_fixture.h"
 #include "jump/go_command.h"
 #include "jump/completion.h"
@@ -351,6 +351,17 @@ TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
   EXPECT_EQ(out.str(), "");
   EXPECT_NE(err.str().find("C:\\WP51\\OLD"), std::string::npos);
   EXPECT_NE(err.str().find("Create/Update"), std::string::npos);
+}
+
+// A forged GO.BAT may name a directory with bytes that act on a terminal:
+// the line that says it is gone shows them as \xNN.
+TEST_F(GoCommand, AGoneDirectoryIsNamedWithoutBytesThatActOnTheTerminal) {
+  go_bat(std::string(kHead) + block("EVIL", 'C', "\\X\x1b]0;T\x07\\OLD") + std::string(kTrailer));
+  std::ostringstream out, err;
+  EXPECT_EQ(run_jump(home(), {"evil"}, in_force(), out, err), 1);
+  EXPECT_EQ(err.str().find_first_of("\x1b\x07"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("C:\\X\\x1B]0;T\\x07\\OLD"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("no longer exists"), std::string::npos) << err.str();
 }
 
 TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/batch_file.h"
+#include "interpreter/batch_file.h"
 #include "generate/listing_rules.h"
 #include "scanners/dos_names.h"
 #include "scanners/output.h"

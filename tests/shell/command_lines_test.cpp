@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "dos/command_line.h"
+#include "interpreter/line_parsing.h"
 #include "dos/error.h"
+#include "text/ascii.h"
 
 namespace pk::shell {
 namespace {
@@ -105,7 +106,7 @@ ProbeParts parts_of_probe(const std::string& line) {
   parts.target = dos::take_word(rest);
   const dos::Redirections redirections = dos::parse_redirections(rest);
   parts.output = redirections.output;
-  parts.command = std::string(dos::trim(redirections.command));
+  parts.command = std::string(text::trim(redirections.command));
   return parts;
 }
 
@@ -159,7 +160,7 @@ TEST(CommandLines, EveryDangerousByteIsCarriedWholeOrRefused) {
     EXPECT_EQ(dos::take_word(erase), c.path + "\\TEMP.FIL");
     EXPECT_EQ(dos::take_word(erase), "ERASE");
     EXPECT_EQ(dos::take_word(erase), c.path + "\\TEMP.FIL");
-    EXPECT_EQ(dos::trim(erase), "");
+    EXPECT_EQ(text::trim(erase), "");
   }
 }
 
