@@ -1,7 +1,7 @@
 // A slow drive: the tests' FUSE file system with 10,000 directories (a
 // hundred tops of 99 leaves each), every read of a directory answered 1 ms
 // and then 10 ms late, as a network share answers. LD.EXE with
-// SCANNER_THREADS 1, 4, 16 and 64, and as it chooses itself, against
+// SCANNER_THREADS 1, 4, 16, 64, 128 and 256, and as it chooses itself, against
 // `find -xdev -type d` on the same mount in the same run, turn about, one
 // run each (the drive's delay, not the processor, sets the time).
 //
@@ -106,7 +106,7 @@ void bench_delay(int delay_ms, const fs::path& scratch) {
   }
   const std::vector<std::string> ld_env = {"DOSDRIVES=C=" + mount.string(), "DOSCD=C:\\"};
   std::vector<Run> runs = {{"find -xdev -type d", {"find", mount.string(), "-xdev", "-type", "d"}, {}}};
-  for (const char* threads : {"1", "4", "16", "64"}) {
+  for (const char* threads : {"1", "4", "16", "64", "128", "256"}) {
     std::vector<std::string> env = ld_env;
     env.push_back(std::string("SCANNER_THREADS=") + threads);
     runs.push_back({std::string("LD.EXE, threads ") + threads, {PK_LD_EXE}, env});

@@ -16,8 +16,10 @@ std::optional<unsigned> walk_threads_from(const char* value);
 // The threads for a drive that answers slowly: a network share or a FUSE
 // file system, where every read of a directory waits for another machine
 // or program, and the walk gains from many reads at once far beyond the
-// processors (bench/README-scanners.md: 64 threads list such a drive of
-// 10,000 directories 25 times as fast as one, where 16 gain 13 times).
+// processors (bench/README-scanners.md: with each read 10 ms late, 64
+// threads list 10,000 directories 56 times as fast as one, 16 threads 16
+// times; beyond 64 a server that serves a few requests at once gains
+// little more).
 inline constexpr unsigned kSlowDriveThreads = 64;
 
 // True when the file system of the directory is one that answers slowly.
