@@ -239,7 +239,7 @@ class Supervisor {
     const int wanted = fd >= 0 ? fd : pid_fd_;
     std::array<pollfd, 2> fds = {pollfd{process::termination_fd(), POLLIN, 0}, pollfd{wanted, POLLIN, 0}};
     const int count = wanted >= 0 ? 2 : 1;
-    const int ready = ::poll(fds.data(), count, tick_milliseconds(wanted >= 0));
+    const int ready = ::poll(fds.data(), count, wait_milliseconds(wanted >= 0));
     return ready > 0 && count == 2 && fds[1].revents != 0;
   }
 
@@ -256,7 +256,7 @@ class Supervisor {
  private:
   void check() {
     if (const int sig = process::pending_termination()) end_child_and_throw(child_, sig);
-    if (watch_.fd < 0 || watch_.limit.count() <= 0) return;
+    if (!watching()) return;
     struct stat info {};
     const auto now = std::chrono::steady_clock::now();
     if (::fstat(watch_.fd, &info) == 0 && info.st_size != size_) {
@@ -268,12 +268,13 @@ class Supervisor {
       throw ProgramStalled{};
     }
   }
-  // Without the child's descriptor its end is looked for at every tick.
-  int tick_milliseconds(bool waiting_for_descriptor) const {
-    auto tick = kWatchTick;
-    if (watch_.fd >= 0 && watch_.limit.count() > 0) tick = std::min(tick, watch_.limit / 4 + std::chrono::milliseconds(1));
-    else if (waiting_for_descriptor) tick = std::chrono::milliseconds(-1);
-    return static_cast<int>(tick.count());
+  bool watching() const { return watch_.fd >= 0 && watch_.limit.count() > 0; }
+  // The wait before the next look: a fraction of the stall limit while a
+  // file is watched; otherwise none (-1) when a descriptor wakes the wait,
+  // and a tick when none can (no descriptor for the child's end).
+  int wait_milliseconds(bool woken_by_descriptor) const {
+    if (watching()) return static_cast<int>(std::min(kWatchTick, watch_.limit / 4 + std::chrono::milliseconds(1)).count());
+    return woken_by_descriptor ? -1 : static_cast<int>(kWatchTick.count());
   }
 
   Child child_;
