@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,7 +11,6 @@
 #include "gobat/label_index.h"
 #include "interpreter/host_program.h"
 #include "generate/generate.h"
-#include "process/children.h"
 #include "process/last_resort.h"
 #include "screen/colours.h"
 #include "text/ascii.h"
@@ -31,16 +29,6 @@ constexpr int kDriveRow = 12;
 constexpr int kDriveCol = 53;
 constexpr int kCommandOutputCol = 10;
 
-// True when the check ends within the probe limit, asked in a child process
-// of its own: a drive that does not answer keeps that child, never the
-// program. The check's own failure (a DosError) is thrown here.
-bool answers_in_time(Context& ctx, const std::function<void()>& check) {
-  return process::run_bounded(ctx.shell.answer_limits().probe, [&] {
-           check();
-           return std::string();
-         }).has_value();
-}
-
 // The probe runs first, so it runs even when setup left a value empty. A
 // scanner path on a drive that does not answer names no program either.
 bool setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
@@ -48,16 +36,8 @@ bool setup_missing(Context& ctx, shell::Scanner variant, const std::string& driv
   // A path that no command line can carry (a damaged settings file) names
   // no program.
   const auto line = shell::scanner_probe_line(scanner_path, variant, kProbeFile);
-  const auto scanner_answers = [&] {
-    return answers_in_time(ctx, [&] {
-      try {
-        ctx.dos.file_exists(shell::full_name(scanner_path, shell::scanner_file(variant)));
-      } catch (const dos::DosError&) {
-        // The probe line meets it and finds no program.
-      }
-    });
-  };
-  const bool program_missing = !line || !scanner_answers() || ctx.shell.probe_exists(*line, kProbeFile) == "N";
+  const std::string scanner = shell::full_name(scanner_path, shell::scanner_file(variant));
+  const bool program_missing = !line || ctx.shell.probe_exists_in_time(*line, kProbeFile, scanner) == "N";
   return program_missing || drive_list.empty() || scanner_path.empty();
 }
 
@@ -109,7 +89,7 @@ void show_drive(screen::Screen& screen, const std::string& drive) {
 void probe_drive(Context& ctx, const std::string& current_drive) {
   ctx.trap.run([&] {
     const std::string root = current_drive + "\\";
-    if (!answers_in_time(ctx, [&] { ctx.dos.change_directory(root); }))
+    if (!ctx.shell.answers_in_time([&] { ctx.dos.change_directory(root); }))
       throw dos::DosError(dos::err::kDeviceTimeout, "changing to", current_drive);
     ctx.dos.change_directory(root);
   });

@@ -98,7 +98,8 @@ void verify_scanner_path(Context& ctx, const std::string& start_dir,
     const std::string probe = probe_file(start_dir);
     // A path that no command line can carry names no file: not found.
     const auto line = shell::scanner_probe_line(scanner_path, scanner, probe);
-    answer = line ? ctx.shell.probe_exists(*line, probe) : "N";
+    answer = line ? ctx.shell.probe_exists_in_time(*line, probe, shell::full_name(scanner_path, shell::scanner_file(scanner)))
+                  : "N";
   });
   if (answer == "Y") {
     screen::put_lines(ctx.screen, kCyan, kFoundLines);

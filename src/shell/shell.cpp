@@ -134,4 +134,23 @@ std::string Shell::probe_exists(std::string_view line, std::string_view probe_fi
   return trim_blanks(field);
 }
 
+std::string Shell::probe_exists_in_time(std::string_view line, std::string_view probe_file,
+                                        std::string_view target) {
+  const bool answered = answers_in_time([&] {
+    try {
+      dos_.file_exists(target);
+    } catch (const dos::DosError&) {
+      // The probe line meets it and finds nothing.
+    }
+  });
+  return answered ? probe_exists(line, probe_file) : "N";
+}
+
+bool Shell::answers_in_time(const std::function<void()>& check) const {
+  return process::run_bounded(limits_.probe, [&] {
+           check();
+           return std::string();
+         }).has_value();
+}
+
 }  // namespace pk::shell

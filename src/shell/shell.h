@@ -3,6 +3,7 @@
 // probe-file existence test.
 
 #include <chrono>
+#include <functional>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -58,6 +59,13 @@ class Shell {
   // back its first field (blanks removed at both ends) and deletes the file.
   // "Y" when the target exists, "N" when it does not.
   std::string probe_exists(std::string_view line, std::string_view probe_file);
+  // probe_exists for a target (a DOS path) on a drive that may not answer:
+  // "N" too when the target cannot be looked at within the probe limit.
+  std::string probe_exists_in_time(std::string_view line, std::string_view probe_file, std::string_view target);
+  // True when the check ends within the probe limit, asked of a child
+  // process of its own: a drive that does not answer keeps that child,
+  // never the program. The check's own failure (a DosError) is thrown here.
+  bool answers_in_time(const std::function<void()>& check) const;
 
   // Where the interactive prompt reads its lines and writes its output
   // (standard input and the terminal unless set).

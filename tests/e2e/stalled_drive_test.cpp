@@ -159,6 +159,39 @@ TEST(GivenUpScanner, AddsNothingLaterToTheListingOfTheNextDrive) {
   EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), std::string(kHead) + blocks + kTrailer);
 }
 
+TEST_F(StalledDrive, AScannerPathThatDoesNotAnswerNamesNoScannerAfterAFewSeconds) {
+  if (!mount({.dirs = {"BIN"}, .frozen = {""}})) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
+  world_.save_settings("LD\r\nS:\\BIN\r\nD\r\n");
+  const auto start = Clock::now();
+  const UpdateResult update = run_update(world_, dosdrives());
+  EXPECT_EQ(update.status.code, 1);
+  EXPECT_NE(update.err.find("LD.EXE is not in S:\\BIN"), std::string::npos) << update.err;
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), kOldGoBat);
+  EXPECT_LT(Clock::now() - start, 6s);
+}
+
+TEST_F(StalledDrive, SetupSaysAScannerPathThatDoesNotAnswerIsNotFoundAfterAFewSeconds) {
+  if (!mount({.dirs = {"BIN"}, .frozen = {""}})) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
+  const std::string saved = "LD\r\nT:\\BIN\r\nD\r\n";
+  world_.save_settings(saved);
+  Launch launch = world_.launch();
+  launch.dosdrives = dosdrives();
+  PtySession s(launch);
+  ASSERT_TRUE(main_menu_ready(s));
+  s.send("2");
+  ASSERT_TRUE(shows(s, 11, 48, "LD"));
+  s.send("1");
+  ASSERT_TRUE(shows(s, 15, 15, "TYPE HERE =\x10"));
+  s.send("s:\\bin\r");
+  const auto start = Clock::now();
+  ASSERT_TRUE(shows(s, 15, 27, "ERROR: Path/File not found!"));
+  EXPECT_LT(Clock::now() - start, 6s);
+  s.send(" ");
+  ASSERT_TRUE(main_menu_ready(s));
+  EXPECT_EQ(world_.settings(), saved);
+  EXPECT_TRUE(exits_through_the_menu(s));
+}
+
 TEST_F(StalledDrive, ADriveThatAnswersSlowlyIsScannedWhole) {
   const StallLimit limit("2");
   // Each level takes 1 s to list: 4 s in all, more than the stall limit,
