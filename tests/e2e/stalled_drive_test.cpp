@@ -261,7 +261,9 @@ TEST_F(StalledDrive, ASignalEndsTheMenuWithinASecondWhileTheScannerCannotEnd) {
   const std::optional<ExitStatus> status = s.wait_exit(1s);
   ASSERT_TRUE(status) << "still running a second after the signal";
   EXPECT_EQ(status->code, 128 + SIGTERM);
+  EXPECT_TRUE(terminal_restored(s));
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), kOldGoBat);
+  EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());
 }
 
 // GO.BAT with a block for a directory of S:, and one of D:.
