@@ -45,7 +45,7 @@ constexpr int kRounds = 3;
 // The writing phase alone, on drive C: over root, start-up directory C:\.
 int write_phase(const std::string& root) {
   pk::bench::HeadlessProgram headless(root);
-  pk::generate::write_go_bat(headless.program.ctx, pk::shell::Scanner::LD, "C:\\");
+  pk::generate::write_go_bat(headless.program.ctx, pk::shell::Scanner::LD, pk::gobat::StartDirectory("C:\\"));
   return 0;
 }
 

@@ -104,7 +104,7 @@ Run write_phase(const fs::path& drive, const fs::path& listing, Syncs syncs) {
   g_seconds_in_syncs = 0;
   g_sync_calls = 0;
   const double start = now_seconds();
-  pk::generate::write_go_bat(headless.program.ctx, pk::shell::Scanner::LD, "C:\\");
+  pk::generate::write_go_bat(headless.program.ctx, pk::shell::Scanner::LD, pk::gobat::StartDirectory("C:\\"));
   Run run{now_seconds() - start, g_seconds_in_syncs, g_sync_calls, 0};
   g_syncs = Syncs::Program;
   run.go_bat_hash = hash_of(drive / "GO.BAT");

@@ -67,4 +67,11 @@ bool carries_whole(std::string_view path) {
   });
 }
 
+std::string full_name(std::string_view dir, std::string_view name) {
+  std::string name_in_full(dir);
+  name_in_full += '\\';
+  name_in_full += name;
+  return name_in_full;
+}
+
 }  // namespace pk::dos

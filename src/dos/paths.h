@@ -39,4 +39,8 @@ bool dos_names_equal(std::string_view a, std::string_view b);
 // character of a DOS name).
 bool carries_whole(std::string_view path);
 
+// A file named in full: the directory, a backslash and the name, joined
+// plainly (a root gives two backslashes in a row, which read as one).
+std::string full_name(std::string_view dir, std::string_view name);
+
 }  // namespace pk::dos

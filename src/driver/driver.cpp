@@ -11,6 +11,7 @@
 #include "drives/drive_screens.h"
 #include "driver/create_update.h"
 #include "driver/main_menu.h"
+#include "frame/look.h"
 #include "help/help.h"
 #include "screen/colours.h"
 #include "dos/field_reader.h"
@@ -25,11 +26,9 @@ namespace pk::driver {
 
 namespace {
 
-constexpr const char* kCaptureFile = "$$$$$$$$.$$$";
-
 using namespace screen::colour;
 
-void setup_panel(Context& ctx) { screen::draw_panel(ctx.screen, kCyan, kBlue); }
+void setup_panel(Context& ctx) { frame::draw_panel(ctx.screen, kCyan, kBlue); }
 
 // The screen of the drive list in force and, when asked for, the drive selection
 // menu; then the settings are saved.
@@ -85,8 +84,8 @@ void dispatch(Context& ctx, SharedValues& v) {
 
 // One pass of the main loop; false when the menu asked to be shown again.
 bool main_pass(Context& ctx, SharedValues& v) {
-  screen::draw_title_screen(ctx.screen);
-  screen::draw_panel(ctx.screen, kGreen, kBlue);
+  frame::draw_title_screen(ctx.screen);
+  frame::draw_panel(ctx.screen, kGreen, kBlue);
   main_menu(ctx, v.menu_choice);
   if (v.menu_choice >= 4) return false;
   dispatch(ctx, v);
@@ -100,43 +99,45 @@ bool main_pass(Context& ctx, SharedValues& v) {
 // which the report then names in place of "File not found".
 std::unique_ptr<dos::InputFile> open_capture_file(dos::Dos& dos) {
   try {
-    return dos.open_read(kCaptureFile, dos::FileUse::Scratch);
+    return dos.open_read(gobat::kCaptureName, dos::FileUse::Scratch);
   } catch (const dos::DosError& missing) {
     if (missing.number() != dos::err::kFileNotFound) throw;
-    dos.open_write(kCaptureFile, dos::FileUse::Scratch)->close();
-    dos.remove_file(kCaptureFile);
+    dos.open_write(gobat::kCaptureName, dos::FileUse::Scratch)->close();
+    dos.remove_file(gobat::kCaptureName);
     throw;
   }
 }
 
 }  // namespace
 
-void capture_start_dir(Context& ctx, std::string& start_dir) {
+void capture_start_dir(Context& ctx, gobat::StartDirectory& start_dir) {
   ctx.trap.run([&] {
     // Every run in the directory names its capture alike: the file is this
     // run's alone from its making to its removal.
-    const auto scratch_lock = shell::take_scratch_lock(ctx.dos, ctx.dos.current_directory());
+    const auto scratch_lock = shell::take_scratch_lock(ctx.dos, gobat::StartDirectory(ctx.dos.current_directory()));
     // The capture is made new: whatever has that name goes first (a file
     // left behind, or a link that would lead the redirection elsewhere).
-    if (ctx.dos.exists(kCaptureFile)) ctx.dos.remove_file(kCaptureFile);
+    if (ctx.dos.exists(gobat::kCaptureName)) ctx.dos.remove_file(gobat::kCaptureName);
     ctx.shell.run_command(shell::capture_dir_line());
+    std::string captured;
     {
       auto file = open_capture_file(ctx.dos);
       dos::FieldReader reader(*file, dos::FieldReader::kLongestValue);
       // The whole line: on this host a directory name may hold a comma.
-      reader.read_line(start_dir);
+      reader.read_line(captured);
     }
-    start_dir.erase(0, start_dir.find_first_not_of(' '));
-    ctx.dos.remove_file(kCaptureFile);
+    captured.erase(0, captured.find_first_not_of(' '));
+    start_dir = gobat::StartDirectory(captured);
+    ctx.dos.remove_file(gobat::kCaptureName);
   });
 }
 
-void put_start_dir_on_path(dos::Dos& dos, const std::string& start_dir) {
+void put_start_dir_on_path(dos::Dos& dos, const gobat::StartDirectory& start_dir) {
   const auto same_dir = [&](const std::string& dir) {
-    return text::equal_ignoring_ascii_case(dos.full_path(dir), dos.full_path(start_dir));
+    return text::equal_ignoring_ascii_case(dos.full_path(dir), dos.full_path(start_dir.path()));
   };
   if (std::ranges::any_of(dos.search_path(), same_dir)) return;
-  dos.append_search_directory(start_dir);
+  dos.append_search_directory(start_dir.path());
 }
 
 void main_loop(Context& ctx, SharedValues& v) {

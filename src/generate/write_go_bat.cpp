@@ -5,10 +5,13 @@
 #include <string>
 
 #include "dos/error.h"
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "generate/listing_rules.h"
+#include "gobat/go_bat_format.h"
 #include "screen/colours.h"
 #include "dos/field_reader.h"
+#include "text/numbers.h"
 
 namespace pk::generate {
 
@@ -28,9 +31,10 @@ constexpr screen::PlacedText kWritingLabels[] = {
 };
 
 // Below the count, where the success screen leaves the panel as it is:
-// the directories passed over because their paths are too long, centred
+// the directories passed over because their paths are too long and the
+// names that the scanners left out, in one line centred
 // between the panel's borders (columns 11 to 70).
-constexpr int kTooLongRow = 20;
+constexpr int kPassedOverRow = 20;
 constexpr int kPanelLeft = 11;
 constexpr std::size_t kPanelWidth = 60;
 
@@ -120,12 +124,16 @@ void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
                   dos::OutputFile& go_bat, WrittenGoBat& written) {
   dos::FieldReader reader(listing, kLongestItem);
   Progress progress(ctx.screen);
+  PassedOverNames passed_over;
   std::string item;
   std::string block;
   bool cut = false;
   while (next_item(reader, item, cut)) {
     const auto path = directory_path(variant, item);
-    if (!path) continue;
+    if (!path) {
+      passed_over.item(item);
+      continue;
+    }
     if (cut) {
       ++written.too_long;
       continue;
@@ -137,37 +145,55 @@ void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
   }
   progress.finish();
   written.directories = progress.count();
+  written.names_passed_over = passed_over.count();
 }
 
-void show_too_long(screen::Screen& screen, long count) {
-  if (count == 0) return;
-  std::string text = std::to_string(count);
-  text += count == 1 ? " Directory Passed Over: Path Too Long" : " Directories Passed Over: Paths Too Long";
+// A count as the screens write their numbers (no grouping), and its noun.
+std::string on_screen(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(text::noun(n, one, many));
+}
+
+// Row 20's one line of what was passed over, or nothing.
+std::string passed_over_text(const WrittenGoBat& written) {
+  const auto too_long = static_cast<std::uint64_t>(written.too_long);
+  const auto names = static_cast<std::uint64_t>(written.names_passed_over);
+  if (names == 0 && too_long == 0) return {};
+  if (names == 0)
+    return on_screen(too_long, "Directory Passed Over: Path Too Long", "Directories Passed Over: Paths Too Long");
+  if (too_long == 0)
+    return on_screen(names, "Name Passed Over: DOS Cannot Carry It", "Names Passed Over: DOS Cannot Carry Them");
+  return std::to_string(names + too_long) + " Passed Over: " + on_screen(too_long, "Path", "Paths") + " Too Long, " +
+         on_screen(names, "Name", "Names") + " DOS Cannot Carry";
+}
+
+void show_passed_over(screen::Screen& screen, const WrittenGoBat& written) {
+  std::string text = passed_over_text(written);
+  if (text.empty()) return;
   text.resize(std::min(text.size(), kPanelWidth));
   const int col = kPanelLeft + static_cast<int>((kPanelWidth - text.size()) / 2);
-  screen::put_line(screen, kTooLongRow, col, kYellow, kRed, text);
+  screen::put_line(screen, kPassedOverRow, col, kYellow, kRed, text);
 }
 
 }  // namespace
 
-void return_to_start_dir(Context& ctx, const std::string& start_dir) {
-  ctx.shell.run_command(shell::drive_line(start_dir));
-  ctx.shell.run_command(shell::cd_line(start_dir));
+void return_to_start_dir(Context& ctx, const gobat::StartDirectory& start_dir) {
+  ctx.shell.run_command(shell::drive_line(start_dir.path()));
+  ctx.shell.run_command(shell::cd_line(start_dir.path()));
 }
 
-WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
                           const std::function<void()>& when_written) {
   screen::put_lines(ctx.screen, kRed, kWritingLabels);
   return_to_start_dir(ctx, start_dir);
 
-  const std::string listing_name = shell::full_name(start_dir, "TEMP.FIL");
+  const std::string listing_name = start_dir.listing();
   auto listing = open_listing(ctx.dos, listing_name);
   // Written beside the old GO.BAT and renamed over it only when complete.
-  auto go_bat = ctx.dos.open_replace(shell::full_name(start_dir, "GO.BAT"));
+  auto go_bat = ctx.dos.open_replace(start_dir.go_bat());
   WrittenGoBat written;
-  write_lines(*go_bat, kHeadLines);
+  write_lines(*go_bat, gobat::kHeadLines);
   if (listing) write_blocks(ctx, variant, *listing, *go_bat, written);
-  write_lines(*go_bat, kTrailerLines);
+  write_lines(*go_bat, gobat::kTrailerLines);
   go_bat->close();
   if (listing) {
     listing.reset();
@@ -175,9 +201,9 @@ WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const std::strin
   }
   if (when_written) when_written();
 
-  screen::error_beep(ctx.screen);
+  frame::error_beep(ctx.screen);
   screen::put_lines(ctx.screen, kRed, kSuccessScreen);
-  show_too_long(ctx.screen, written.too_long);
+  show_passed_over(ctx.screen, written);
   screen::wait_for_key(ctx.screen);
   return written;
 }

@@ -13,8 +13,6 @@
 
 namespace pk::dos {
 
-inline constexpr std::string_view kDriveRecordName = "PATHKITE.DRV";
-
 // One line "LETTER=HOSTDIR" per drive, in letter order, after a comment
 // line; a backslash, a carriage return and a line feed in a host directory
 // are written \\, \r and \n, any other control byte as \xNN.

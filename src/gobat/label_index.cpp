@@ -13,6 +13,7 @@
 #include "dos/error.h"
 #include "gobat/label_index_sort.h"
 #include "dos/paths.h"
+#include "gobat/program_files.h"
 #include "text/ascii.h"
 
 namespace pk::dos {
@@ -168,6 +169,13 @@ std::unique_ptr<LabelIndex> LabelIndex::make(const Dos& dos, std::string_view ba
     return nullptr;
   }
   return open(dos, batch_dos_path, fd);
+}
+
+std::unique_ptr<LabelIndex> open_go_bat_index(const Dos& dos, std::string_view batch_dos_path, int fd) {
+  const auto slash = batch_dos_path.find_last_of("\\:");
+  const std::string_view name = slash == std::string_view::npos ? batch_dos_path : batch_dos_path.substr(slash + 1);
+  if (!dos_names_equal(name, gobat::kGoBatName)) return nullptr;
+  return LabelIndex::open(dos, batch_dos_path, fd);
 }
 
 std::unique_ptr<LabelIndex> LabelIndex::current(const Dos& dos, std::string_view batch_dos_path, int fd) {

@@ -93,9 +93,13 @@ class LabelIndex {
 };
 
 // Opens the index of the batch file at the DOS path, open on fd, as
-// LabelIndex::open does: what a caller hands the interpreter's GOTO (and the
-// go command's) for GO.BAT, whose index the program keeps beside it.
+// LabelIndex::open does: what a caller hands the interpreter's GOTO.
 using IndexOpener = std::function<std::unique_ptr<LabelIndex>(const Dos& dos, std::string_view batch_dos_path, int fd)>;
+
+// GO.BAT's index, the one the program keeps: LabelIndex::open for a batch
+// file named GO.BAT, nothing for any other (whose GOTO then searches the
+// file itself). What the program, doscmd and the go command hand GOTO.
+std::unique_ptr<LabelIndex> open_go_bat_index(const Dos& dos, std::string_view batch_dos_path, int fd);
 
 // Makes the index of the batch file at the DOS path and keeps it beside
 // it, so that GOTO finds any label at once. Without it GOTO reads the file

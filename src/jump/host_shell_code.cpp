@@ -13,14 +13,17 @@ namespace pk::jump {
 namespace {
 
 // The code of each shell, with @CMD@ (the function's name), @PK@ and @DIR@
-// (both already quoted) put in.
+// (both already quoted; @DIR@ with a blank before it, or nothing when the
+// directory of the most recent Create/Update is to be found at each call)
+// put in. bash's and zsh's cd keep OLDPWD and zsh's directory stack; fish's
+// cd function keeps dirprev, which cd -, prevd and dirh follow.
 constexpr std::string_view kBash = R"code(@CMD@() {
   if [ "$#" -eq 0 ]; then
-    command @PK@ --jump @DIR@
+    command @PK@ --jump@DIR@
     return
   fi
   local __pathkite_dir
-  __pathkite_dir="$(command @PK@ --jump @DIR@ -- "$1")" || return
+  __pathkite_dir="$(command @PK@ --jump@DIR@ -- "$1")" || return
   builtin cd -- "$__pathkite_dir"
 }
 # What the start of a word stands for, and the quote left open at its end
@@ -98,24 +101,24 @@ __pathkite_complete_@CMD@() {
   while IFS= read -r __pathkite_label; do
     __pathkite_quote "$__pathkite_open" "${__pathkite_label:__pathkite_kept}"
     COMPREPLY+=("$__pathkite_quoted")
-  done < <(command @PK@ --complete @DIR@ -- "$__pathkite_text")
+  done < <(command @PK@ --complete@DIR@ -- "$__pathkite_text")
 }
 complete -F __pathkite_complete_@CMD@ @CMD@
 )code";
 
 constexpr std::string_view kZsh = R"code(@CMD@() {
   if (( $# == 0 )); then
-    command @PK@ --jump @DIR@
+    command @PK@ --jump@DIR@
     return
   fi
   local __pathkite_dir
-  __pathkite_dir="$(command @PK@ --jump @DIR@ -- "$1")" || return
+  __pathkite_dir="$(command @PK@ --jump@DIR@ -- "$1")" || return
   builtin cd -- "$__pathkite_dir"
 }
 __pathkite_complete_@CMD@() {
   (( CURRENT == 2 )) || return 1
   local -a __pathkite_labels
-  __pathkite_labels=("${(@f)$(command @PK@ --complete @DIR@ -- "${(Q)PREFIX}")}")
+  __pathkite_labels=("${(@f)$(command @PK@ --complete@DIR@ -- "${(Q)PREFIX}")}")
   __pathkite_labels=("${(@)__pathkite_labels:#}")
   (( ${#__pathkite_labels} )) || return 1
   compadd -U -- "${__pathkite_labels[@]}"
@@ -127,15 +130,15 @@ fi
 
 constexpr std::string_view kFish = R"code(function @CMD@
     if test (count $argv) -eq 0
-        command @PK@ --jump @DIR@
+        command @PK@ --jump@DIR@
         return
     end
-    set -l __pathkite_dir (command @PK@ --jump @DIR@ -- $argv[1] | string collect)
+    set -l __pathkite_dir (command @PK@ --jump@DIR@ -- $argv[1] | string collect)
     or return 1
-    builtin cd -- $__pathkite_dir
+    cd -- $__pathkite_dir
 end
 function __pathkite_complete_@CMD@
-    command @PK@ --complete @DIR@ -- (commandline -ct | string unescape)
+    command @PK@ --complete@DIR@ -- (commandline -ct | string unescape)
 end
 complete -c @CMD@ -e
 complete -c @CMD@ -f -n 'test (count (commandline -opc)) -eq 1' -a '(__pathkite_complete_@CMD@)'
@@ -143,7 +146,7 @@ complete -c @CMD@ -f -n 'test (count (commandline -opc)) -eq 1' -a '(__pathkite_
 
 std::string filled(std::string_view code, const ShellCodeFor& what) {
   const std::string pk = quoted_for(what.shell, what.program);
-  const std::string dir = quoted_for(what.shell, what.home_dir);
+  const std::string dir = what.home_dir.empty() ? "" : " " + quoted_for(what.shell, what.home_dir);
   std::string out;
   while (!code.empty()) {
     const auto at = code.find('@');
@@ -212,14 +215,19 @@ int run_init(const InitRequest& request) {
     std::fprintf(stderr, "pathkite: cannot tell where pathkite itself lies: %s\n", failure.message().c_str());
     return 2;
   }
-  const fs::path named = request.dir.empty() ? fs::current_path(failure) : fs::path(request.dir);
-  const fs::path absolute = failure ? fs::path() : fs::absolute(named, failure);
-  if (failure) {
-    std::fprintf(stderr, "pathkite: cannot tell the directory of GO.BAT: %s; run --init in it, or name it with --dir\n",
-                 failure.message().c_str());
-    return 2;
+  // Without --dir, the shell code finds the directory of the most recent
+  // Create/Update at each call.
+  std::string home_text;
+  if (!request.dir.empty()) {
+    const fs::path absolute = fs::absolute(fs::path(request.dir), failure);
+    if (failure) {
+      std::fprintf(stderr, "pathkite: cannot tell the directory of GO.BAT (%s): %s; name it by its absolute path\n",
+                   request.dir.c_str(), failure.message().c_str());
+      return 2;
+    }
+    home_text = absolute.lexically_normal().string();
+    if (home_text.size() > 1 && home_text.back() == '/') home_text.pop_back();
   }
-  const fs::path home = absolute.lexically_normal();
   if (!request.command_given) {
     const char* path = std::getenv("PATH");
     if (const auto shadowed = program_on_path(request.command, path ? path : "")) {
@@ -229,8 +237,6 @@ int run_init(const InitRequest& request) {
                    request.command.c_str(), shadowed->c_str(), request.command.c_str());
     }
   }
-  std::string home_text = home.string();
-  if (home_text.size() > 1 && home_text.back() == '/') home_text.pop_back();
   std::fputs(shell_code({request.shell, request.command, program.string(), home_text}).c_str(), stdout);
   return 0;
 }

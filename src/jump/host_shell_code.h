@@ -14,7 +14,8 @@ struct ShellCodeFor {
   std::string shell;     // bash, zsh or fish
   std::string command;   // the function's name (letters, digits, _ and -)
   std::string program;   // pathkite's own absolute path
-  std::string home_dir;  // where PATHKITE keeps its files
+  std::string home_dir;  // where PATHKITE keeps its files; empty: that of the
+                         // most recent Create/Update, found at each call
 };
 
 std::string shell_code(const ShellCodeFor& what);
@@ -31,12 +32,13 @@ struct InitRequest {
   std::string shell;
   std::string command;         // the function's name
   bool command_given = false;  // --cmd named it
-  std::string dir;             // where PATHKITE keeps its files; empty: the working directory
+  std::string dir;             // where PATHKITE keeps its files; empty: that of the
+                               // most recent Create/Update, found at each call
 };
 
 // --init: the shell code on standard output and status 0; a word on
 // standard error when the function would hide a program of the same name.
-// Status 2 when pathkite's own path or the directory cannot be told.
+// Status 2 when pathkite's own path or the directory named cannot be told.
 int run_init(const InitRequest& request);
 
 }  // namespace pk::jump

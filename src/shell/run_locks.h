@@ -13,16 +13,17 @@
 
 #include "dos/dos.h"
 #include "shell/file_lock.h"
+#include "gobat/program_files.h"
 
 namespace pk::shell {
 
 // Nothing while another run holds it.
-std::unique_ptr<dos::FileLock> try_take_update_lock(const dos::Dos& dos, std::string_view dir);
+std::unique_ptr<dos::FileLock> try_take_update_lock(const dos::Dos& dos, const gobat::StartDirectory& dir);
 
 // Waits while another run holds it; an ending signal ends the wait. Nothing
 // in a directory that holds neither PATHKITE.SET nor the lock file: no
 // Create/Update runs there, and no lock file is left where nothing is set up.
-std::unique_ptr<dos::FileLock> take_scratch_lock(const dos::Dos& dos, std::string_view dir);
+std::unique_ptr<dos::FileLock> take_scratch_lock(const dos::Dos& dos, const gobat::StartDirectory& dir);
 
 // The scratch lock of the directory that a scratch file is in.
 std::unique_ptr<dos::FileLock> take_scratch_lock_beside(const dos::Dos& dos, std::string_view scratch_file);

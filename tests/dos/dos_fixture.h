@@ -1,7 +1,8 @@
 #pragma once
 // Temporary directories as drives C: and D:, a DOS machine over them, an
-// interpreter whose GOTO uses the label indexes beside batch files as the
-// program's does, and a console that records what the interpreter writes.
+// interpreter whose GOTO uses the label index beside any batch file (the
+// program hands it GO.BAT's alone), and a console that records what the
+// interpreter writes.
 
 #include <filesystem>
 #include <memory>

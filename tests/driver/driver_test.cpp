@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/test_context.h"
+#include "support/go_bat_text.h"
 
 namespace pk::driver {
 namespace {
@@ -30,9 +31,9 @@ TEST(CaptureStartDir, ReadsTheCurrentDriveAndDirectoryAndRemovesTheScratchFile) 
     test::TestContext t;
     fs::create_directories(t.host('C', c.host_dir));
     t.dos->change_directory(std::string("C:\\") + (*c.host_dir ? c.dos_dir + 3 : ""));
-    std::string start_dir = "old";
+    gobat::StartDirectory start_dir("old");
     capture_start_dir(*t.ctx, start_dir);
-    EXPECT_EQ(start_dir, c.dos_dir);
+    EXPECT_EQ(start_dir.path(), c.dos_dir);
     EXPECT_FALSE(fs::exists(t.host('C', std::string(c.host_dir) + "/$$$$$$$$.$$$")));
   }
 }
@@ -45,7 +46,7 @@ struct LoopFixture : ::testing::Test {
 
   // Runs the loop until the exit item ends it; the status it ended with.
   int run_loop() {
-    t.values.start_dir = "C:\\";
+    t.values.start_dir = gobat::StartDirectory("C:\\");
     try {
       main_loop(*t.ctx, t.values);
     } catch (const frame::ProgramEnd& end) {
@@ -142,12 +143,10 @@ TEST(StartDirOnPath, GoWorksFromAnyDirectoryAtThePrompt) {
   fs::create_directories(t.host('C', "WORK"));
   fs::create_directories(t.host('C', "DOCS/REPORTS"));
   test::write_host_file(t.host('C', "WORK/GO.BAT"),
-                        "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n:REPORTS\r\nC:\r\n"
-                        "CD \\DOCS\\REPORTS\r\nGOTO END\r\n:--------\r\nECHO.\r\n"
-                        "ECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n");
+                        test::go_bat_text(test::go_bat_block("REPORTS", 'C', "\\DOCS\\REPORTS")));
   t.dos->set_search_path("C:\\BIN");
-  put_start_dir_on_path(*t.dos, "C:\\WORK");
-  put_start_dir_on_path(*t.dos, "c:\\work");  // already there
+  put_start_dir_on_path(*t.dos, gobat::StartDirectory("C:\\WORK"));
+  put_start_dir_on_path(*t.dos, gobat::StartDirectory("c:\\work"));  // already there
   EXPECT_EQ(t.dos->search_path_text(), "C:\\BIN;C:\\WORK");
   t.dos->change_directory("C:\\DOCS");
   t.shell->run_command("GO REPORTS");
@@ -166,7 +165,7 @@ TEST(StartDirOnPath, ASemicolonInTheStartUpDirectoryDoesNotSplitIt) {
   test::write_host_file(t.host('C', "A;B/GO.BAT"), "@ECHO OFF\r\nCD \\DOCS\r\n");
   fs::create_directories(t.host('C', "DOCS"));
   t.dos->set_search_path("C:\\BIN");
-  put_start_dir_on_path(*t.dos, "C:\\A;B");
+  put_start_dir_on_path(*t.dos, gobat::StartDirectory("C:\\A;B"));
   EXPECT_EQ(t.dos->search_path(), (std::vector<std::string>{"C:\\BIN", "C:\\A;B"}));
   t.shell->run_command("GO");
   EXPECT_EQ(t.dos->current_directory(), "C:\\DOCS");
@@ -208,9 +207,9 @@ TEST(CaptureStartDir, WhatHasTheCaptureFilesNameGoesFirstAndIsNeverFollowed) {
     const fs::path victim = t.host('C', "WORK/VICTIM");
     test::write_host_file(victim, "victim\r\n");
     c.plant(capture, victim);
-    std::string start_dir;
+    gobat::StartDirectory start_dir;
     capture_start_dir(*t.ctx, start_dir);
-    EXPECT_EQ(start_dir, "C:\\WORK");
+    EXPECT_EQ(start_dir.path(), "C:\\WORK");
     EXPECT_FALSE(fs::exists(fs::symlink_status(capture)));
     EXPECT_EQ(test::read_host_file(victim), "victim\r\n");
     EXPECT_FALSE(fs::exists(victim.string() + ".NEW"));
@@ -220,11 +219,11 @@ TEST(CaptureStartDir, WhatHasTheCaptureFilesNameGoesFirstAndIsNeverFollowed) {
 TEST(CaptureStartDir, ADirectoryOfTheCaptureFilesNameEndsWithTheReport) {
   test::TestContext t;
   fs::create_directory(t.host('C', "$$$$$$$$.$$$"));
-  std::string start_dir;
+  gobat::StartDirectory start_dir;
   EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), frame::ProgramEnd);
   EXPECT_TRUE(screen_holds(t.screen, "Path/File access error"));
   EXPECT_TRUE(screen_holds(t.screen, "while deleting C:\\$$$$$$$$.$$$"));
-  EXPECT_EQ(start_dir, "");
+  EXPECT_EQ(start_dir.path(), "");
 }
 
 // Runs the capture in a read-only start-up directory and tells whether the
@@ -233,7 +232,7 @@ TEST(CaptureStartDir, ADirectoryOfTheCaptureFilesNameEndsWithTheReport) {
 // the directory at all (a temporary directory that others cannot enter).
 std::optional<bool> capture_reports_permission_denied(test::TestContext& t, const fs::path& read_only) {
   const auto reports = [&] {
-    std::string start_dir;
+    gobat::StartDirectory start_dir;
     try {
       capture_start_dir(*t.ctx, start_dir);
     } catch (const frame::ProgramEnd&) {

@@ -29,7 +29,7 @@ bool start(Program& program) {
     program.take_start_dir();
     SharedValues& v = program.values;
     settings::load_settings(program.ctx, v.start_dir, v.scanner_choice, v.scanner_path, v.drive_list);
-    return v.start_dir == "C:\\WORK" && v.scanner_choice == "LD" && v.drive_list == "D";
+    return v.start_dir.path() == "C:\\WORK" && v.scanner_choice == "LD" && v.drive_list == "D";
   } catch (const frame::ProgramEnd&) {
     return false;
   }

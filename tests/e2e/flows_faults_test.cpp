@@ -25,9 +25,7 @@ namespace {
       {17, 16, kYellow, "this program again."},
       {20, 26, kLightGreen, "Press any key to exit to DOS"},
   };
-  if (auto shown = shows(s, 20, 26, "Press any key to exit to DOS"); !shown) return shown;
-  s.settle();
-  if (auto drawn = has_lines(s, kLines, kBlue); !drawn) return drawn;
+  if (auto drawn = shows_screen(s, kLines, kBlue); !drawn) return drawn;
   return has_text(s, 6, 11, std::string(60, '\xdb'), kBlue, kBlue);
 }
 

@@ -11,7 +11,7 @@ namespace pk::e2e::flows {
 namespace {
 
 const std::string kGoBat =
-    std::string(kHead) + ":\\\r\nD:\r\nCD \\\r\nGOTO END\r\n:DOCS\r\nD:\r\nCD \\DOCS\r\nGOTO END\r\n" + kTrailer;
+    test::go_bat_text(test::go_bat_block("\\", 'D', "\\") + test::go_bat_block("DOCS", 'D', "\\DOCS"));
 
 // A scratch file's name, and the file of the start-up directory that a link
 // there points at: one that is there, or (dangling) one that is not.

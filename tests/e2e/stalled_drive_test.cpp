@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "e2e/update_support.h"
+#include "support/go_bat_text.h"
 #include "support/stalling_fs.h"
 
 namespace pk::e2e::flows {
@@ -108,7 +109,7 @@ TEST_F(StalledDrive, UpdatePassesItOverNamesItAndWritesTheOtherDrivesByteForByte
       ASSERT_TRUE(listing_holds_part_of_s()) << "the scanner wrote nothing of S: before it stalled";
       const std::optional<ExitStatus> status = update->wait();
       ASSERT_TRUE(status);
-      EXPECT_EQ(status->code, 0);
+      EXPECT_EQ(status->code, 3) << "written without a drive";
       EXPECT_EQ(update->err(), "pathkite: drive S: does not answer: passed over\n");
       // What S: listed before it stalled is not in GO.BAT.
       EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), alone);
@@ -125,7 +126,7 @@ TEST_F(StalledDrive, ADriveWhoseRootDoesNotAnswerIsPassedOverAfterAFewSeconds) {
   world_.save_settings("LD\r\nT:\\BIN\r\nDSC\r\n");
   const auto start = Clock::now();
   const UpdateResult update = run_update(world_, dosdrives());
-  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.status.code, 3);
   EXPECT_EQ(update.err, "pathkite: drive S: does not answer: passed over\n");
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), alone);
   EXPECT_LT(Clock::now() - start, 6s);
@@ -151,12 +152,12 @@ TEST(GivenUpScanner, AddsNothingLaterToTheListingOfTheNextDrive) {
                      "esac");
   world.save_settings("LD\r\nT:\\LATE\r\nED\r\n");
   const UpdateResult update = run_update(world, world.dosdrives("E=" + e.path().string()));
-  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.status.code, 3);
   EXPECT_EQ(update.err, "pathkite: drive E: does not answer: passed over\n");
   std::string blocks;
   for (const char* d : {"D1", "D2", "D3", "D4"})
     blocks += std::string(":") + d + "\r\nD:\r\nCD \\" + d + "\r\nGOTO END\r\n";
-  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), std::string(kHead) + blocks + kTrailer);
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), test::go_bat_text(blocks));
 }
 
 TEST_F(StalledDrive, AScannerPathThatDoesNotAnswerNamesNoScannerAfterAFewSeconds) {
@@ -268,11 +269,9 @@ TEST_F(StalledDrive, ASignalEndsTheMenuWithinASecondWhileTheScannerCannotEnd) {
 
 // GO.BAT with a block for a directory of S:, and one of D:.
 void write_jump_go_bat(const World& world) {
-  write_bytes(world.work() / "GO.BAT", std::string(kHead) +
-                                           ":INNER\r\nS:\r\nCD \\STUCK\\INNER\r\nGOTO END\r\n"
-                                           ":INSIDE\r\nS:\r\nCD \\STUCK\r\nGOTO END\r\n"
-                                           ":MEMOS\r\nD:\r\nCD \\DOCS\\MEMOS\r\nGOTO END\r\n" +
-                                           kTrailer);
+  write_bytes(world.work() / "GO.BAT", test::go_bat_text(":INNER\r\nS:\r\nCD \\STUCK\\INNER\r\nGOTO END\r\n"
+                                                        ":INSIDE\r\nS:\r\nCD \\STUCK\r\nGOTO END\r\n"
+                                                        ":MEMOS\r\nD:\r\nCD \\DOCS\\MEMOS\r\nGOTO END\r\n"));
 }
 
 TEST_F(StalledDrive, GoIntoItSaysInOneLineThatTheDriveDoesNotAnswer) {

@@ -11,7 +11,7 @@ namespace pk::e2e::flows {
 namespace {
 
 const std::string kOldGoBat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
-const std::string kGatedGoBat = std::string(kHead) + GatedScanner::kBlocks + kTrailer;
+const std::string kGatedGoBat = test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer;
 constexpr const char* kRunning =
     "pathkite: another Create/Update of GO.BAT is running in C:\\WORK: try again when it has "
     "finished\n";
@@ -120,8 +120,6 @@ TEST_F(TwoAtOnce, TheMenusItemWhileAnUpdateRunsSaysSoAndWorksAfterIt) {
   PtySession& s = *session;
   ASSERT_TRUE(main_menu_ready(s));
   s.send("1");
-  ASSERT_TRUE(shows(s, 18, 20, "Press any key to return to the Main Menu"));
-  s.settle();
   static const ScreenLine kBusy[] = {
       {8, 37, blinking(kYellow), "ERROR!"},
       {12, 16, kBrightWhite, "GO.BAT is being created or updated at this moment"},
@@ -129,7 +127,7 @@ TEST_F(TwoAtOnce, TheMenusItemWhileAnUpdateRunsSaysSoAndWorksAfterIt) {
       {15, 22, kBrightWhite, "Please try again when it has finished."},
       {18, 20, kLightGreen, "Press any key to return to the Main Menu"},
   };
-  EXPECT_TRUE(has_lines(s, kBusy, kRed));
+  ASSERT_TRUE(shows_screen(s, kBusy, kRed));
   EXPECT_EQ(s.bells(), 1) << "the error beep";
   EXPECT_EQ(listing(), "D:\\PARTIAL\r\n") << "the update's listing untouched";
   s.send(" ");

@@ -30,7 +30,7 @@ void read_all(int fd, std::string& into) {
 }  // namespace
 
 PipedRun::PipedRun(const fs::path& program, const std::vector<std::string>& args,
-                   const fs::path& cwd, const std::string& dosdrives) {
+                   const fs::path& cwd, const std::optional<std::string>& dosdrives) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
@@ -44,7 +44,7 @@ PipedRun::PipedRun(const fs::path& program, const std::vector<std::string>& args
     if (!entry.starts_with("DOSDRIVES=") && !entry.starts_with("DOSPATH="))
       env_texts.emplace_back(entry);
   }
-  env_texts.push_back("DOSDRIVES=" + dosdrives);
+  if (dosdrives) env_texts.push_back("DOSDRIVES=" + *dosdrives);
   std::vector<char*> argv = test::c_strings(argv_texts);
   std::vector<char*> envp = test::c_strings(env_texts);
   const std::string dir = cwd.string();
@@ -114,7 +114,7 @@ const std::string& PipedRun::out() {
   return out_;
 }
 
-UpdateResult run_update(const World& world, const std::string& dosdrives,
+UpdateResult run_update(const World& world, const std::optional<std::string>& dosdrives,
                         const std::vector<std::string>& extra_args) {
   std::vector<std::string> args{"--update"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());

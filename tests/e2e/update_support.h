@@ -18,8 +18,9 @@ namespace pk::e2e::flows {
 class PipedRun {
  public:
   // program: a file of the build directory, or an absolute path.
+  // dosdrives: nothing leaves DOSDRIVES unset.
   PipedRun(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
-           const std::string& dosdrives);
+           const std::optional<std::string>& dosdrives);
   ~PipedRun();
   PipedRun(const PipedRun&) = delete;
   PipedRun& operator=(const PipedRun&) = delete;
@@ -48,7 +49,7 @@ struct UpdateResult {
   std::string out;
   std::string err;
 };
-UpdateResult run_update(const World& world, const std::string& dosdrives,
+UpdateResult run_update(const World& world, const std::optional<std::string>& dosdrives,
                         const std::vector<std::string>& extra_args = {});
 
 // A scanner in T:\GATE standing in for LD.EXE: it appends D:\PARTIAL to the

@@ -75,7 +75,8 @@ TEST_P(SameAsTheMenu, WritesTheGoBatOfTheMenuByteForByte) {
   write_bytes(world.work() / "GO.BAT", old_go_bat);
 
   const UpdateResult update = run_update(world, dosdrives);
-  EXPECT_EQ(update.status.code, 0);
+  // Each case passes over a drive of its list: GO.BAT is written without it.
+  EXPECT_EQ(update.status.code, 3);
   EXPECT_EQ(update.status.signal, 0);
   EXPECT_EQ(update.err, c.err);
   EXPECT_EQ(update.out, "");
@@ -221,9 +222,51 @@ TEST(UpdateTooLong, DirectoriesTooLongForGoBatAreSaidInOneLine) {
     EXPECT_EQ(update.status.code, 0) << c.too_long;
     EXPECT_EQ(update.err, c.err) << c.too_long;
     EXPECT_EQ(file_bytes(world.work() / "GO.BAT"),
-              std::string(kHead) + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + kTrailer)
+              test::kGoBatHead + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + test::kGoBatTrailer)
         << c.too_long;
   }
+}
+
+// Names that DOS cannot carry, which the scanners leave out, are counted in
+// one line by --update and on row 20 of the menu's success screen, for
+// either scanner.
+TEST(UpdatePassedOver, NamesThatTheScannersLeaveOutAreSaidInOneLine) {
+  for (const char* scanner : {"LD", "CHKDSK"}) {
+    SCOPED_TRACE(scanner);
+    World world;
+    World::make_dirs(world.d(), {"KEPT", "trailing ", "\xe6\x97\xa5\xe6\x9c\xac", "KEPT/END"});
+    world.save_settings(std::string(scanner) + "\r\nT:\\BIN\r\nD\r\n");
+    const UpdateResult update = run_update(world, world.dosdrives());
+    EXPECT_EQ(update.status.code, 0);
+    EXPECT_EQ(update.err,
+              "pathkite: 3 names passed over: DOS cannot carry them (a character outside code page 437 or a control "
+              "character, a blank at the end, a label of GO.BAT's own)\n");
+    EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":KEPT\r\n"), std::string::npos);
+
+    PtySession s(world.launch());
+    ASSERT_TRUE(main_menu_ready(s));
+    s.send("1");
+    ASSERT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
+    EXPECT_TRUE(has_text(s, 20, 20, "3 Names Passed Over: DOS Cannot Carry Them", kYellow, kRed));
+    s.send(" ");
+    ASSERT_TRUE(main_menu_ready(s));
+    EXPECT_TRUE(exits_through_the_menu(s));
+  }
+}
+
+// Paths too long and names left out together are one line, not two.
+TEST(UpdatePassedOver, PathsTooLongAndNamesLeftOutShareTheirLine) {
+  World world;
+  world.fake_scanner("FAKE", "printf 'D:\\\\'; head -c 9000 /dev/zero | tr '\\000' P; printf '\\r\\n'; "
+                             "printf 'D:\\\\REAL\\r\\n\\r\\n     2 directories\\r\\n     2 names passed over\\r\\n'");
+  world.save_settings("LD\r\nT:\\FAKE\r\nD\r\n");
+  const UpdateResult update = run_update(world, world.dosdrives());
+  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.err,
+            "pathkite: 3 passed over: 1 directory whose path is too long for a line of GO.BAT, and 2 names that DOS "
+            "cannot carry (a character outside code page 437 or a control character, a blank at the end, a label of "
+            "GO.BAT's own)\n");
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), test::go_bat_text(":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n"));
 }
 
 // Progress: on a terminal the drive and the count while the scan runs, and
@@ -291,7 +334,7 @@ TEST_F(Progress, OnATerminalShowsTheDriveTheCountAndTheTotal) {
   EXPECT_NE(last.find(" s"), std::string::npos) << last;
   EXPECT_EQ(s.row_text(2), std::string(80, ' '));
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
-            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+            test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer);
 }
 
 TEST_F(Progress, QuietOnATerminalShowsNothing) {
@@ -304,7 +347,7 @@ TEST_F(Progress, QuietOnATerminalShowsNothing) {
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(s.bytes_read(), 0u) << s.screen_text();
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
-            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+            test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer);
 }
 
 TEST_F(Progress, OnAPipeNothingButErrors) {

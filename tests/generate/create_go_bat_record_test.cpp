@@ -16,6 +16,7 @@
 #include "screen/colours.h"
 #include "support/temp_dir.h"
 #include "support/tiny_disk.h"
+#include "support/go_bat_text.h"
 
 namespace pk::generate {
 namespace {
@@ -25,9 +26,7 @@ using namespace screen::colour;
 
 constexpr std::string_view kSuccess = "The GO.BAT file has been successfully created!";
 constexpr std::string_view kOldRecord = "; drives of the last Create/Update of GO.BAT\r\nD=/elsewhere\r\n";
-constexpr std::string_view kEmptyGoBat =
-    "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n"
-    ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+const std::string kEmptyGoBat = test::go_bat_text("");
 
 // A scanner that lists nothing: the listing it leaves takes no space.
 void install_silent_scanner(const test::GenerateContext& g) {
@@ -77,8 +76,9 @@ TEST(DriveRecordNotWritten, ADirectoryInItsPlaceFailsNothingAndStays) {
   g.install_fake_scanner(shell::Scanner::LD);
   fs::create_directory(g.start_file("PATHKITE.DRV"));
   g.device.text("x");
-  const auto written = g.create(shell::Scanner::LD, "CD");
-  ASSERT_TRUE(written);
+  const auto outcome = g.create(shell::Scanner::LD, "CD");
+  ASSERT_EQ(outcome.result, generate::CreateOutcome::Result::Written);
+  const auto* written = &outcome.written;
   ASSERT_TRUE(written->record_failure);
   EXPECT_EQ(written->record_failure->number(), dos::err::kPathFileAccessError);
   EXPECT_EQ(written->directories, 4);
@@ -96,8 +96,9 @@ TEST(DriveRecordNotWritten, AFullDiskAfterGoBatRemovesTheOldRecordAndTheSuccessS
   test::write_host_file(g.start_file("PATHKITE.DRV"), kOldRecord);
   ASSERT_TRUE(leave_one_page(disk));
   g.device.text("x");
-  const auto written = g.create(shell::Scanner::LD, "C");
-  ASSERT_TRUE(written);
+  const auto outcome = g.create(shell::Scanner::LD, "C");
+  ASSERT_EQ(outcome.result, generate::CreateOutcome::Result::Written);
+  const auto* written = &outcome.written;
   ASSERT_TRUE(written->record_failure);
   EXPECT_EQ(written->record_failure->number(), dos::err::kDiskFull);
   EXPECT_EQ(test::read_host_file(g.start_file("GO.BAT")), kEmptyGoBat);

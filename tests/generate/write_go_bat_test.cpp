@@ -4,10 +4,12 @@
 
 #include "dos/error.h"
 #include "frame/error_trap.h"
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
 #include "screen/colours.h"
 #include "support/tiny_disk.h"
+#include "support/go_bat_text.h"
 
 namespace pk::generate {
 namespace {
@@ -25,15 +27,11 @@ std::string crlf_lines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-const std::string kHead = crlf_lines({"@ECHO OFF", "IF %1x==x GOTO --------", "GOTO %1"});
-const std::string kTrailer =
-    crlf_lines({":--------", "ECHO.", "ECHO SYNTAX: GO directory", "ECHO.", ":END"});
-
 // A context with the red panel and the completion text of the scan drawn,
 // as the writing phase finds the screen.
 struct Writing : test::GenerateContext {
   explicit Writing(const std::string& start = "C:\\WORK") : GenerateContext("CD", "", start) {
-    screen::draw_panel(screen, kRed, kBlue);
+    frame::draw_panel(screen, kRed, kBlue);
     screen::put_line(screen, 12, 26, kLightGreen, kRed, "  Scan of Drives Completed   ");
   }
   void listing(std::string_view bytes) { test::write_host_file(start_file("TEMP.FIL"), bytes); }
@@ -41,7 +39,7 @@ struct Writing : test::GenerateContext {
   // Runs the writing phase through to its success screen and one key.
   WrittenGoBat write(Scanner variant) {
     device.text("x");
-    return write_go_bat(*ctx, variant, start_dir);
+    return write_go_bat(*ctx, variant, values.start_dir);
   }
   // The screen as it stood when the success beep began: the last progress.
   const screen::Grid& at_beep() const { return device.at_tone.at(0); }
@@ -52,11 +50,11 @@ TEST(WriteGoBat, LdWorkedExample) {
   w.listing(crlf_lines({"", "C:\\ (root)", "C:\\DOS", "C:\\WP51\\MEMOS", "D:\\WP51\\MEMOS",
                         "2 directories, 3 files"}));
   w.write(Scanner::LD);
-  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":\\", "C:", "CD \\", "GOTO END",           //
+  EXPECT_EQ(w.go_bat(), test::kGoBatHead + crlf_lines({":\\", "C:", "CD \\", "GOTO END",           //
                                             ":DOS", "C:", "CD \\DOS", "GOTO END",        //
                                             ":MEMOS", "C:", "CD \\WP51\\MEMOS", "GOTO END",  //
                                             ":MEMOS", "D:", "CD \\WP51\\MEMOS", "GOTO END"}) +
-                            kTrailer);
+                            test::kGoBatTrailer);
   EXPECT_EQ(row_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
   EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 4 ");
   EXPECT_TRUE(has_text(w.screen, 18, 16, "Total Number of Directories in GO.BAT File:  4 ", kLightGreen, kRed));
@@ -67,7 +65,7 @@ TEST(WriteGoBat, AnItemLongerThanAnyPathIsPassedOver) {
   const std::string huge = "C:\\" + std::string(100000, 'A');
   w.listing(crlf_lines({huge, "C:\\DOS", "Directory " + huge}));
   const WrittenGoBat written = w.write(Scanner::LD);
-  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + kTrailer);
+  EXPECT_EQ(w.go_bat(), test::kGoBatHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + test::kGoBatTrailer);
   EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 1 ");
   EXPECT_EQ(written.directories, 1);
   EXPECT_EQ(written.too_long, 1);
@@ -121,18 +119,51 @@ TEST(WriteGoBat, DirectoriesTooLongToWriteAreCountedAndShown) {
   }
 }
 
+// The names that the scanners left out, by the count at the end of their
+// reports, share row 20 with the paths too long: one line.
+TEST(WriteGoBat, NamesPassedOverByTheScannersAreCountedOnTheSameRow) {
+  const std::string too_long = "C:\\" + std::string(9000, 'P');
+  struct Case {
+    const char* what;
+    Scanner variant;
+    std::vector<std::string> items;
+    long names;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"LD, one name", Scanner::LD, {"C:\\DOS", "", "     2 directories", "     1 name passed over"}, 1,
+       "1 Name Passed Over: DOS Cannot Carry It"},
+      {"CHKDSK, two drives", Scanner::CHKDSK,
+       {"Directory C:\\DOS", "       1,000 names passed over", "Directory D:\\", "           2 names passed over"},
+       1002, "1002 Names Passed Over: DOS Cannot Carry Them"},
+      {"LD, names and a path too long", Scanner::LD, {too_long, "C:\\DOS", "     3 names passed over"}, 3,
+       "4 Passed Over: 1 Path Too Long, 3 Names DOS Cannot Carry"},
+  };
+  for (const Case& c : cases) {
+    Writing w;
+    std::string listing;
+    for (const std::string& item : c.items) listing += item + "\r\n";
+    w.listing(listing);
+    const WrittenGoBat written = w.write(c.variant);
+    EXPECT_EQ(written.names_passed_over, c.names) << c.what;
+    const std::string shown = c.shown;
+    const int col = 11 + static_cast<int>((60 - shown.size()) / 2);
+    EXPECT_TRUE(has_text(w.screen, 20, col, shown, kYellow, kRed)) << c.what << ": " << row_text(w.screen, 20, 11, 60);
+  }
+}
+
 TEST(WriteGoBat, ChkdskWorkedExample) {
   Writing w;
   w.listing(crlf_lines({"Directory C:\\", "C:\\COMMAND.COM", "Directory C:\\DOS",
                         "C:\\DOS\\FORMAT.COM", "Directory C:\\WP51\\MEMOS", "3 files, 2 directories",
                         "Directory D:\\", "Directory D:\\WP51\\MEMOS"}));
   w.write(Scanner::CHKDSK);
-  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":\\", "C:", "CD \\", "GOTO END",               //
+  EXPECT_EQ(w.go_bat(), test::kGoBatHead + crlf_lines({":\\", "C:", "CD \\", "GOTO END",               //
                                             ":DOS", "C:", "CD \\DOS", "GOTO END",            //
                                             ":MEMOS", "C:", "CD \\WP51\\MEMOS", "GOTO END",  //
                                             ":\\", "D:", "CD \\", "GOTO END",                //
                                             ":MEMOS", "D:", "CD \\WP51\\MEMOS", "GOTO END"}) +
-                            kTrailer);
+                            test::kGoBatTrailer);
   EXPECT_EQ(row_text(w.at_beep(), 16, 30, 40), "D:\\WP51\\MEMOS" + std::string(27, ' '));
   EXPECT_EQ(row_text(w.at_beep(), 18, 60, 3), " 5 ");
 }
@@ -141,12 +172,12 @@ TEST(WriteGoBat, ItemsAreFieldsTrimmedAtBothEnds) {
   Writing w;
   w.listing("   C:\\DOS\r\nC:\\A,D:\\B\r\n\"  C:\\Q  \"\r\n\tC:\\T   \r\n");
   w.write(Scanner::LD);
-  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END",  //
+  EXPECT_EQ(w.go_bat(), test::kGoBatHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END",  //
                                             ":A", "C:", "CD \\A", "GOTO END",      //
                                             ":B", "D:", "CD \\B", "GOTO END",      //
                                             ":Q", "C:", "CD \\Q", "GOTO END",      //
                                             ":T", "C:", "CD \\T", "GOTO END"}) +
-                            kTrailer);
+                            test::kGoBatTrailer);
 }
 
 TEST(WriteGoBat, ListingEndsAtCtrlZAndAtTrailingBlanksWithoutLineEnd) {
@@ -155,7 +186,7 @@ TEST(WriteGoBat, ListingEndsAtCtrlZAndAtTrailingBlanksWithoutLineEnd) {
     w.listing("C:\\DOS\r\n" + std::string(tail));
     w.write(Scanner::LD);
     const std::string last = tail == "C:\\LAST" ? crlf_lines({":LAST", "C:", "CD \\LAST", "GOTO END"}) : "";
-    EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + last + kTrailer)
+    EXPECT_EQ(w.go_bat(), test::kGoBatHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + last + test::kGoBatTrailer)
         << tail;
   }
 }
@@ -165,7 +196,7 @@ TEST(WriteGoBat, EmptyOrMissingListingGivesHeadAndTrailerOnly) {
     Writing w;
     if (exists) w.listing("");
     w.write(Scanner::LD);
-    EXPECT_EQ(w.go_bat(), kHead + kTrailer);
+    EXPECT_EQ(w.go_bat(), test::kGoBatHead + test::kGoBatTrailer);
     // No count was written beside the total's label.
     EXPECT_EQ(w.screen.cell(18, 60).ch, kFullBlock);
     EXPECT_EQ(w.screen.cell(18, 61).ch, kFullBlock);
@@ -219,7 +250,7 @@ TEST(WriteGoBat, CountShowsItsTrueValuePast32767) {
   w.write(Scanner::LD);
   EXPECT_TRUE(has_text(w.screen, 18, 60, " 32770 ", kLightGreen, kRed));
   const std::string block = crlf_lines({":D", "C:", "CD \\D", "GOTO END"});
-  EXPECT_EQ(w.go_bat().size(), kHead.size() + 32770 * block.size() + kTrailer.size());
+  EXPECT_EQ(w.go_bat().size(), test::kGoBatHead.size() + 32770 * block.size() + test::kGoBatTrailer.size());
 }
 
 TEST(WriteGoBat, ReturnsToTheStartDirectoryReplacesGoBatAndDeletesTheListing) {
@@ -230,7 +261,7 @@ TEST(WriteGoBat, ReturnsToTheStartDirectoryReplacesGoBatAndDeletesTheListing) {
   w.write(Scanner::LD);
   EXPECT_EQ(w.dos->current_drive(), 'C');
   EXPECT_EQ(w.dos->current_directory(), "C:\\WORK");
-  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":X", "D:", "CD \\X", "GOTO END"}) + kTrailer);
+  EXPECT_EQ(w.go_bat(), test::kGoBatHead + crlf_lines({":X", "D:", "CD \\X", "GOTO END"}) + test::kGoBatTrailer);
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(w.start_file("")))
     left.push_back(entry.path().filename().string());
@@ -244,7 +275,7 @@ TEST(WriteGoBat, RootStartDirectory) {
   w.dos->change_directory("C:\\WORK");
   w.write(Scanner::LD);
   EXPECT_EQ(w.dos->current_directory(), "C:\\");
-  EXPECT_EQ(w.go_bat(), kHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + kTrailer);
+  EXPECT_EQ(w.go_bat(), test::kGoBatHead + crlf_lines({":DOS", "C:", "CD \\DOS", "GOTO END"}) + test::kGoBatTrailer);
   EXPECT_FALSE(w.has_file("TEMP.FIL"));
 }
 
@@ -253,7 +284,7 @@ TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
   // A small file system of its own, so that writing GO.BAT fills it.
   test::TinyDisk disk(w.host('C'), "size=64k");
   if (!disk.mounted()) GTEST_SKIP() << "cannot mount a small file system here";
-  const std::string old_go_bat = kHead + crlf_lines({":OLD", "C:", "CD \\OLD", "GOTO END"}) + kTrailer;
+  const std::string old_go_bat = test::kGoBatHead + crlf_lines({":OLD", "C:", "CD \\OLD", "GOTO END"}) + test::kGoBatTrailer;
   test::write_host_file(w.host('C', "GO.BAT"), old_go_bat);
   std::string listing;
   for (int i = 0; i < 3000; ++i) listing += "C:\\" + std::to_string(i) + "\r\n";
@@ -263,7 +294,7 @@ TEST(WriteGoBat, FullDiskKeepsTheOldGoBatAndShowsTheDiskSpaceScreen) {
   w.device.text("x");
   int status = -1;
   try {
-    w.trap->run([&] { write_go_bat(*w.ctx, Scanner::LD, w.start_dir); });
+    w.trap->run([&] { write_go_bat(*w.ctx, Scanner::LD, w.values.start_dir); });
   } catch (const frame::ProgramEnd& end) {
     status = end.status;
   }

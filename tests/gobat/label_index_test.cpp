@@ -16,6 +16,7 @@
 #include "dos/dos_fixture.h"
 #include "gobat/label_index.h"
 #include "gobat/label_search.h"
+#include "support/go_bat_text.h"
 
 namespace pk::dos {
 namespace {
@@ -28,9 +29,9 @@ constexpr int kBlocks = 3000;
 std::string label(int i) { return "DIR" + std::to_string(10000 + i); }
 
 std::string go_bat_text() {
-  std::string text = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-  for (int i = 0; i < kBlocks; ++i) text += ":" + label(i) + "\r\nC:\r\nCD \\" + label(i) + "\r\nGOTO END\r\n";
-  return text + ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+  std::string blocks;
+  for (int i = 0; i < kBlocks; ++i) blocks += test::go_bat_block(label(i), 'C', "\\" + label(i));
+  return test::go_bat_text(blocks);
 }
 
 // Writes bytes over the file where it stands: the same inode, as a shell's
@@ -126,6 +127,25 @@ TEST_F(IndexChangedUnderTheReader, AnIndexCaughtHalfWrittenIsNotOpened) {
     const auto found = goto_search(index.get(), fd, label(kBlocks - 1), 0);
     ASSERT_TRUE(found) << c.what;
     EXPECT_EQ(found->start, find_label(fd, label(kBlocks - 1))->start) << c.what;
+  }
+}
+
+class GoBatIndex : public ::testing::Test, public DosDrives {};
+
+// GOTO is handed GO.BAT's index alone: a batch file of another name is
+// searched itself, whatever stands beside it.
+TEST_F(GoBatIndex, OpensForGoBatAloneInAnyCase) {
+  struct Case {
+    const char* file;
+    const char* named;  // as the interpreter names it
+    bool opened;
+  };
+  for (const Case c : {Case{"GO.BAT", "C:\\GO.BAT", true}, Case{"GO.BAT", "c:\\go.bat", true},
+                       Case{"OTHER.BAT", "C:\\OTHER.BAT", false}, Case{"GOBAT.BAT", "C:\\GOBAT.BAT", false}}) {
+    put('C', c.file, go_bat_text());
+    const auto batch = dos->open_read(c.named);
+    ASSERT_TRUE(LabelIndex::make(*dos, c.named, batch->descriptor())) << c.named;
+    EXPECT_EQ(open_go_bat_index(*dos, c.named, batch->descriptor()) != nullptr, c.opened) << c.named;
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, runs the installed
 # `pathkite --update` with each of the installed scanners (their directory
-# typed as its DOS path, as the README says), runs the GO.BAT it wrote with
+# typed as its DOS path, as the README says, and found by --setup), runs the GO.BAT it wrote with
 # the installed prompt, and checks that the install holds the manual pages
 # and the documents and that the Debian package holds the same files.
 #
@@ -37,7 +37,13 @@ expected=$(printf '%s\r\n' '@ECHO OFF' 'IF %1x==x GOTO --------' 'GOTO %1' \
   ':MEMOS' 'D:' 'CD \DOCS\MEMOS' 'GOTO END' \
   ':--------' 'ECHO.' 'ECHO SYNTAX: GO directory' 'ECHO.' ':END' | od -c)
 for scanner in LD CHKDSK; do
-  printf '%s\r\n%s\r\n%s\r\n' "$scanner" "$scanner_dir" D >"$work/start/PATHKITE.SET"
+  # --setup finds the installed scanners itself and writes what the
+  # dialogue writes for that typed path.
+  printf '%s\r\n%s\r\n%s\r\n' "$scanner" "$scanner_dir" D >"$work/expected.set"
+  (cd "$work/start" && DOSDRIVES="$drives" "$prefix/bin/pathkite" --setup --scanner "$scanner" --drives d) \
+    </dev/null >"$work/out" 2>&1 || fail "$scanner: --setup: $(cat "$work/out")"
+  cmp -s "$work/expected.set" "$work/start/PATHKITE.SET" ||
+    fail "$scanner: --setup wrote $(cat -v "$work/start/PATHKITE.SET")"
   rm -f "$work/start/GO.BAT"
   status=0
   (cd "$work/start" && DOSDRIVES="$drives" "$prefix/bin/pathkite" --update) \

@@ -14,7 +14,8 @@ command -v man >/dev/null || fail "man is not installed: run scripts/install-dep
 common_sections=(NAME SYNOPSIS DESCRIPTION ENVIRONMENT "EXIT STATUS" "SEE ALSO")
 pathkite_sections=(MODES FILES)
 doscmd_sections=(OPTIONS)
-pathkite_names=(--update --quiet --init --cmd --dir --help --version DOSDRIVES DOSPATH SCANNER_THREADS
+pathkite_names=(--update --quiet --init --cmd --dir --setup --scanner --drives --help --version DOSDRIVES DOSPATH
+  SCANNER_THREADS XDG_STATE_HOME go-bat-directory
   PATHKITE.SET GO.BAT GO.IDX PATHKITE.DRV PATHKITE.LCK TEMP.FIL '$$$$$$$$.$$$' '--------.---'
   pathkite-partial 128+)
 doscmd_names=(/C --help --version DOSDRIVES DOSPATH 128+)

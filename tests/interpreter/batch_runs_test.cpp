@@ -5,6 +5,7 @@
 #include "interpreter/batch_file.h"
 #include "dos/dos_fixture.h"
 #include "interpreter/interpreter.h"
+#include "support/go_bat_text.h"
 
 namespace pk::dos {
 namespace {
@@ -223,13 +224,13 @@ class GoBat : public BatchFiles {
     std::filesystem::create_directories(host('D', "WP51/MEMOS"));
     std::filesystem::create_directories(host('C', "WORK"));
     std::filesystem::create_directories(host('C', "MY TOOLS"));
-    batch("WORK/GO.BAT", {"@ECHO OFF", "IF %1x==x GOTO --------", "GOTO %1",
-                          ":\\",          "C:", "CD \\",             "GOTO END",
-                          ":DOS",         "C:", "CD \\DOS",          "GOTO END",
-                          ":MEMOS",       "C:", "CD \\WP51\\MEMOS",  "GOTO END",
-                          ":MEMOS",       "D:", "CD \\WP51\\MEMOS",  "GOTO END",
-                          ":MY TOOLS",    "C:", "CD \\MY TOOLS",     "GOTO END",
-                          ":--------", "ECHO.", "ECHO SYNTAX: GO directory", "ECHO.", ":END"});
+    using test::go_bat_block;
+    // The last block's CD line is not quoted: CD takes the blank as part of
+    // the name.
+    put('C', "WORK/GO.BAT",
+        test::go_bat_text(go_bat_block("\\", 'C', "\\") + go_bat_block("DOS", 'C', "\\DOS") +
+                          go_bat_block("MEMOS", 'C', "\\WP51\\MEMOS") + go_bat_block("MEMOS", 'D', "\\WP51\\MEMOS") +
+                          ":MY TOOLS\r\nC:\r\nCD \\MY TOOLS\r\nGOTO END\r\n"));
     interpreter->run_line("CD \\WORK");
   }
 };

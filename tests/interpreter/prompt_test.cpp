@@ -8,6 +8,7 @@
 
 #include "dos/dos_fixture.h"
 #include "interpreter/interpreter.h"
+#include "support/go_bat_text.h"
 
 namespace pk::dos {
 namespace {
@@ -54,8 +55,7 @@ TEST_F(Prompt, Utf8InputBecomesCp437) {
 
 TEST_F(Prompt, GoWorksAtThePrompt) {
   std::filesystem::create_directories(host('D', "REPORTS"));
-  put('C', "GO.BAT", "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n:REPORTS\r\nD:\r\nCD \\REPORTS\r\n"
-                     "GOTO END\r\n:--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n");
+  put('C', "GO.BAT", test::go_bat_text(test::go_bat_block("REPORTS", 'D', "\\REPORTS")));
   std::istringstream input("GO reports\nCD\n");
   interpreter->run_prompt(input, false);
   EXPECT_EQ(console.text, "D:\\REPORTS\r\n");

@@ -177,6 +177,23 @@ TEST(ShellCode, DefinesTheFunctionUnderTheNameAskedFor) {
   }
 }
 
+// Without a directory the code names none, so pathkite finds the directory
+// of the most recent Create/Update at each call; fish changes directory
+// through its cd function, which keeps the directory history.
+TEST(ShellCode, WithoutADirectoryTheCallsNameNone) {
+  for (const char* shell : {"bash", "zsh", "fish"}) {
+    const std::string code = shell_code({shell, "go", "/opt/pk/pathkite", ""});
+    EXPECT_NE(code.find("--jump -- "), std::string::npos) << shell;
+    EXPECT_NE(code.find("--complete -- "), std::string::npos) << shell;
+    const std::string named = shell_code({shell, "go", "/opt/pk/pathkite", "/w"});
+    EXPECT_NE(named.find("--jump " + quoted_for(shell, "/w") + " -- "), std::string::npos) << shell;
+    EXPECT_NE(named.find("--complete " + quoted_for(shell, "/w") + " -- "), std::string::npos) << shell;
+  }
+  const std::string fish = shell_code({"fish", "go", "/pk", ""});
+  EXPECT_NE(fish.find("    cd -- $__pathkite_dir\n"), std::string::npos);
+  EXPECT_EQ(fish.find("builtin cd"), std::string::npos);
+}
+
 TEST(ShellCode, FindsAProgramOnThePath) {
   test::TempDir a, b;
   test::write_host_file(b.path() / "go", "#!/bin/sh\n");

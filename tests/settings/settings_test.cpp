@@ -228,7 +228,7 @@ TEST(SaveSettings, WorkedExampleIsSixteenBytesAndLoadsBack) {
 TEST(SaveSettings, InARootTheNameHasTwoBackslashes) {
   SetupContext s;
   std::string choice = "LD";
-  save_settings(*s.t.ctx, "C:\\", choice, "C:\\NU", "C", SetupAnswer::Keep);
+  save_settings(*s.t.ctx, gobat::StartDirectory("C:\\"), choice, "C:\\NU", "C", SetupAnswer::Keep);
   EXPECT_EQ(pk::test::read_host_file(s.t.host('C', "PATHKITE.SET")), "LD\r\nC:\\NU\r\nC\r\n");
 }
 
@@ -258,7 +258,7 @@ struct FullDiskSave {
   int save() {
     std::string choice = "LD";
     try {
-      save_settings(program.ctx, "C:\\", choice, "C:\\" + std::string(200, 'N'), "CDEFGH", SetupAnswer::LD);
+      save_settings(program.ctx, gobat::StartDirectory("C:\\"), choice, "C:\\" + std::string(200, 'N'), "CDEFGH", SetupAnswer::LD);
     } catch (const frame::ProgramEnd& end) {
       return end.status;
     }

@@ -2,13 +2,16 @@
 
 #include <vector>
 
-#include "screen/menu.h"
+#include "frame/menu.h"
 #include "screen/screen.h"
 #include "support/scripted_device.h"
 
-namespace pk::screen {
+namespace pk::frame {
 namespace {
 
+namespace keys = screen::keys;
+using screen::Key;
+using screen::Screen;
 using test::ScriptedDevice;
 
 struct MenuRun {
@@ -75,4 +78,4 @@ TEST(HighlightMenu, ModifiedArrowsAreRefusedAndLeaveTheBar) {
 }
 
 }  // namespace
-}  // namespace pk::screen
+}  // namespace pk::frame

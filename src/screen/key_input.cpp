@@ -1,9 +1,7 @@
-// The keyboard: input decoded into keys, a lone Escape told from a sequence
-// by a short wait, and every wait ended by an ending signal.
-
-#include "screen/terminal.h"
+#include "screen/key_input.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,17 +19,15 @@ constexpr int kEscapeWaitMs = 25;  // what tells a lone Escape from a sequence
 
 }  // namespace
 
-std::optional<Key> TerminalDevice::poll_key() {
+std::optional<Key> KeyInput::poll_key() {
   process::throw_if_terminated();
-  tone_rung_ = false;
   if (std::optional<Key> key = next_key()) return key;
   wait_for_input(kIdleWaitMs);
   return next_key();
 }
 
-Key TerminalDevice::read_key() {
+Key KeyInput::read_key() {
   process::throw_if_terminated();
-  tone_rung_ = false;
   for (;;) {
     if (std::optional<Key> key = next_key()) return *key;
     wait_for_input(-1);
@@ -40,7 +36,7 @@ Key TerminalDevice::read_key() {
 
 // Waits for input or a termination signal, and takes what came (resizes
 // are the watcher's).
-void TerminalDevice::wait_for_input(int timeout_ms) {
+void KeyInput::wait_for_input(int timeout_ms) {
   pollfd fds[2] = {
       {in_, POLLIN, 0},
       {process::termination_fd(), POLLIN, 0},
@@ -51,7 +47,7 @@ void TerminalDevice::wait_for_input(int timeout_ms) {
   if (fds[0].revents != 0) read_some();
 }
 
-bool TerminalDevice::read_some() {
+bool KeyInput::read_some() {
   char bytes[256];
   for (;;) {
     const ssize_t n = read(in_, bytes, sizeof bytes);
@@ -69,7 +65,7 @@ bool TerminalDevice::read_some() {
   }
 }
 
-bool TerminalDevice::more_input_within(int timeout_ms) {
+bool KeyInput::more_input_within(int timeout_ms) {
   pollfd more{in_, POLLIN, 0};
   return poll(&more, 1, timeout_ms) > 0 && read_some();
 }
@@ -78,7 +74,7 @@ bool TerminalDevice::more_input_within(int timeout_ms) {
 // screen hands the keyboard over to the prompt, whose rule for Escape
 // differs. An unfinished sequence: more of it follows at once, or it was a
 // lone Escape (or the rest is lost).
-std::optional<Key> TerminalDevice::next_key() {
+std::optional<Key> KeyInput::next_key() {
   while (!pending_.empty()) {
     DecodedKey decoded = decode_key(pending_, false, KeyReader::kScreens);
     if (decoded.used == 0) {
@@ -91,8 +87,7 @@ std::optional<Key> TerminalDevice::next_key() {
   return std::nullopt;
 }
 
-// What is left undecoded, decoded as a line typed ahead for the prompt.
-std::vector<Key> TerminalDevice::take_type_ahead() {
+std::vector<Key> KeyInput::take_type_ahead() {
   std::vector<Key> keys;
   std::string_view rest = pending_;
   while (!rest.empty()) {
@@ -105,13 +100,16 @@ std::vector<Key> TerminalDevice::take_type_ahead() {
   return keys;
 }
 
-// Everything the terminal has sent and nobody has read yet, into pending_:
-// all of it was typed before the hand-over.
-void TerminalDevice::take_waiting_input() {
+void KeyInput::take_waiting_input() {
   for (;;) {
     pollfd ready{in_, POLLIN, 0};
     if (poll(&ready, 1, 0) <= 0 || !read_some()) break;
   }
+}
+
+void KeyInput::discard_unread() {
+  tcflush(in_, TCIFLUSH);
+  pending_.clear();
 }
 
 }  // namespace pk::screen
