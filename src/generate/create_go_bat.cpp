@@ -33,18 +33,18 @@ constexpr int kCommandOutputCol = 10;
 using Result = CreateOutcome::Result;
 
 // What setup lacks, or nothing. The probe runs first, so it runs even when
-// setup left a value empty. A scanner path on a drive that does not answer
-// names no program either.
+// setup left a value empty.
 std::optional<Result> setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
                                     const std::string& scanner_path) {
   // A path that no command line can carry (a damaged settings file) names
   // no program.
   const auto line = shell::scanner_probe_line(scanner_path, variant, gobat::kScannerProbeName);
   const std::string scanner = shell::full_name(scanner_path, shell::scanner_file(variant));
-  const bool program_missing =
-      !line || ctx.shell.probe_exists_in_time(*line, gobat::kScannerProbeName, scanner) == "N";
+  const auto found = line ? ctx.shell.probe_exists_in_time(*line, gobat::kScannerProbeName, scanner)
+                          : std::optional<std::string>("N");
   if (drive_list.empty() || scanner_path.empty()) return Result::SetupIncomplete;
-  if (program_missing) return Result::ScannerNotFound;
+  if (!found) return Result::ScannerPathNoAnswer;
+  if (*found == "N") return Result::ScannerNotFound;
   return std::nullopt;
 }
 

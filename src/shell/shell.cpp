@@ -134,8 +134,8 @@ std::string Shell::probe_exists(std::string_view line, std::string_view probe_fi
   return trim_blanks(field);
 }
 
-std::string Shell::probe_exists_in_time(std::string_view line, std::string_view probe_file,
-                                        std::string_view target) {
+std::optional<std::string> Shell::probe_exists_in_time(std::string_view line, std::string_view probe_file,
+                                                       std::string_view target) {
   const bool answered = answers_in_time([&] {
     try {
       dos_.file_exists(target);
@@ -143,7 +143,8 @@ std::string Shell::probe_exists_in_time(std::string_view line, std::string_view 
       // The probe line meets it and finds nothing.
     }
   });
-  return answered ? probe_exists(line, probe_file) : "N";
+  if (!answered) return std::nullopt;
+  return probe_exists(line, probe_file);
 }
 
 bool Shell::answers_in_time(const std::function<void()>& check) const {

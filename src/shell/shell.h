@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,8 +61,9 @@ class Shell {
   // "Y" when the target exists, "N" when it does not.
   std::string probe_exists(std::string_view line, std::string_view probe_file);
   // probe_exists for a target (a DOS path) on a drive that may not answer:
-  // "N" too when the target cannot be looked at within the probe limit.
-  std::string probe_exists_in_time(std::string_view line, std::string_view probe_file, std::string_view target);
+  // nothing when the target cannot be looked at within the probe limit.
+  std::optional<std::string> probe_exists_in_time(std::string_view line, std::string_view probe_file,
+                                                  std::string_view target);
   // True when the check ends within the probe limit, asked of a child
   // process of its own: a drive that does not answer keeps that child,
   // never the program. The check's own failure (a DosError) is thrown here.

@@ -160,13 +160,15 @@ TEST(GivenUpScanner, AddsNothingLaterToTheListingOfTheNextDrive) {
   EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), test::go_bat_text(blocks));
 }
 
-TEST_F(StalledDrive, AScannerPathThatDoesNotAnswerNamesNoScannerAfterAFewSeconds) {
+TEST_F(StalledDrive, UpdateSaysInOneLineThatTheScannerPathDoesNotAnswerAfterAFewSeconds) {
   if (!mount({.dirs = {"BIN"}, .frozen = {""}})) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
   world_.save_settings("LD\r\nS:\\BIN\r\nD\r\n");
   const auto start = Clock::now();
   const UpdateResult update = run_update(world_, dosdrives());
   EXPECT_EQ(update.status.code, 1);
-  EXPECT_NE(update.err.find("LD.EXE is not in S:\\BIN"), std::string::npos) << update.err;
+  EXPECT_EQ(update.err,
+            "pathkite: the scanner path S:\\BIN of PATHKITE.SET does not answer (a drive whose server or disk has "
+            "gone): try again when it does\n");
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), kOldGoBat);
   EXPECT_LT(Clock::now() - start, 6s);
 }
