@@ -1,6 +1,8 @@
 #include "jump/go_command.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 #include "interpreter/batch_file.h"
@@ -19,6 +21,7 @@
 #include "jump/go_words.h"
 #include "jump/home.h"
 #include "jump/label_hints.h"
+#include "process/children.h"
 #include "text/ascii.h"
 #include "text/numbers.h"
 #include "gobat/program_files.h"
@@ -49,7 +52,7 @@ std::string moved_drive_sentence(const Jump& jump) {
 
 // Changes to the block's drive and directory as the interpreter does;
 // what is missing makes the jump Gone.
-void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump) {
+void follow_block_here(const dos::DriveTable& drives, const Block& block, Jump& jump) {
   dos::Dos target({drives, dos::process_working_directory().path, {}});
   try {
     target.change_drive(block.drive);
@@ -68,6 +71,37 @@ void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump)
       jump.host_dir.clear();  // the drive is not in the table at all
     }
   }
+}
+
+// The jump's outcome and directories as one text, and back: the paths hold
+// no NUL.
+std::string jump_text(const Jump& jump) {
+  return std::to_string(static_cast<int>(jump.outcome)) + '\0' + jump.dos_dir + '\0' + jump.host_dir;
+}
+
+void take_jump_text(std::string_view text, Jump& jump) {
+  const auto first = text.find('\0');
+  const auto second = text.find('\0', first + 1);
+  jump.outcome = static_cast<Outcome>(std::stoi(std::string(text.substr(0, first))));
+  jump.dos_dir = std::string(text.substr(first + 1, second - first - 1));
+  jump.host_dir = std::string(text.substr(second + 1));
+}
+
+// follow_block_here in a child process, so that a drive that does not
+// answer keeps the child and never this process (nor the shell that waits
+// for it): after the probe limit the jump is NoAnswer.
+void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump) {
+  const auto answer = process::run_bounded(process::kProbeLimit, [&] {
+    Jump found;
+    follow_block_here(drives, block, found);
+    return jump_text(found);
+  });
+  if (!answer) {
+    jump.outcome = Outcome::NoAnswer;
+    jump.dos_dir = std::string(1, block.drive) + ":";
+    return;
+  }
+  take_jump_text(*answer, jump);
 }
 
 // The recorded drive table, else the one in force; Damaged when neither
@@ -128,8 +162,9 @@ void follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>&
     Jump this_one;
     follow_block(drives, blocks[order[k]], this_one);
     if (step == 0) tried = this_one;
-    if (this_one.outcome == Outcome::Found) {
-      jump.place = k + 1;
+    if (this_one.outcome == Outcome::Found) jump.place = k + 1;
+    // A drive that does not answer is not asked again for the next block.
+    if (this_one.outcome == Outcome::Found || this_one.outcome == Outcome::NoAnswer) {
       tried = std::move(this_one);
       break;
     }
@@ -308,6 +343,9 @@ int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::o
       return 1;
     case Outcome::Damaged:
       err << jump.detail << "; a new Create/Update brings it up to date\n";
+      return 1;
+    case Outcome::NoAnswer:
+      err << "Drive " << jump.dos_dir << " does not answer; try again when it does\n";
       return 1;
   }
   return 1;

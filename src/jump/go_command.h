@@ -22,12 +22,13 @@ enum class Outcome {
   Gone,           // the block's directory (dos_dir) no longer exists
   NoGoBat,        // the directory holds no GO.BAT
   Damaged,        // the drive record cannot be read (detail says why)
+  NoAnswer,       // the block's drive (dos_dir) did not answer in time
 };
 
 struct Jump {
   Outcome outcome = Outcome::LabelNotFound;
   std::string host_dir;  // Found; Gone: the host directory that is missing
-  std::string dos_dir;   // Found, Gone: "C:\WP51\MEMOS"
+  std::string dos_dir;   // Found, Gone: "C:\WP51\MEMOS"; NoAnswer: "C:"
   std::string detail;    // Damaged: what is wrong
   // Set when the block's drive stands for another host directory in the
   // table in force than in the one that the last Create/Update recorded:

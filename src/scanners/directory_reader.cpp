@@ -46,12 +46,13 @@ void sort_by_name(NameList& list) {
 Inode inspect(int dir_fd, const char* name, int flags) {
   struct statx st {};
   Inode inode;
-  if (statx(dir_fd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BLOCKS, &st) != 0)
+  if (statx(dir_fd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO | STATX_BLOCKS, &st) != 0)
     return inode;
   inode.found = true;
   inode.mount_root = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
                      (st.stx_attributes & STATX_ATTR_MOUNT_ROOT);
   inode.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  inode.inode = st.stx_ino;
   inode.allocated = st.stx_blocks * kBlockBytes;
   return inode;
 }

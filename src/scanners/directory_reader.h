@@ -39,6 +39,7 @@ struct Inode {
   bool found = false;
   bool mount_root = false;
   dev_t device = 0;
+  ino_t inode = 0;
   std::uint64_t allocated = 0;  // bytes
 };
 

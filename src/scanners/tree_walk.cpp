@@ -1,8 +1,6 @@
 #include "scanners/tree_walk.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "scanners/directory_reader.h"
+#include "scanners/open_directories.h"
 
 namespace pk::scan {
 
@@ -23,12 +22,13 @@ namespace {
 // directories from the root down to the one it writes, each with its sorted
 // subdirectory names. Beyond those, the reading threads run ahead of the
 // writer by at most kAheadBytes of directories read and not yet written
-// (their texts, paths and name lists) or kAheadDirs of them (each may keep
-// its directory open until its subdirectories are opened, so fewer where
-// the limit of open files is low), and then wait for the writer. They always read the directory that comes first in the
-// walk's order among those waiting to be read, so what they read ahead is
-// what the writer needs next, and the writer, reaching a directory nobody
-// has taken yet, reads it itself: it never waits for a thread held back.
+// (their texts, paths and name lists) or kAheadDirs of them (fewer where
+// the limit of open files is low, as each may keep its directory open
+// until its subdirectories are opened), and then wait for the writer. They
+// always read the directory that comes first in the walk's order among
+// those waiting to be read, so what they read ahead is what the writer
+// needs next, and the writer, reaching a directory nobody has taken yet,
+// reads it itself: it never waits for a thread held back.
 constexpr std::size_t kAheadBytes = 8u << 20;
 constexpr std::size_t kAheadDirs = 4096;
 
@@ -64,14 +64,11 @@ struct Dir {
   std::string text;  // what the writer writes for it
   NameList subdirs;  // empty when not entered
   std::unique_ptr<Slot[]> slots;
-  int fd = -1;  // open while some subdirectory has not been opened
+  DirectoryHandle handle;  // may keep it open while some subdirectory has not been opened
   std::atomic<std::uint32_t> unopened{0};
   std::atomic<std::uint32_t> holders{1};
   std::size_t charge = 0;  // bytes, when read ahead of the writer
 
-  ~Dir() {
-    if (fd >= 0) ::close(fd);
-  }
   std::uint32_t subdir_count() const { return static_cast<std::uint32_t>(subdirs.entries.size()); }
   std::size_t bytes() const {
     return sizeof(Dir) + path.capacity() + text.capacity() + subdirs.bytes() +
@@ -126,16 +123,22 @@ struct Lead {
   }
 };
 
-// The directories read ahead may hold at most half of the open files that
-// are left, so that reading ahead never makes a directory fail to open that
-// a walk on one thread would enter.
-std::size_t most_dirs_ahead(unsigned threads) {
-  struct rlimit limit {};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kAheadDirs;
-  constexpr std::size_t kReserve = 64;  // standard streams and the like
-  const std::size_t open_files = static_cast<std::size_t>(limit.rlim_cur);
-  const std::size_t half = open_files > kReserve ? (open_files - kReserve) / 2 : 0;
-  return std::clamp<std::size_t>(half > threads ? half - threads : 0, 1, kAheadDirs);
+// Each thread that reads holds at most two descriptors that cannot be
+// closed for others (a directory and the one it opens there), so the
+// budget of descriptors allows at most half as many threads, the writer
+// among them.
+unsigned reading_helpers(unsigned threads, std::size_t budget) {
+  if (threads <= 1) return 0;
+  const std::size_t most = budget / 2 > 1 ? budget / 2 - 1 : 0;
+  return static_cast<unsigned>(std::min<std::size_t>(threads, most));
+}
+
+// The directories read ahead may keep at most half of the descriptors that
+// the threads leave, so that those the writer keeps open on its way down
+// are rarely closed to make room for them.
+std::size_t most_dirs_ahead(std::size_t budget, unsigned helpers) {
+  const std::size_t held = 2 * (std::size_t{helpers} + 1);
+  return std::clamp<std::size_t>(budget > held ? (budget - held) / 2 : 0, 1, kAheadDirs);
 }
 
 // The directories whose subdirectories wait to be read, first in the walk's
@@ -228,6 +231,7 @@ struct WalkSetting {
   const WalkOptions& options;
   const TreeFormatter& formatter;
   dev_t device;  // of the root: the walk stays on it
+  OpenDirectories& open_dirs;
 };
 
 // Reads directories into Dirs: one reader a thread, with its own buffers
@@ -235,17 +239,22 @@ struct WalkSetting {
 class Expander {
  public:
   explicit Expander(const WalkSetting& setting)
-      : setting_(setting), reader_(setting.options.files) {}
+      : setting_(setting), open_dirs_(setting.open_dirs), reader_(setting.options.files) {}
 
-  Dir* read_root(int root_fd, char drive, std::uint64_t root_allocated) {
+  Dir* read_root(const Inode& root, char drive) {
     auto* dir = new Dir;
     dir->path = {drive, ':', '\\'};
-    report_directory(*dir, root_allocated);
-    const int fd = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
+    dir->handle.device = root.device;
+    dir->handle.inode = root.inode;
+    report_directory(*dir, root.allocated);
+    const int fd = open_dirs_.open_root();
     if (fd >= 0) enter(*dir, fd);
     return dir;
   }
 
+  // Reads a subdirectory from its parent's descriptor, which is kept open
+  // or reached again by the way down to it; a subdirectory that cannot be
+  // opened or read is reported and not entered.
   Dir* read_child(Dir* parent, std::uint32_t index) {
     const NameEntry& entry = parent->subdirs.entries[index];
     auto* dir = new Dir;
@@ -255,15 +264,17 @@ class Expander {
     dir->depth = parent->depth + 1;
     join_path(dir->path, parent->path, parent->subdirs.dos(entry));
     const char* host = parent->subdirs.host(entry);
-    const Inode inode = inspect(parent->fd, host, 0);
+    dir->handle.parent = &parent->handle;
+    dir->handle.name = host;
+    Lent at = open_dirs_.borrow(parent->handle);
+    const Inode inode = at.fd >= 0 ? inspect(at.fd, host, 0) : Inode{};
+    dir->handle.device = inode.device;
+    dir->handle.inode = inode.inode;
     report_directory(*dir, inode.allocated);
     int fd = -1;
-    if (inode.found && !inode.mount_root && inode.device == setting_.device)
-      fd = ::openat(parent->fd, host, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (parent->unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      ::close(parent->fd);
-      parent->fd = -1;
-    }
+    if (inode.found && !inode.mount_root && inode.device == setting_.device) fd = open_dirs_.open(at.fd, host);
+    open_dirs_.give_back(at);
+    if (parent->unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) open_dirs_.retire(parent->handle);
     if (fd >= 0) enter(*dir, fd);
     return dir;
   }
@@ -284,23 +295,24 @@ class Expander {
     if (setting_.options.sizes) totals_.directory_bytes += allocated;
   }
 
-  // Reads the open directory fd of dir and reports its files; an
-  // unreadable one is closed again and not entered.
+  // Reads the open directory fd of dir and reports its files; the
+  // descriptor is kept while dir has subdirectories to open. An unreadable
+  // directory is not entered.
   void enter(Dir& dir, int fd) {
     if (!reader_.read(fd, dir.subdirs, files_, totals_.passed_over)) {
-      ::close(fd);
+      open_dirs_.close(fd);
       dir.subdirs.clear();
       return;
     }
     if (setting_.options.files) report_files(dir, fd);
     const std::uint32_t count = dir.subdir_count();
     if (count == 0) {
-      ::close(fd);
+      open_dirs_.close(fd);
       return;
     }
     dir.slots = std::make_unique<Slot[]>(count);
     dir.unopened.store(count, std::memory_order_relaxed);
-    dir.fd = fd;
+    open_dirs_.keep(dir.handle, fd);
   }
 
   void report_files(Dir& dir, int fd) {
@@ -313,6 +325,7 @@ class Expander {
   }
 
   const WalkSetting& setting_;
+  OpenDirectories& open_dirs_;
   DirectoryReader reader_;
   NameList files_;
   std::string file_path_;
@@ -452,13 +465,14 @@ class Writer {
 WalkTotals walk_drive(int root_fd, char drive, const WalkOptions& options,
                       const TreeFormatter& formatter, Output& out) {
   const Inode root = inspect(root_fd, "", AT_EMPTY_PATH);
-  const WalkSetting setting{options, formatter, root.device};
+  OpenDirectories open_dirs(root_fd, OpenDirectories::budget_left(root_fd));
+  const WalkSetting setting{options, formatter, root.device, open_dirs};
+  const unsigned helpers = reading_helpers(options.threads, open_dirs.budget());
   Lead lead;
-  lead.most_dirs = most_dirs_ahead(options.threads);
+  lead.most_dirs = most_dirs_ahead(open_dirs.budget(), helpers);
   Expander own(setting);
-  Dir* root_dir = own.read_root(root_fd, drive, root.allocated);
+  Dir* root_dir = own.read_root(root, drive);
 
-  const unsigned helpers = options.threads > 1 ? options.threads : 0;
   std::unique_ptr<WorkQueue> queue;
   if (helpers > 0 && root_dir->subdir_count() > 0) queue = std::make_unique<WorkQueue>(lead);
   std::vector<std::unique_ptr<Expander>> expanders;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,10 @@ constexpr unsigned kNobody = 65534;
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) _exit(126);
   }
   if (::chdir(launch.cwd.c_str()) != 0) _exit(126);
+  if (launch.open_files > 0) {
+    const struct rlimit limit {launch.open_files, launch.open_files};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(126);
+  }
   std::vector<std::string> argv_texts{launch.program};
   argv_texts.insert(argv_texts.end(), launch.args.begin(), launch.args.end());
   std::vector<std::string> env_texts = launch.env;

@@ -24,6 +24,9 @@ struct ProgramLaunch {
   bool unprivileged = false;
   // When set, standard output goes to this host file instead of the pipe.
   std::string stdout_path;
+  // When not 0, the program starts with this many open files at most (the
+  // soft and the hard limit, as `ulimit -n` sets them).
+  unsigned open_files = 0;
 };
 
 ProgramRun run_program(const ProgramLaunch& launch);

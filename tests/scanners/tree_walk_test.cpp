@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scanners/deep_tree.h"
 #include "scanners/dos_names.h"
 #include "scanners/output.h"
 #include "scanners/tree_walk.h"
@@ -270,6 +272,95 @@ TEST(FailingWalk, StopsSoonAfterItsOutputFails) {
     ::close(pipe_fds[1]);
   }
   std::signal(SIGPIPE, old_handler);
+}
+
+// While one lives, this process may open at most n files (its soft limit).
+class OpenFilesLimit {
+ public:
+  explicit OpenFilesLimit(rlim_t n) {
+    ::getrlimit(RLIMIT_NOFILE, &before_);
+    struct rlimit low = before_;
+    low.rlim_cur = std::min(n, before_.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+  }
+  ~OpenFilesLimit() { ::setrlimit(RLIMIT_NOFILE, &before_); }
+  OpenFilesLimit(const OpenFilesLimit&) = delete;
+  OpenFilesLimit& operator=(const OpenFilesLimit&) = delete;
+
+ private:
+  struct rlimit before_ {};
+};
+
+std::string text_of(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+TEST(DeepWalk, LowLimitsOfOpenFilesLoseNoDirectoryAtAnyDepth) {
+  test::TempDir tmp;
+  fs::create_directory(tmp.path() / "tree");
+  // Deeper than a path can name, and every level's directories open until
+  // the walk comes back up to open the branch beside it.
+  const test::DeepTree tree(tmp.path() / "tree",
+                            {{"level", 1100, {"side", "side/x"}, "f"}, {"a", 200, {"b", "b/c"}, ""}});
+  const std::string expected = text_of(test::chkdsk_lines(tree.model()));
+  for (const rlim_t limit : {64, 100}) {
+    for (const unsigned threads : {1u, 2u, 8u, 64u}) {
+      Walked walked;
+      {
+        const OpenFilesLimit low(limit);
+        walked = walk(tree.root(), threads);
+      }
+      // Compared whole, but not printed: the lines run to 6,000 bytes.
+      EXPECT_TRUE(walked.text == expected) << threads << " threads, limit " << limit << ": "
+                                           << walked.totals.directories << " directories";
+      EXPECT_EQ(walked.totals.directories, tree.directories()) << threads << " threads, limit " << limit;
+    }
+  }
+}
+
+// Puts another directory in the place of one the walk has gone through,
+// the first time it formats a directory at least depth levels deep.
+class SwappingFormatter : public ListingFormatter {
+ public:
+  SwappingFormatter(std::size_t depth, fs::path target, fs::path aside)
+      : depth_(depth), target_(std::move(target)), aside_(std::move(aside)) {}
+  void directory(std::string& text, std::string_view dos_path) const override {
+    if (static_cast<std::size_t>(std::count(dos_path.begin(), dos_path.end(), '\\')) >= depth_ &&
+        !done_.exchange(true)) {
+      fs::rename(target_, aside_);
+      fs::create_directories(target_ / "side" / "impostor");
+    }
+    ListingFormatter::directory(text, dos_path);
+  }
+
+ private:
+  std::size_t depth_;
+  fs::path target_;
+  fs::path aside_;
+  mutable std::atomic<bool> done_{false};
+};
+
+TEST(DeepWalk, ADirectoryReachedAgainIsTheOneItWasOrIsNotEntered) {
+  test::TempDir tmp;
+  fs::create_directory(tmp.path() / "tree");
+  const test::DeepTree tree(tmp.path() / "tree", {{"level", 300, {"side", "side/x"}, ""}});
+  // By the time the walk is 300 levels down, the top levels are closed for
+  // want of descriptors; the first one is then swapped for an impostor.
+  const SwappingFormatter swapping(300, tree.root() / "level", tree.root() / "aside");
+  Walked walked;
+  {
+    const OpenFilesLimit low(64);
+    walked = walk(tree.root(), 1, swapping);
+  }
+  EXPECT_EQ(walked.text.find("impostor"), std::string::npos);
+  EXPECT_NE(walked.text.find("\r\nDirectory D:\\level\\side\r\n"), std::string::npos);
+  EXPECT_EQ(walked.text.find("Directory D:\\level\\side\\x\r\n"), std::string::npos);
+  // Deep down, where the directories were still open, nothing is lost.
+  std::string deep = "Directory D:";
+  for (int level = 0; level < 299; ++level) deep += "\\level";
+  EXPECT_NE(walked.text.find(deep + "\\side\\x\r\n"), std::string::npos);
 }
 
 }  // namespace
