@@ -24,6 +24,7 @@
 #include "driver/setup_command.h"
 #include "driver/update.h"
 #include "jump/go_command.h"
+#include "jump/go_words.h"
 #include "jump/completion.h"
 #include "jump/home.h"
 #include "jump/host_shell_code.h"
@@ -124,6 +125,9 @@ std::optional<std::string> go_bat_directory(const pk::driver::CommandOptions& op
 }
 
 int run_jump(const pk::driver::CommandOptions& options) {
+  // The function's own usage needs no GO.BAT.
+  if (options.mode == pk::driver::Mode::Jump && pk::jump::read_go_words(options.words).ask == pk::jump::GoAsk::Help)
+    return run_go(options, options.dir);
   const auto dir = go_bat_directory(options);
   if (!dir) return options.mode == pk::driver::Mode::Jump ? 1 : 0;
   if (options.mode == pk::driver::Mode::Jump) return run_go(options, *dir);

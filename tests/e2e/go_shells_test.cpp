@@ -165,6 +165,9 @@ TEST_P(GoInShell, FindsTheGoBatOfTheMostRecentCreateUpdateFromAnywhere) {
   fs::remove(state() / "pathkite/go-bat-directory");
   ASSERT_TRUE(run("go memos", 5, 1, c() / "DOS"));
   EXPECT_TRUE(shows("No GO.BAT has been made yet: run pathkite --update"));
+  // The function's own usage needs no GO.BAT.
+  ASSERT_TRUE(run("go --help", 50, 0, c() / "DOS"));
+  EXPECT_TRUE(shows("go -- -NAME"));
   note(c() / "OTHER");
   set_up_line(" --dir " + (c() / "PK").string());
   ASSERT_TRUE(run("go memos", 6, 0, c() / "WP51/MEMOS"));
