@@ -182,6 +182,21 @@ std::optional<std::vector<Block>> blocks_of_index(int fd, const std::vector<dos:
   return blocks;
 }
 
+// What follows CD (or CHDIR) on a CD line, trimmed; a null view for a line
+// of another command. The form Create/Update writes ("CD \\X", "CD
+// "\\A B"") is taken apart at once, any other as the interpreter does.
+std::string_view cd_tail(std::string_view line) {
+  for (const std::string_view name : {std::string_view("CD"), std::string_view("CHDIR")}) {
+    if (line.size() > name.size() && dos::dos_names_equal(line.substr(0, name.size()), name) &&
+        line[name.size()] == ' ')
+      return text::trim(line.substr(name.size()));
+  }
+  const dos::CommandName cd = dos::split_command(line);
+  if (!dos::dos_names_equal(cd.name, "CD") && !dos::dos_names_equal(cd.name, "CHDIR")) return {};
+  const std::string_view tail = text::trim(cd.tail);
+  return tail.data() == nullptr ? std::string_view(line.data() + line.size(), 0) : tail;
+}
+
 }  // namespace
 
 bool reads_back(int fd, const Block& block, std::string_view label) {
@@ -195,10 +210,11 @@ bool reads_back(int fd, const Block& block, std::string_view label) {
 std::optional<Block> block_of_lines(std::string_view drive_line, std::string_view cd_line) {
   const std::string_view drive = text::trim(drive_line);
   if (drive.size() != 2 || dos::drive_named(drive) == 0) return std::nullopt;
-  const dos::CommandName cd = dos::split_command(text::trim(cd_line));
-  if (!dos::dos_names_equal(cd.name, "CD") && !dos::dos_names_equal(cd.name, "CHDIR")) return std::nullopt;
+  const std::string_view tail = cd_tail(text::trim(cd_line));
+  if (tail.data() == nullptr) return std::nullopt;
   std::string directory;
-  for (const char c : text::trim(cd.tail)) {
+  directory.reserve(tail.size());
+  for (const char c : tail) {
     if (c != '"') directory.push_back(c);
   }
   if (directory.empty()) return std::nullopt;
