@@ -36,7 +36,7 @@ constexpr std::uint64_t kReadAhead = 64 * 1024;
 std::string stamp_of(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "a batch file");
-  return "PATHKITE label index 4 " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+  return "PATHKITE label index 3 " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
          std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_ctim.tv_sec) + "." +
          std::to_string(info.st_ctim.tv_nsec) + " " + std::to_string(info.st_dev) + " " +
          std::to_string(info.st_ino) + " ";
@@ -106,28 +106,6 @@ std::vector<std::string> complete_from_file(int fd, std::string_view prefix, std
 
 }  // namespace
 
-std::string_view two_lines_kept(std::string_view after, std::string& kept) {
-  kept.clear();
-  std::string_view rest = after;
-  for (int line = 0; line < 2; ++line) {
-    const auto feed = rest.find('\n');
-    if (feed == std::string_view::npos) return {};
-    std::string_view text = rest.substr(0, feed);
-    if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) return {};
-    if (line == 1) kept.push_back(kLinesAfterSeparator);
-    kept.append(text);
-    rest.remove_prefix(feed + 1);
-  }
-  return kept;
-}
-
-std::optional<std::pair<std::string_view, std::string_view>> two_lines_of(std::string_view kept) {
-  const auto separator = kept.find(kLinesAfterSeparator);
-  if (separator == std::string_view::npos) return std::nullopt;
-  return std::make_pair(kept.substr(0, separator), kept.substr(separator + 1));
-}
-
 std::string index_path_for(std::string_view batch_dos_path) {
   std::string path(batch_dos_path);
   const auto dot = path.rfind('.');
@@ -178,9 +156,8 @@ std::unique_ptr<LabelIndex> LabelIndex::make(const Dos& dos, std::string_view ba
     // The identity before the reading: a file changed meanwhile differs.
     const std::string stamp = stamp_of(fd);
     IndexSorter sorter(host_directory_of(dos, path));
-    std::string kept;
-    for_each_label_with_lines_after(fd, [&](std::string_view label, const LabelLine& line, std::string_view after) {
-      if (is_indexed_label(label)) sorter.add(label, line, two_lines_kept(after, kept));
+    for_each_label(fd, [&](std::string_view label, const LabelLine& line) {
+      if (is_indexed_label(label)) sorter.add(label, line);
     });
     const auto out = dos.open_replace(path);
     out->write(stamp + std::to_string(sorter.sorted_size()) + "\n");
@@ -294,14 +271,14 @@ std::vector<std::pair<std::string, LabelLine>> LabelIndex::complete(std::string_
   return found;
 }
 
-std::vector<IndexedLine> LabelIndex::lines_of(std::string_view label) const {
-  std::vector<IndexedLine> lines;
+std::vector<LabelLine> LabelIndex::lines_of(std::string_view label) const {
+  std::vector<LabelLine> lines;
   for (std::uint64_t at = lower_bound(label, 0); at < state_.size;) {
     const std::string_view line = line_at(at);
     at += line.size() + 1;
     const IndexEntry entry = entry_of_index_line(line);
     if (compare_names(entry.label, label) != 0) break;
-    lines.push_back({entry.line, std::string(entry.after)});
+    lines.push_back(entry.line);
   }
   check_unchanged();
   return lines;

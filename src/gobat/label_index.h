@@ -1,7 +1,6 @@
 #pragma once
 // An index of a batch file's label lines, kept beside it (GO.BAT's is
-// GO.IDX): every label line's label, offsets and the two lines after it
-// (GO.BAT's drive and CD lines), sorted as DOS compares
+// GO.IDX): every label line's label and offsets, sorted as DOS compares
 // names and then by place. It carries the identity of the file it was made
 // from (size, modification and change times, device and inode) and answers
 // only for that very file, so a stale index is never used; every line that
@@ -28,21 +27,6 @@ namespace pk::dos {
 
 // GO.BAT's index is GO.IDX: the name with the extension IDX.
 std::string index_path_for(std::string_view batch_dos_path);
-
-// The index keeps the two lines after each label line (GO.BAT's drive and
-// CD lines) as one text, joined by this character, which neither holds;
-// nothing when the two were not read whole with the label line, or hold a
-// control character. two_lines_kept makes that text in `kept`.
-inline constexpr char kLinesAfterSeparator = '\x1f';
-std::string_view two_lines_kept(std::string_view after, std::string& kept);
-// The two lines of such a text; nothing when it keeps none.
-std::optional<std::pair<std::string_view, std::string_view>> two_lines_of(std::string_view kept);
-
-// A label line as the index has it, with the two lines after it as kept.
-struct IndexedLine {
-  LabelLine line;
-  std::string after;
-};
 
 // Thrown by LabelIndex's searches when its file no longer reads as it did
 // when it was opened: it shrank, or it was rewritten in place.
@@ -74,9 +58,8 @@ class LabelIndex {
   // forms; at most limit. Throws IndexNotUsable.
   std::vector<std::pair<std::string, LabelLine>> complete(std::string_view prefix, std::size_t limit) const;
   // Every line that carries the label, in the batch file's order, as the
-  // index says, with the two lines after it as the index keeps them. The
-  // label is an indexed one. Throws IndexNotUsable.
-  std::vector<IndexedLine> lines_of(std::string_view label) const;
+  // index says. The label is an indexed one. Throws IndexNotUsable.
+  std::vector<LabelLine> lines_of(std::string_view label) const;
 
  private:
   // What tells the index file as it was opened from one changed since.

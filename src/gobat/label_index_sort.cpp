@@ -33,10 +33,9 @@ class Decimal {
   std::size_t size_;
 };
 
-// An entry of a run in the scratch file: the sizes of the label and of the
-// text after it, where its line and the next begin, then the label and
-// that text.
-constexpr std::size_t kEntryHead = 2 * sizeof(std::uint16_t) + 2 * sizeof(std::uint64_t);
+// An entry of a run in the scratch file: the label's size, where its line
+// and the next begin, then the label.
+constexpr std::size_t kEntryHead = sizeof(std::uint16_t) + 2 * sizeof(std::uint64_t);
 
 [[noreturn]] void throw_errno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -114,16 +113,10 @@ int compare_names(std::string_view a, std::string_view b) {
 }
 
 IndexEntry entry_of_index_line(std::string_view line) {
-  const auto third = line.rfind('\t');
-  const auto before = [&](std::size_t tab) {
-    return tab == std::string_view::npos || tab == 0 ? std::string_view::npos : line.rfind('\t', tab - 1);
-  };
-  const auto second = before(third);
-  const auto first = before(second);
-  if (first == std::string_view::npos) return {line, {}, {}};
-  return {line.substr(0, first),
-          {number(line.substr(first + 1, second - first - 1)), number(line.substr(second + 1, third - second - 1))},
-          line.substr(third + 1)};
+  const auto second = line.rfind('\t');
+  const auto first = second == std::string_view::npos || second == 0 ? std::string_view::npos : line.rfind('\t', second - 1);
+  if (first == std::string_view::npos) return {line, {}};
+  return {line.substr(0, first), {number(line.substr(first + 1, second - first - 1)), number(line.substr(second + 1))}};
 }
 
 bool comes_before(const IndexEntry& a, const IndexEntry& b) {
@@ -142,17 +135,16 @@ class IndexSorter::Scratch {
 
   std::uint64_t size() const { return written_ + buffer_.size(); }
 
-  void write(std::string_view label, const LabelLine& line, std::string_view after) {
-    if (buffer_.size() + kEntryHead + label.size() + after.size() > kWriteBuffer) flush();
-    const std::uint16_t sizes[2] = {static_cast<std::uint16_t>(label.size()), static_cast<std::uint16_t>(after.size())};
+  void write(std::string_view label, const LabelLine& line) {
+    if (buffer_.size() + kEntryHead + label.size() > kWriteBuffer) flush();
+    const auto label_size = static_cast<std::uint16_t>(label.size());
     const std::size_t at = buffer_.size();
     buffer_.resize(at + kEntryHead);
     char* head = buffer_.data() + at;
-    std::memcpy(head, sizes, sizeof sizes);
-    std::memcpy(head + sizeof sizes, &line.start, sizeof line.start);
-    std::memcpy(head + sizeof sizes + sizeof line.start, &line.next, sizeof line.next);
+    std::memcpy(head, &label_size, sizeof label_size);
+    std::memcpy(head + sizeof label_size, &line.start, sizeof line.start);
+    std::memcpy(head + sizeof label_size + sizeof line.start, &line.next, sizeof line.next);
     buffer_.append(label);
-    buffer_.append(after);
   }
 
   void flush() {
@@ -204,14 +196,13 @@ struct IndexSorter::Item {
   }
 };
 
-// One label line in a run in memory; the run's text holds the label, where
-// the next line begins, and the text after the label line.
+// One label line in a run in memory; the run's text holds the label and,
+// after it, where the next line begins.
 struct IndexSorter::Record {
   Key key;
   std::uint64_t start;
   std::uint32_t at;
   std::uint16_t label_size;
-  std::uint16_t after_size;
 };
 
 // One sorted run of the scratch file read entry by entry.
@@ -225,7 +216,6 @@ class IndexSorter::RunReader {
   bool done() const { return done_; }
   const Item& item() const { return item_; }
   const LabelLine& line() const { return line_; }
-  std::string_view after() const { return after_; }
 
   void advance() {
     at_ += used_;
@@ -235,14 +225,13 @@ class IndexSorter::RunReader {
       return;
     }
     const char* head = buffer_.data() + at_;
-    std::uint16_t sizes[2] = {};
-    std::memcpy(sizes, head, sizeof sizes);
-    std::memcpy(&line_.start, head + sizeof sizes, sizeof line_.start);
-    std::memcpy(&line_.next, head + sizeof sizes + sizeof line_.start, sizeof line_.next);
-    const std::string_view label(head + kEntryHead, sizes[0]);
+    std::uint16_t label_size = 0;
+    std::memcpy(&label_size, head, sizeof label_size);
+    std::memcpy(&line_.start, head + sizeof label_size, sizeof line_.start);
+    std::memcpy(&line_.next, head + sizeof label_size + sizeof line_.start, sizeof line_.next);
+    const std::string_view label(head + kEntryHead, label_size);
     item_ = {key_of(label), label, line_.start};
-    after_ = std::string_view(head + kEntryHead + sizes[0], sizes[1]);
-    used_ = kEntryHead + sizes[0] + sizes[1];
+    used_ = kEntryHead + label_size;
   }
 
  private:
@@ -254,11 +243,10 @@ class IndexSorter::RunReader {
     if (at_hand() < kEntryHead) refill();
     if (at_hand() == 0) return false;
     if (at_hand() < kEntryHead) throw std::system_error(EIO, std::generic_category(), "a scratch file's run");
-    std::uint16_t sizes[2] = {};
-    std::memcpy(sizes, buffer_.data() + at_, sizeof sizes);
-    const std::size_t whole = kEntryHead + sizes[0] + sizes[1];
-    if (at_hand() < whole) refill();
-    if (at_hand() < whole) throw std::system_error(EIO, std::generic_category(), "a scratch file's run");
+    std::uint16_t label_size = 0;
+    std::memcpy(&label_size, buffer_.data() + at_, sizeof label_size);
+    if (at_hand() < kEntryHead + label_size) refill();
+    if (at_hand() < kEntryHead + label_size) throw std::system_error(EIO, std::generic_category(), "a scratch file's run");
     return true;
   }
 
@@ -283,22 +271,19 @@ class IndexSorter::RunReader {
   bool done_ = false;
   Item item_;
   LabelLine line_;
-  std::string_view after_;
 };
 
 IndexSorter::IndexSorter(std::string scratch_dir, SortLimits limits)
     : scratch_dir_(std::move(scratch_dir)),
       limits_(limits) {
-  limits_.run_bytes =
-      std::max(limits_.run_bytes, sizeof(Record) + kLongestIndexedLabel + sizeof(std::uint64_t) + kLongestKeptAfter);
+  limits_.run_bytes = std::max(limits_.run_bytes, sizeof(Record) + kLongestIndexedLabel + sizeof(std::uint64_t));
   limits_.runs_merged = std::max<std::size_t>(2, limits_.runs_merged);
 }
 
 IndexSorter::~IndexSorter() = default;
 
-void IndexSorter::add(std::string_view label, const LabelLine& line, std::string_view after) {
-  if (after.size() > kLongestKeptAfter) after = {};
-  const std::size_t needed = sizeof(Record) + label.size() + sizeof line.next + after.size();
+void IndexSorter::add(std::string_view label, const LabelLine& line) {
+  const std::size_t needed = sizeof(Record) + label.size() + sizeof line.next;
   if (records_.size() * sizeof(Record) + text_.size() + needed > limits_.run_bytes) spill_run();
   if (records_.capacity() == 0) {
     // Room for a run of the shortest labels or of the longest; only what a
@@ -307,21 +292,15 @@ void IndexSorter::add(std::string_view label, const LabelLine& line, std::string
     text_.reserve(limits_.run_bytes);
   }
   records_.push_back({key_of(label), line.start, static_cast<std::uint32_t>(text_.size()),
-                      static_cast<std::uint16_t>(label.size()), static_cast<std::uint16_t>(after.size())});
+                      static_cast<std::uint16_t>(label.size())});
   text_.append(label);
   text_.append(reinterpret_cast<const char*>(&line.next), sizeof line.next);
-  text_.append(after);
-  // "LABEL\tSTART\tNEXT\tAFTER\n", as write_sorted writes it.
-  sorted_size_ +=
-      label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + after.size() + 4;
+  // "LABEL\tSTART\tNEXT\n", as write_sorted writes it.
+  sorted_size_ += label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
 }
 
 std::string_view IndexSorter::label_of(const Record& record) const {
   return std::string_view(text_).substr(record.at, record.label_size);
-}
-
-std::string_view IndexSorter::after_of(const Record& record) const {
-  return std::string_view(text_).substr(record.at + record.label_size + sizeof(std::uint64_t), record.after_size);
 }
 
 LabelLine IndexSorter::line_of(const Record& record) const {
@@ -341,7 +320,7 @@ void IndexSorter::spill_run() {
   sort_run();
   if (!scratch_) scratch_ = std::make_unique<Scratch>(scratch_dir_);
   const std::uint64_t begin = scratch_->size();
-  for (const Record& r : records_) scratch_->write(label_of(r), line_of(r), after_of(r));
+  for (const Record& r : records_) scratch_->write(label_of(r), line_of(r));
   scratch_->flush();
   spans_.push_back({begin, scratch_->size()});
   records_.clear();
@@ -362,7 +341,7 @@ void IndexSorter::merge(const std::vector<Span>& spans, const Visit& visit) {
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), later);
     RunReader* first = heap.back();
-    visit(first->item().label, first->line(), first->after());
+    visit(first->item().label, first->line());
     first->advance();
     if (first->done()) {
       heap.pop_back();
@@ -375,7 +354,7 @@ void IndexSorter::merge(const std::vector<Span>& spans, const Visit& visit) {
 void IndexSorter::visit_sorted(const Visit& visit) {
   if (spans_.empty()) {
     sort_run();
-    for (const Record& r : records_) visit(label_of(r), line_of(r), after_of(r));
+    for (const Record& r : records_) visit(label_of(r), line_of(r));
     return;
   }
   spill_run();
@@ -390,9 +369,7 @@ void IndexSorter::visit_sorted(const Visit& visit) {
       const auto from = spans_.begin() + static_cast<std::ptrdiff_t>(i);
       const std::vector<Span> group(from, from + static_cast<std::ptrdiff_t>(std::min(limits_.runs_merged, spans_.size() - i)));
       const std::uint64_t begin = scratch_->size();
-      merge(group, [this](std::string_view label, const LabelLine& line, std::string_view after) {
-        scratch_->write(label, line, after);
-      });
+      merge(group, [this](std::string_view label, const LabelLine& line) { scratch_->write(label, line); });
       scratch_->flush();
       longer.push_back({begin, scratch_->size()});
     }
@@ -404,8 +381,8 @@ void IndexSorter::visit_sorted(const Visit& visit) {
 void IndexSorter::write_sorted(const std::function<void(std::string_view)>& write) {
   // The lines go out in batches of about a write buffer.
   std::string lines;
-  lines.reserve(kWriteBuffer + kLongestIndexedLabel + kLongestKeptAfter + 64);
-  visit_sorted([&](std::string_view label, const LabelLine& at, std::string_view after) {
+  lines.reserve(kWriteBuffer + kLongestIndexedLabel + 64);
+  visit_sorted([&](std::string_view label, const LabelLine& at) {
     const Decimal start(at.start);
     const Decimal next(at.next);
     lines.append(label);
@@ -413,8 +390,6 @@ void IndexSorter::write_sorted(const std::function<void(std::string_view)>& writ
     lines.append(start.text());
     lines += '\t';
     lines.append(next.text());
-    lines += '\t';
-    lines.append(after);
     lines += '\n';
     if (lines.size() >= kWriteBuffer) {
       write(lines);

@@ -27,18 +27,11 @@ bool is_indexed_label(std::string_view label);
 // as DOS compares names.
 int compare_names(std::string_view a, std::string_view b);
 
-// The longest text after a label line that an index keeps; a longer one
-// is left out (the batch file is read for it).
-inline constexpr std::size_t kLongestKeptAfter = 1024;
-
-// One line of an index without its line feed: "LABEL\tSTART\tNEXT\tAFTER"
-// (the label may hold a tab itself: the last three tabs separate the
-// offsets and what the batch file has after the label line, which holds no
-// tab).
+// One line of an index without its line feed: "LABEL\tSTART\tNEXT" (the
+// label may hold a tab itself: the last two tabs separate the offsets).
 struct IndexEntry {
   std::string_view label;
   LabelLine line;
-  std::string_view after;
 };
 IndexEntry entry_of_index_line(std::string_view line);
 
@@ -59,10 +52,8 @@ class IndexSorter {
   IndexSorter(const IndexSorter&) = delete;
   IndexSorter& operator=(const IndexSorter&) = delete;
 
-  // One label line of the batch file; the label is an indexed one. `after`
-  // (no tab or line feed in it) is kept with it when it is no longer than
-  // kLongestKeptAfter.
-  void add(std::string_view label, const LabelLine& line, std::string_view after = {});
+  // One label line of the batch file; the label is an indexed one.
+  void add(std::string_view label, const LabelLine& line);
   // The bytes that write_sorted will write, for every line added so far.
   std::uint64_t sorted_size() const { return sorted_size_; }
   // The index line of every label line added, each with its line feed, in
@@ -79,11 +70,10 @@ class IndexSorter {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
   };
-  using Visit = std::function<void(std::string_view label, const LabelLine& line, std::string_view after)>;
+  using Visit = std::function<void(std::string_view label, const LabelLine& line)>;
 
   std::string_view label_of(const Record& record) const;
   LabelLine line_of(const Record& record) const;
-  std::string_view after_of(const Record& record) const;
   void sort_run();
   void spill_run();
   void merge(const std::vector<Span>& spans, const Visit& visit);

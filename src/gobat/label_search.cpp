@@ -190,19 +190,11 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
 }
 
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit) {
-  for_each_label_with_lines_after(
-      fd, [&](std::string_view label, const LabelLine& line, std::string_view) { visit(label, line); });
-}
-
-void for_each_label_with_lines_after(
-    int fd, const std::function<void(std::string_view label, const LabelLine& line, std::string_view after)>& visit) {
   BlockReader reader(fd, 0, UINT64_MAX);
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
     each_label_line(block, [](const char*, const char*) { return true; },
                     [&](std::string_view line, std::size_t start, std::size_t next) {
-      if (const auto label = label_of_line(line)) {
-        visit(*label, {reader.offset() + start, reader.offset() + next}, block.substr(next));
-      }
+      if (const auto label = label_of_line(line)) visit(*label, {reader.offset() + start, reader.offset() + next});
       return false;
     });
   }

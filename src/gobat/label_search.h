@@ -44,10 +44,4 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
 // find_label does.
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit);
 
-// The same, with the text that follows each label line in what was read
-// with it: whole lines, as many as that read holds (none, at times, for a
-// label line at the end of a read).
-void for_each_label_with_lines_after(
-    int fd, const std::function<void(std::string_view label, const LabelLine& line, std::string_view after)>& visit);
-
 }  // namespace pk::dos

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <system_error>
 
@@ -131,55 +130,26 @@ std::optional<std::vector<Block>> blocks_at(int fd, const std::vector<dos::Label
     std::optional<Block> block;
     const ReadBack read = reader.block_at(k, label, block);
     if (read == ReadBack::NotTheLabel) return std::nullopt;
-    if (!block) continue;
-    block->label_start = lines[k].start;
-    blocks.push_back(std::move(*block));
+    if (block) blocks.push_back(std::move(*block));
   }
   return blocks;
 }
 
 // The lines of every spelling of the label, in the file's order.
-std::optional<std::vector<dos::IndexedLine>> indexed_lines(const dos::LabelIndex* index, std::string_view label) {
+std::optional<std::vector<dos::LabelLine>> indexed_lines(const dos::LabelIndex* index, std::string_view label) {
   const auto spellings = case_spellings(label);
   if (!index || !spellings || !dos::is_indexed_label(label)) return std::nullopt;
-  std::vector<dos::IndexedLine> lines;
+  std::vector<dos::LabelLine> lines;
   try {
     for (const std::string& spelling : *spellings) {
-      std::vector<dos::IndexedLine> found = index->lines_of(spelling);
-      std::move(found.begin(), found.end(), std::back_inserter(lines));
+      const std::vector<dos::LabelLine> found = index->lines_of(spelling);
+      lines.insert(lines.end(), found.begin(), found.end());
     }
   } catch (const dos::IndexNotUsable&) {
     return std::nullopt;
   }
-  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.line.start < b.line.start; });
+  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.start < b.start; });
   return lines;
-}
-
-// The blocks of the index's lines: from the lines it keeps after each
-// label line (marked as not read back yet), else read from the file.
-std::optional<std::vector<Block>> blocks_of_index(int fd, const std::vector<dos::IndexedLine>& lines,
-                                                  std::string_view label) {
-  std::vector<std::optional<Block>> kept(lines.size());
-  std::vector<dos::LabelLine> unkept;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    const auto two = dos::two_lines_of(lines[k].after);
-    if (two) kept[k] = block_of_lines(two->first, two->second);
-    if (kept[k]) kept[k]->unread_line = lines[k].line;
-    if (!two) unkept.push_back(lines[k].line);
-  }
-  auto read = blocks_at(fd, unkept, label);
-  if (!read) return std::nullopt;
-  std::vector<Block> blocks;
-  std::size_t next_read = 0;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (!dos::two_lines_of(lines[k].after)) {
-      if (next_read < read->size() && (*read)[next_read].label_start == lines[k].line.start)
-        blocks.push_back(std::move((*read)[next_read++]));
-    } else if (kept[k]) {
-      blocks.push_back(std::move(*kept[k]));
-    }
-  }
-  return blocks;
 }
 
 // What follows CD (or CHDIR) on a CD line, trimmed; a null view for a line
@@ -199,14 +169,6 @@ std::string_view cd_tail(std::string_view line) {
 
 }  // namespace
 
-bool reads_back(int fd, const Block& block, std::string_view label) {
-  if (!block.unread_line) return true;
-  const std::vector<dos::LabelLine> lines{*block.unread_line};
-  std::optional<Block> read;
-  BlockReader(fd, lines).block_at(0, label, read);
-  return read && read->drive == block.drive && read->directory == block.directory;
-}
-
 std::optional<Block> block_of_lines(std::string_view drive_line, std::string_view cd_line) {
   const std::string_view drive = text::trim(drive_line);
   if (drive.size() != 2 || dos::drive_named(drive) == 0) return std::nullopt;
@@ -223,7 +185,7 @@ std::optional<Block> block_of_lines(std::string_view drive_line, std::string_vie
 
 std::vector<Block> blocks_of_label(const dos::LabelIndex* index, int fd, std::string_view label) {
   if (const auto lines = indexed_lines(index, label)) {
-    if (auto blocks = blocks_of_index(fd, *lines, label)) return std::move(*blocks);
+    if (auto blocks = blocks_at(fd, *lines, label)) return std::move(*blocks);
   }
   return blocks_at(fd, lines_in_file(fd, label), label).value_or(std::vector<Block>{});
 }

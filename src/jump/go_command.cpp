@@ -1,7 +1,5 @@
 #include "jump/go_command.h"
 
-#include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -149,13 +147,11 @@ std::optional<Standing> standing_of(const dos::DriveTable& drives, const std::op
 
 // Follows the blocks in go's order from the one after where the shell
 // stands, passing over those whose directories have gone; Gone (the first
-// tried) when every one has. Each block is read back from GO.BAT before it
-// is followed; false, with nothing followed, when one does not read back
-// as the index keeps it.
-bool follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>& blocks, const GoQuery& query,
-                        const std::function<bool(const Block&)>& reads_back_as_kept, Jump& jump) {
+// tried) when every one has.
+void follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>& blocks, const GoQuery& query,
+                        Jump& jump) {
   jump.count = blocks.size();
-  if (blocks.empty()) return true;
+  if (blocks.empty()) return;
   const std::vector<std::size_t> order = go_order(blocks, query.skip);
   const auto here = standing_of(drives, query.here);
   const auto stands = here ? standing_place(blocks, order, *here) : std::nullopt;
@@ -163,7 +159,6 @@ bool follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>&
   Jump tried;
   for (std::size_t step = 0; step < order.size(); ++step) {
     const std::size_t k = (first + step) % order.size();
-    if (!reads_back_as_kept(blocks[order[k]])) return false;
     Jump this_one;
     follow_block(drives, blocks[order[k]], this_one);
     if (step == 0) tried = this_one;
@@ -179,7 +174,6 @@ bool follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>&
   jump.outcome = tried.outcome;
   jump.dos_dir = std::move(tried.dos_dir);
   jump.host_dir = std::move(tried.host_dir);
-  return true;
 }
 
 }  // namespace
@@ -198,19 +192,10 @@ Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::opt
   if (!drives) return jump;
   const GoName name = parse_go_name(query.word);
   if (name.label.empty()) return jump;
-  const int fd = go_bat->descriptor();
-  const auto index = dos::LabelIndex::open(home.dos(), home.file(gobat::kGoBatName), fd);
-  const auto reads_back_as_kept = [&](const Block& block) { return reads_back(fd, block, name.label); };
-  // An index whose lines GO.BAT does not bear out is left for GO.BAT itself.
-  const std::array<const dos::LabelIndex*, 2> ways = {index.get(), nullptr};
-  for (const dos::LabelIndex* through : ways) {
-    std::vector<Block> blocks = blocks_of_label(through, fd, name.label);
-    std::erase_if(blocks, [&](const Block& block) { return !block_matches(name, block); });
-    Jump attempt = jump;
-    if (!follow_in_go_order(*drives, blocks, query, reads_back_as_kept, attempt)) continue;
-    jump = std::move(attempt);
-    break;
-  }
+  const auto index = dos::LabelIndex::open(home.dos(), home.file(gobat::kGoBatName), go_bat->descriptor());
+  std::vector<Block> blocks = blocks_of_label(index.get(), go_bat->descriptor(), name.label);
+  std::erase_if(blocks, [&](const Block& block) { return !block_matches(name, block); });
+  follow_in_go_order(*drives, blocks, query, jump);
   note_drive_of_reached(*drives, in_force, jump);
   return jump;
 }

@@ -19,28 +19,21 @@ namespace {
 
 using Labels = std::vector<std::pair<std::string, LabelLine>>;
 
-// What a test keeps after each label line: a text of its own for each
-// line, of a length that varies, so that it travels with its line through
-// runs and merges.
-std::string after_of(const LabelLine& line) {
-  return "C:\x1f" + std::string(line.start % 7, 'x') + std::to_string(line.start);
-}
-
-// The index text as a plain sort makes it: every label with its offsets
-// and what follows its line, by label as DOS compares names, then by place.
+// The index text as a plain sort makes it: every label with its offsets,
+// by label as DOS compares names, then by place.
 std::string sorted_in_memory(Labels labels) {
   std::stable_sort(labels.begin(), labels.end(),
                    [](const auto& a, const auto& b) { return compare_names(a.first, b.first) < 0; });
   std::string text;
   for (const auto& [label, line] : labels) {
-    text += label + "\t" + std::to_string(line.start) + "\t" + std::to_string(line.next) + "\t" + after_of(line) + "\n";
+    text += label + "\t" + std::to_string(line.start) + "\t" + std::to_string(line.next) + "\n";
   }
   return text;
 }
 
 std::string sorted_by_sorter(const Labels& labels, const std::string& scratch_dir, SortLimits limits) {
   IndexSorter sorter(scratch_dir, limits);
-  for (const auto& [label, line] : labels) sorter.add(label, line, after_of(line));
+  for (const auto& [label, line] : labels) sorter.add(label, line);
   std::string text;
   sorter.write_sorted([&](std::string_view lines) {
     EXPECT_EQ(lines.back(), '\n');

@@ -292,25 +292,6 @@ TEST_F(GoNext, OneNameACallAndOptionsOnlyBeforeIt) {
   EXPECT_FALSE(fs::exists(host('C', "PK/PWNED")));
 }
 
-// GO.IDX keeps each block's lines, but GO.BAT's own lines decide: an index
-// whose kept lines were changed (its length and GO.BAT's stamp as they
-// were) never sends go where GO.BAT does not.
-TEST_F(GoNext, TheIndexsKeptLinesNeverOutvoteGoBat) {
-  const Case c{"", {{"SRC", 'C', "\\A\\SRC"}, {"SRC", 'C', "\\B\\SRC"}}, {}};
-  lay_out(c);
-  const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
-  ASSERT_TRUE(dos::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor()));
-  std::string index = read('C', "PK/GO.IDX");
-  const auto kept = index.find("CD \\A\\SRC");
-  ASSERT_NE(kept, std::string::npos) << index;
-  index.replace(kept, 9, "CD \\B\\SRC");
-  put('C', "PK/GO.IDX", index);
-  const Jump jump = go({"src", "SRC", {}, 0}, std::nullopt);
-  ASSERT_EQ(jump.outcome, Outcome::Found);
-  EXPECT_EQ(normal(jump.host_dir), normal(host('C', "A/SRC").string()));
-  EXPECT_EQ(jump.count, 2u);
-}
-
 // Not on a terminal a name that no block carries is "Label not found" and
 // status 1, with at most five labels that start with it (first) or hold it.
 TEST_F(GoNext, ANameNotFoundNamesAtMostFiveLabelsLikeIt) {
