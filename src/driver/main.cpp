@@ -142,7 +142,7 @@ pk::dos::DriveTable update_drive_table(const pk::dos::WorkingDirectory& here) {
   if (std::getenv("DOSDRIVES") || here.path.empty()) return from_environment_named();
   const pk::jump::Home home(here.path);
   try {
-    if (auto recorded = pk::dos::read_drive_record(home.dos(), home.file(pk::gobat::kDriveRecordName)))
+    if (auto recorded = pk::gobat::read_drive_record(home.dos(), home.file(pk::gobat::kDriveRecordName)))
       return *recorded;
   } catch (const DriveTableError& error) {
     throw DriveTableError(std::string(pk::gobat::kDriveRecordName) + ": " + error.what() + kRecordAdvice);
