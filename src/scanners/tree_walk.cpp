@@ -344,12 +344,7 @@ class Expander {
     dir->handle.parent = &parent->handle;
     dir->handle.name = host;
     Lent at = open_dirs_.borrow(parent->handle);
-    const Inode inode = at.fd >= 0 ? inspect(at.fd, host, 0) : Inode{};
-    dir->handle.device = inode.device;
-    dir->handle.inode = inode.inode;
-    report_directory(*dir, inode.allocated);
-    int fd = -1;
-    if (inode.found && !inode.mount_root && inode.device == setting_.device) fd = open_dirs_.open(at.fd, host);
+    const int fd = open_child(at.fd, *dir, host);
     open_dirs_.give_back(at);
     if (parent->unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) open_dirs_.retire(parent->handle);
     if (fd >= 0) enter(*dir, fd);
@@ -359,6 +354,24 @@ class Expander {
   const WalkTotals& totals() const { return totals_; }
 
  private:
+  // Reports dir, the subdirectory host of the open directory at_fd, and
+  // opens it when it lies on the walk's own mount; -1 when it does not or
+  // cannot be opened. Where sizes are asked for (or the system cannot open
+  // within a mount), a statx finds its size and whether it is another mount;
+  // otherwise the open itself refuses to cross into another mount.
+  int open_child(int at_fd, Dir& dir, const char* host) {
+    if (at_fd < 0 || (!setting_.options.sizes && open_dirs_.opens_within_mount())) {
+      report_directory(dir, 0);
+      return at_fd < 0 ? -1 : open_dirs_.open(at_fd, host);
+    }
+    const Inode inode = inspect(at_fd, host, 0);
+    dir.handle.device = inode.device;
+    dir.handle.inode = inode.inode;
+    report_directory(dir, inode.allocated);
+    if (!inode.found || inode.mount_root || inode.device != setting_.device) return -1;
+    return open_dirs_.open(at_fd, host);
+  }
+
   static void join_path(std::string& path, std::string_view dir, std::string_view name) {
     path.reserve(dir.size() + 1 + name.size());
     path.assign(dir);
@@ -389,7 +402,16 @@ class Expander {
     }
     dir.slots = std::make_unique<Slot[]>(count);
     dir.unopened.store(count, std::memory_order_relaxed);
+    if (dir.handle.inode == 0) identify(dir.handle, fd);
     open_dirs_.keep(dir.handle, fd);
+  }
+
+  // Which directory it is, should it have to be reached again by name:
+  // found only for a directory kept open, from its descriptor.
+  static void identify(DirectoryHandle& handle, int fd) {
+    const Inode self = inspect(fd, "", AT_EMPTY_PATH);
+    handle.device = self.device;
+    handle.inode = self.inode;
   }
 
   void report_files(Dir& dir, int fd) {
