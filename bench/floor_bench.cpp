@@ -164,7 +164,7 @@ std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, un
   if (cores == 1) {
     add("find -xdev -type d", {"find", tree.string(), "-xdev", "-type", "d"}, {});
   }
-  add("bfs -xdev -type d", {"bfs", "-j" + t, tree.string(), "-xdev", "-type", "d"}, {});
+  add("bfs -xdev -type d", {"bfs", tree.string(), "-xdev", "-type", "d"}, {});
   return all;
 }
 
