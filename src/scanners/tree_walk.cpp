@@ -38,6 +38,10 @@ constexpr std::size_t kAheadDirs = 4096;
 // wake-up missed in a race costs a little time, never the walk.
 constexpr auto kRecheck = std::chrono::milliseconds(10);
 
+// How long the writer looks again at a directory being read before it
+// writes out what it has and sleeps until the directory is done.
+constexpr auto kWriterPatience = std::chrono::microseconds(200);
+
 enum SlotState : std::uint32_t { kWaiting, kTaken, kWatched, kDone };
 
 struct Dir;
@@ -517,9 +521,18 @@ class Writer {
     return slot.dir;
   }
 
-  // While the writer waits, what it has goes out.
+  // A directory being read is most often done within microseconds: the
+  // writer looks again for a while before it sleeps. Only a longer wait
+  // writes out what the writer holds, so that the output grows while a
+  // slow drive is read, in buffers that stay large while a fast one is.
   void wait_for(Slot& slot) {
     std::uint32_t state = slot.state.load(std::memory_order_acquire);
+    if (state == kDone) return;
+    const auto give_up = std::chrono::steady_clock::now() + kWriterPatience;
+    while ((state = slot.state.load(std::memory_order_acquire)) != kDone) {
+      if (std::chrono::steady_clock::now() > give_up) break;
+      std::this_thread::yield();
+    }
     if (state == kDone) return;
     out_.flush();
     if (state == kTaken) slot.state.compare_exchange_strong(state, kWatched, std::memory_order_acq_rel);
