@@ -7,11 +7,13 @@
 // directory. With --cold (as root), the page, dentry and inode caches are
 // dropped before every run.
 //
-//   floor_bench [--cold] [--rounds N] [--cores 1,2,4,11] [--keep DIR] [DIRECTORIES...]
+//   floor_bench [--cold] [--rounds N] [--cores 1,2,4,11] [--keep DIR]
+//               [--other-ld PATH] [DIRECTORIES...]
 //
 // --keep DIR makes the trees in DIR and leaves them there, and walks a tree
 // already made there again, so that before and after a change are measured
-// on the very same tree. A report, not a gate: it passes when every thread
+// on the very same tree; --other-ld PATH races another build of LD.EXE (the
+// one before a change) in the same rounds. A report, not a gate: it passes when every thread
 // count lists the same bytes.
 
 #include <fcntl.h>
@@ -120,6 +122,7 @@ struct Options {
   int rounds = 3;
   std::vector<unsigned> cores{1, 2, 4, 11};
   fs::path keep;
+  std::string other_ld;
   std::vector<long> sizes;
 };
 
@@ -139,13 +142,15 @@ Options parse(int argc, char** argv) {
     else if (arg == "--rounds" && i + 1 < argc) o.rounds = std::atoi(argv[++i]);
     else if (arg == "--cores" && i + 1 < argc) o.cores = numbers(argv[++i]);
     else if (arg == "--keep" && i + 1 < argc) o.keep = argv[++i];
+    else if (arg == "--other-ld" && i + 1 < argc) o.other_ld = argv[++i];
     else o.sizes.push_back(std::atol(argv[i]));
   }
   if (o.sizes.empty()) o.sizes = {100000, 1000000};
   return o;
 }
 
-std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, unsigned cores) {
+std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, unsigned cores,
+                                  const std::string& other_ld) {
   std::vector<Contender> all;
   const std::string cpus = "0-" + std::to_string(cores - 1);
   const std::string threads = "SCANNER_THREADS=" + std::to_string(cores);
@@ -160,6 +165,7 @@ std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, un
   add("floor", {PK_FLOOR_WALKER, tree.string(), t}, {});
   add("LD.EXE", {PK_LD_EXE}, drive);
   add("CHKDSK.EXE /V", {PK_CHKDSK_EXE, "/v"}, drive);
+  if (!other_ld.empty()) add("LD.EXE " + other_ld, {other_ld}, drive);
   add("fdfind -t d", {"fdfind", "-j", t, "-H", "-I", "--one-file-system", "-t", "d", ".", tree.string()}, {});
   if (cores == 1) {
     add("find -xdev -type d", {"find", tree.string(), "-xdev", "-type", "d"}, {});
@@ -192,7 +198,7 @@ bool race(long directories, const fs::path& work, const Options& o) {
   bool ok = true;
   std::string ld_one, chkdsk_one;
   for (const unsigned cores : o.cores) {
-    std::vector<Contender> field = contenders(tree, work, cores);
+    std::vector<Contender> field = contenders(tree, work, cores, o.other_ld);
     if (!o.cold)
       for (auto& c : field) timed_run(c, false);  // warm-up
     for (int round = 0; round < o.rounds; ++round)
@@ -212,6 +218,10 @@ bool race(long directories, const fs::path& work, const Options& o) {
     }
     const std::string ld = read_file(field[1].out_file);
     const std::string chkdsk = chkdsk_listing(read_file(field[2].out_file));
+    if (!o.other_ld.empty() && read_file(field[3].out_file) != ld) {
+      std::printf("FAIL: %s lists other bytes than LD.EXE\n", o.other_ld.c_str());
+      ok = false;
+    }
     if (ld_one.empty()) {
       ld_one = ld;
       chkdsk_one = chkdsk;
