@@ -30,6 +30,7 @@
 #include "shell/shell.h"
 #include "bench_tree.h"
 #include "generate_null_device.h"
+#include "synthetic_listing.h"
 
 extern char** environ;
 
@@ -44,27 +45,8 @@ constexpr int kRounds = 3;
 // The writing phase alone, on drive C: over root, start-up directory C:\.
 int write_phase(const std::string& root) {
   pk::bench::HeadlessProgram headless(root);
-  pk::generate::write_go_bat(headless.program.ctx, pk::shell::Scanner::LD, "C:\\");
+  pk::generate::write_go_bat(headless.program.ctx, pk::shell::Scanner::LD, pk::gobat::StartDirectory("C:\\"));
   return 0;
-}
-
-// An LD listing of items directory items: a heading, the root, then two
-// levels of directories, and a closing count, as the scanner writes them.
-void make_listing(const fs::path& path, long items) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) {
-    std::perror(path.c_str());
-    std::exit(2);
-  }
-  std::fputs("Directory list of drive C:\r\n\r\nC:\\ (root)\r\n", out);
-  for (long i = 1; i < items; ++i) {
-    if (i % 1000 == 1)
-      std::fprintf(out, "C:\\PROJECTS\\AREA%04ld\r\n", i / 1000);
-    else
-      std::fprintf(out, "C:\\PROJECTS\\AREA%04ld\\WORK%06ld\r\n", i / 1000, i);
-  }
-  std::fprintf(out, "\r\n%ld directories\r\n", items);
-  std::fclose(out);
 }
 
 // LD.EXE's listing of a real tree of about `items` directories.
@@ -143,7 +125,7 @@ int main(int argc, char** argv) {
   fs::create_directories(drive);
   const fs::path listing = dir / "listing";
   if (synthetic)
-    make_listing(listing, items);
+    pk::bench::make_ld_listing(listing, items);
   else
     make_real_listing(dir, listing, items);
 
@@ -152,8 +134,8 @@ int main(int argc, char** argv) {
   long our_peak_kib = 0;
   for (int round = 0; round < kRounds; ++round) {
     const Run awk = run_child({"mawk", "-f", PK_AWK_SCRIPT, listing.string()}, (dir / "awk.bat").string());
-    fs::remove(drive / "TEMP.FIL");
-    fs::create_hard_link(listing, drive / "TEMP.FIL");
+    // A copy of its own: the listing is a scratch file, read only under one name.
+    fs::copy_file(listing, drive / "TEMP.FIL", fs::copy_options::overwrite_existing);
     const Run ours = run_child({"/proc/self/exe", "--write", drive.string()}, "/dev/null");
     if (awk.seconds < best_awk.seconds) best_awk = awk;
     if (ours.seconds < best_ours.seconds) best_ours = ours;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/program.h"
+#include "frame/look.h"
 #include "screen/colours.h"
 
 namespace pk::bench {
@@ -14,7 +15,7 @@ namespace pk::bench {
 struct HeadlessProgram {
   explicit HeadlessProgram(const std::string& root)
       : program(device, {dos::DriveTable::parse("C=" + root), root, {}}) {
-    screen::draw_panel(program.screen, screen::colour::kRed, screen::colour::kBlue);
+    frame::draw_panel(program.screen, screen::colour::kRed, screen::colour::kBlue);
   }
 
   driver::HeadlessDevice device;

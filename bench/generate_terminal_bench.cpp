@@ -44,7 +44,7 @@ constexpr std::string_view kSuccess = "The GO.BAT file has been successfully cre
 int create_without_display(const std::string& root) {
   pk::bench::HeadlessProgram headless(root);
   pk::driver::SharedValues& values = headless.program.values;
-  pk::generate::create_go_bat(headless.program.ctx, pk::shell::Scanner::LD, "C:\\", "C", "C:\\NU",
+  pk::generate::create_go_bat(headless.program.ctx, pk::shell::Scanner::LD, pk::gobat::StartDirectory("C:\\"), "C", "C:\\NU",
                               values.current_drive, values.drive_ok);
   return 0;
 }

@@ -21,7 +21,7 @@
 
 #include "dos/dos.h"
 #include "dos/drives.h"
-#include "dos/interpreter.h"
+#include "interpreter/interpreter.h"
 #include "process/signals.h"
 #include "fuzz_support.h"
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "dos/command_line.h"
+#include "interpreter/line_parsing.h"
 #include "dos/paths.h"
 #include "fuzz_support.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void words(std::string_view line) {
   if (const auto comparison = pk::dos::take_comparison(rest)) {
     require(rest.size() + 2 <= line.size(), "a comparison takes its ==");
   }
-  require(pk::dos::trim(line).size() <= line.size(), "trim takes no more");
+  require(pk::text::trim(line).size() <= line.size(), "trim takes no more");
 }
 
 void parameters(std::string_view line) {

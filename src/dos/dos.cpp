@@ -67,19 +67,34 @@ bool below(const std::string& host_path, const std::string& root) {
                                host_path[root.size()] == '/');
 }
 
+// The open flags of a use: a scratch file's name is never followed as a
+// symbolic link, and a write to one only ever makes it.
+int use_flags(int flags, FileUse use) {
+  if (use == FileUse::Shared) return flags;
+  if ((flags & O_TRUNC) != 0) flags = (flags & ~O_TRUNC) | O_EXCL;
+  return flags | O_NOFOLLOW;
+}
+
+// A file that the use may open: a regular file, and a scratch file by its
+// one name alone.
+bool may_open(const struct stat& info, FileUse use) {
+  return S_ISREG(info.st_mode) && (use == FileUse::Shared || info.st_nlink == 1);
+}
+
 // An open descriptor of a regular file, or -1 with errno set. The open never
 // waits (a FIFO without a writer or reader would hold it for ever), and
 // anything but a regular file (a FIFO, a device such as /dev/zero, a
-// directory) is closed again with EISDIR standing for "not a file".
-int open_regular(const std::string& host, int flags) {
+// directory; for a scratch file, one of several names) is closed again with
+// EISDIR standing for "not a file".
+int open_regular(const std::string& host, int flags, FileUse use = FileUse::Shared) {
   for (;;) {
-    const int fd = ::open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, kNewFileMode);
+    const int fd = ::open(host.c_str(), use_flags(flags, use) | O_NONBLOCK | O_CLOEXEC, kNewFileMode);
     if (fd < 0) {
       if (errno == EINTR) continue;
       return -1;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !may_open(info, use)) {
       ::close(fd);
       errno = EISDIR;
       return -1;
@@ -90,8 +105,8 @@ int open_regular(const std::string& host, int flags) {
 }
 
 // A file to write: created or emptied, or appended to.
-int open_host(const std::string& host, int flags, const std::string& dos_path, const char* operation) {
-  const int fd = open_regular(host, flags);
+int open_host(const std::string& host, int flags, FileUse use, const std::string& dos_path, const char* operation) {
+  const int fd = open_regular(host, flags, use);
   if (fd < 0) throw_errno(Access::Write, operation, dos_path);
   return fd;
 }
@@ -234,6 +249,11 @@ bool Dos::file_exists(std::string_view dos_path) const {
   }
 }
 
+bool Dos::is_plain_file(std::string_view dos_path) const {
+  struct stat info {};
+  return exists(dos_path) && ::stat(host_path(dos_path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool Dos::is_directory(std::string_view dos_path) const {
   try {
     return host_is_directory(resolve(dos_path).host);
@@ -273,10 +293,10 @@ void Dos::remove_file(std::string_view dos_path) {
   if (::unlink(target.host.c_str()) != 0) throw_errno(Access::Read, "deleting", target.path.text());
 }
 
-std::unique_ptr<InputFile> Dos::open_read(std::string_view dos_path) const {
+std::unique_ptr<InputFile> Dos::open_read(std::string_view dos_path, FileUse use) const {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "opening");
-  const int fd = open_regular(target.host, O_RDONLY);
+  const int fd = open_regular(target.host, O_RDONLY, use);
   if (fd >= 0) return std::make_unique<InputFile>(fd, target.path.text());
   // A missing directory on the way is a missing path, not a missing file.
   if (errno == ENOENT && !host_is_directory(target.host.substr(0, target.host.rfind('/') + 1))) {
@@ -285,17 +305,17 @@ std::unique_ptr<InputFile> Dos::open_read(std::string_view dos_path) const {
   throw_errno(Access::Read, "opening", target.path.text());
 }
 
-std::unique_ptr<OutputFile> Dos::open_write(std::string_view dos_path) const {
+std::unique_ptr<OutputFile> Dos::open_write(std::string_view dos_path, FileUse use) const {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "creating");
-  const int fd = open_host(target.host, O_WRONLY | O_CREAT | O_TRUNC, target.path.text(), "creating");
+  const int fd = open_host(target.host, O_WRONLY | O_CREAT | O_TRUNC, use, target.path.text(), "creating");
   return std::make_unique<OutputFile>(fd, target.path.text(), target.host);
 }
 
-std::unique_ptr<OutputFile> Dos::open_append(std::string_view dos_path) const {
+std::unique_ptr<OutputFile> Dos::open_append(std::string_view dos_path, FileUse use) const {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "opening");
-  const int fd = open_host(target.host, O_WRONLY | O_CREAT | O_APPEND, target.path.text(), "opening");
+  const int fd = open_host(target.host, O_WRONLY | O_CREAT | O_APPEND, use, target.path.text(), "opening");
   return std::make_unique<OutputFile>(fd, target.path.text(), target.host);
 }
 

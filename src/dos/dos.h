@@ -45,6 +45,19 @@ WorkingDirectory process_working_directory();
 // DOSPATH of this process in code page 437; empty when it is not set.
 std::string process_search_path();
 
+// How a file is reached by its name.
+enum class FileUse {
+  // As DOS has it: a write empties a file of that name, and a symbolic link
+  // leads to what it points at. The user's command lines and files.
+  Shared,
+  // A short-lived file of this program's own, in a directory that others
+  // may write: a write makes it new (a file of that name there already
+  // fails: its old one is removed first), and no open goes through a
+  // symbolic link or reaches a file that has another name too (a hard
+  // link), so nothing put in its place can lead a write to another file.
+  Scratch,
+};
+
 class Dos {
  public:
   // The current drive and directory come from the start's host directory,
@@ -85,6 +98,8 @@ class Dos {
   // when what it points at is there.
   bool file_exists(std::string_view dos_path) const;
   bool is_directory(std::string_view dos_path) const;
+  // A plain file: no directory, no FIFO that an opening would wait on.
+  bool is_plain_file(std::string_view dos_path) const;
   // An entry of a directory as DIR shows it: its DOS name, whether it is a
   // directory (a symbolic link counts as what it points at), and its size.
   struct DirectoryEntry {
@@ -102,11 +117,14 @@ class Dos {
   void remove_every_spelling(std::string_view dos_path);
 
   // The opens never wait, and open only a regular file: anything else (a
-  // FIFO, a device, a directory) is 75, "Path/File access error".
-  std::unique_ptr<InputFile> open_read(std::string_view dos_path) const;
-  // Creates the file or empties an existing one.
-  std::unique_ptr<OutputFile> open_write(std::string_view dos_path) const;
-  std::unique_ptr<OutputFile> open_append(std::string_view dos_path) const;
+  // FIFO, a device, a directory) is 75, "Path/File access error"; so is, for
+  // a scratch file, a symbolic link, a file of more than one name, and a
+  // file that is there already for open_write.
+  std::unique_ptr<InputFile> open_read(std::string_view dos_path, FileUse use = FileUse::Shared) const;
+  // Creates the file or empties an existing one; a scratch file is only
+  // ever created.
+  std::unique_ptr<OutputFile> open_write(std::string_view dos_path, FileUse use = FileUse::Shared) const;
+  std::unique_ptr<OutputFile> open_append(std::string_view dos_path, FileUse use = FileUse::Shared) const;
   // Writes beside the file and renames over it on close(): the old file
   // stays whole until the new one is complete. The partial file is hidden
   // and named as this program's (.GO.BAT.pathkite-partial-XXXXXX); those

@@ -45,6 +45,7 @@ int error_from_errno(int host_errno, Access access) {
     case ENODEV: return err::kDeviceUnavailable;
     case EISDIR:
     case EEXIST:
+    case ELOOP:
     case EBUSY:
     case ETXTBSY: return err::kPathFileAccessError;
     default: return err::kDeviceIoError;

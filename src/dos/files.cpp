@@ -1,9 +1,11 @@
 #include "dos/files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "dos/error.h"
@@ -14,6 +16,27 @@ namespace pk::dos {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// A replacing file's bytes are set on their way to the disk a few MiB at a
+// time while it is written, so the wait for them before its rename finds
+// little left to do.
+constexpr off_t kWritebackStep = 8 * 1024 * 1024;
+
+// The directory of a host path: "/srv/GO.BAT" is in "/srv", "/GO.BAT" in "/".
+std::string directory_of(const std::string& host_path) {
+  const auto slash = host_path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : host_path.substr(0, slash);
+}
+
+// Puts a directory's entries on the disk (after a rename in it). Only the
+// disk's own failure could stop it, and the rename cannot be undone then:
+// a failure is not reported.
+void sync_directory(const std::string& host_dir) {
+  const int fd = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  while (::fsync(fd) != 0 && errno == EINTR) {
+  }
+  ::close(fd);
+}
 
 }  // namespace
 
@@ -80,8 +103,30 @@ void OutputFile::flush() {
       throw_errno(Access::Write, "writing", dos_path_);
     }
     rest.remove_prefix(static_cast<std::size_t>(put));
+    written_ += put;
   }
   buffer_.clear();
+  if (!replace_target_.empty()) start_writeback();
+}
+
+void OutputFile::start_writeback() {
+  if (written_ - on_its_way_ < kWritebackStep) return;
+  // A failure here is met again, and reported, by the sync before the rename.
+  ::sync_file_range(fd_, on_its_way_, written_ - on_its_way_, SYNC_FILE_RANGE_WRITE);
+  on_its_way_ = written_;
+}
+
+void OutputFile::sync_replacement() {
+  int result = 0;
+  do {
+    result = ::fsync(fd_);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return;
+  const int saved = errno;
+  ::close(std::exchange(fd_, -1));
+  ::unlink(host_path_.c_str());
+  errno = saved;
+  throw_errno(Access::Write, "writing", dos_path_);
 }
 
 void OutputFile::close() {
@@ -90,6 +135,11 @@ void OutputFile::close() {
   // place: its target stays as it was.
   if (!replace_target_.empty()) process::throw_if_terminated();
   flush();
+  if (!replace_target_.empty()) {
+    sync_replacement();
+    // The wait may have been long: a signal that came meanwhile still stops it.
+    process::throw_if_terminated();
+  }
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) {
     const int saved = errno;
@@ -103,6 +153,7 @@ void OutputFile::close() {
     errno = saved;
     throw_errno(Access::Write, "replacing", dos_path_);
   }
+  if (!replace_target_.empty()) sync_directory(directory_of(replace_target_));
 }
 
 }  // namespace pk::dos

@@ -1,6 +1,8 @@
 #pragma once
 // Sequential files as the DOS side sees them. Every failure throws DosError.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -30,7 +32,9 @@ class InputFile : public TextSource {
 class OutputFile {
  public:
   // When replace_target is given, the file is a temporary beside it: close()
-  // renames it over the target; destroyed without that, it is removed.
+  // puts it on the disk and renames it over the target, so that the target
+  // is the old file or the new one whole, even after a power loss;
+  // destroyed without that, it is removed.
   OutputFile(int fd, std::string dos_path, std::string host_path, std::string replace_target = {});
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -39,7 +43,8 @@ class OutputFile {
   void write(std::string_view bytes);
   // The text and CR LF.
   void write_line(std::string_view text);
-  // Flushes and closes; for a replacing file, renames it over its target.
+  // Flushes and closes; for a replacing file, waits until its bytes are on
+  // the disk, renames it over its target and puts the rename on the disk.
   void close();
   const std::string& dos_path() const { return dos_path_; }
   // The open host descriptor, for a started program's standard output
@@ -48,12 +53,20 @@ class OutputFile {
 
  private:
   void flush();
+  // Sets the bytes written since the last call on their way to the disk,
+  // without waiting, once there are enough of them.
+  void start_writeback();
+  // Waits until every byte written is on the disk; on failure the new file
+  // goes and DosError is thrown.
+  void sync_replacement();
 
   int fd_;
   std::string dos_path_;
   std::string host_path_;
   std::string replace_target_;
   std::string buffer_;
+  off_t written_ = 0;
+  off_t on_its_way_ = 0;
 };
 
 }  // namespace pk::dos

@@ -60,4 +60,18 @@ bool dos_names_equal(std::string_view a, std::string_view b) {
   return text::equal_ignoring_ascii_case(a, b);
 }
 
+bool carries_whole(std::string_view path) {
+  return std::none_of(path.begin(), path.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return c == '"' || code < 0x20 || code == 0x7F;
+  });
+}
+
+std::string full_name(std::string_view dir, std::string_view name) {
+  std::string name_in_full(dir);
+  name_in_full += '\\';
+  name_in_full += name;
+  return name_in_full;
+}
+
 }  // namespace pk::dos

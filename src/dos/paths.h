@@ -33,4 +33,14 @@ DosPath canonicalise(std::string_view dos_path, char current_drive,
 
 bool dos_names_equal(std::string_view a, std::string_view b);
 
+// True when a path can be one word of a command line: it holds no double
+// quote, for which DOS quoting has no escape, and no control character (a
+// NUL would cut the host path short, a line end the line, a Tab is no
+// character of a DOS name).
+bool carries_whole(std::string_view path);
+
+// A file named in full: the directory, a backslash and the name, joined
+// plainly (a root gives two backslashes in a row, which read as one).
+std::string full_name(std::string_view dir, std::string_view name);
+
 }  // namespace pk::dos

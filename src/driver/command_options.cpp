@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <optional>
 #include <string_view>
+
+#include "text/ascii.h"
 
 namespace pk::driver {
 
@@ -37,17 +41,72 @@ bool is_shell_function_name(const std::string& name) {
   });
 }
 
-// "--jump DIR [-- WORD...]" and "--complete DIR [-- WORD]": what the go
-// function passes, the user's words only after "--".
+// "--jump [DIR] [-- WORD...]" and "--complete [DIR] [-- WORD]": what the
+// go function passes, the user's words only after "--". Without DIR, the
+// directory of the most recent Create/Update.
 CommandOptions parse_go_function_call(const std::vector<std::string>& args) {
   CommandOptions options;
   options.mode = args[0] == "--jump" ? Mode::Jump : Mode::Complete;
-  if (args.size() < 2 || args[1].empty()) return usage_error(args[0] + " needs a directory");
-  options.dir = args[1];
-  if (args.size() == 2) return options;
-  if (args[2] != "--") return usage_error("unexpected argument '" + args[2] + "'");
-  options.words.assign(args.begin() + 3, args.end());
+  std::size_t next = 1;
+  if (args.size() > 1 && args[1] != "--") {
+    if (args[1].empty()) return usage_error(args[0] + " needs a directory");
+    options.dir = args[1];
+    next = 2;
+  }
+  if (args.size() == next) return options;
+  if (args[next] != "--") return usage_error("unexpected argument '" + args[next] + "'");
+  options.words.assign(args.begin() + static_cast<long>(next) + 1, args.end());
   if (options.mode == Mode::Complete && options.words.size() > 1) return usage_error("--complete takes one word");
+  return options;
+}
+
+// The drive list as the drive selection menu builds it from the same keys:
+// letters in upper case, each once in the order first given, or * for all.
+std::optional<std::string> setup_drive_list(const std::string& given) {
+  if (given == "*") return "*";
+  std::string list;
+  for (const char c : given) {
+    const char letter = text::ascii_upper(c);
+    if (letter < 'A' || letter > 'Z') return std::nullopt;
+    if (list.find(letter) == std::string::npos) list += letter;
+  }
+  if (list.empty()) return std::nullopt;
+  return list;
+}
+
+// The value after a --setup option, checked.
+std::optional<std::string> setup_value(const std::string& option, const std::string& value) {
+  if (option == "--drives") return setup_drive_list(value);
+  const std::string scanner = text::ascii_upper(value);
+  if (scanner == "LD" || scanner == "CHKDSK") return scanner;
+  return std::nullopt;
+}
+
+// A refused value of --setup: one line, as for the other failures of a
+// set-up made by a script.
+CommandOptions setup_error(std::string what) {
+  CommandOptions options = usage_error(std::move(what) + " (pathkite --help)");
+  options.with_usage = false;
+  return options;
+}
+
+CommandOptions parse_setup(const std::vector<std::string>& args) {
+  CommandOptions options;
+  options.mode = Mode::Setup;
+  for (std::size_t i = 1; i < args.size(); i += 2) {
+    const std::string& option = args[i];
+    if (option != "--scanner" && option != "--drives") return setup_error("unexpected argument '" + option + "'");
+    if (i + 1 >= args.size()) return setup_error(option + " needs a value");
+    const auto value = setup_value(option, args[i + 1]);
+    if (!value) {
+      return setup_error(option == "--scanner"
+                             ? "--scanner: '" + args[i + 1] + "' is neither LD nor CHKDSK"
+                             : "--drives: '" + args[i + 1] + "' is not a list of drive letters A to Z, or *");
+    }
+    (option == "--scanner" ? options.scanner : options.drives) = *value;
+  }
+  if (options.scanner.empty() || options.drives.empty())
+    return setup_error("--setup needs --scanner LD|CHKDSK and --drives LIST");
   return options;
 }
 
@@ -71,6 +130,8 @@ CommandOptions parse_command_options(const std::vector<std::string>& args) {
     next = 2;
   } else if (first == "--update") {
     options.mode = Mode::Update;
+  } else if (first == "--setup") {
+    return parse_setup(args);
   } else if (first == "--jump" || first == "--complete") {
     return parse_go_function_call(args);
   } else {
@@ -100,8 +161,32 @@ const char* usage_text() {
   return "usage: pathkite                         the full-screen program\n"
          "       pathkite --init bash|zsh|fish [--cmd NAME] [--dir DIR]\n"
          "                                       print the shell code of the go command\n"
+         "       pathkite --setup --scanner LD|CHKDSK --drives LIST\n"
+         "                                       write PATHKITE.SET here, as setup does\n"
          "       pathkite --update [--quiet]     rescan the drives and rewrite GO.BAT\n"
          "       pathkite --help | --version\n";
+}
+
+const char* help_text() {
+  static const std::string text = std::string(usage_text()) +
+      "\n"
+      "environment:\n"
+      "  DOSDRIVES=C=/;D=/mnt/data  the drive table: LETTER=HOSTDIR joined by ';'\n"
+      "                             (--update without it: the drives of PATHKITE.DRV)\n"
+      "  DOSPATH=C:\\BIN;D:\\TOOLS    the DOS PATH at start\n"
+      "  SCANNER_THREADS=N          the scanners' reading threads, 1 to 256\n"
+      "  XDG_STATE_HOME, HOME       where the go command's note is kept\n"
+      "files, in the directory pathkite is started from:\n"
+      "  PATHKITE.SET (the setup), GO.BAT, GO.IDX (its index), PATHKITE.DRV (the\n"
+      "  drives of the last scan), PATHKITE.LCK (the lock of Create/Update), and the\n"
+      "  scratch files TEMP.FIL, $$$$$$$$.$$$, --------.--- and .*.pathkite-partial-*\n"
+      "file of the go command: $XDG_STATE_HOME/pathkite/go-bat-directory (else\n"
+      "  ~/.local/state/pathkite/go-bat-directory), the directory of the most recent\n"
+      "  Create/Update, where go finds GO.BAT unless --init was given --dir\n"
+      "exit status: 0 done, 1 failed, 2 a usage or start-up error, 3 GO.BAT written\n"
+      "  without a drive that could not be reached (--update), 128+N signal N\n"
+      "more: man pathkite\n";
+  return text.c_str();
 }
 
 const char* version_text() { return "pathkite " PK_VERSION "\n"; }

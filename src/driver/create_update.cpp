@@ -1,16 +1,18 @@
 #include "driver/create_update.h"
 
+#include "dos/error.h"
+#include "frame/look.h"
 #include "generate/generate.h"
+#include "jump/recent_home.h"
 #include "screen/colours.h"
 #include "shell/command_lines.h"
+#include "shell/run_locks.h"
 
 namespace pk::driver {
 
 namespace {
 
 using namespace screen::colour;
-
-constexpr const char* kLockFile = "PATHKITE.LCK";
 
 constexpr screen::PlacedText kUpdateRunning[] = {
     {8, 37, blinking(kYellow), "ERROR!"},
@@ -20,17 +22,30 @@ constexpr screen::PlacedText kUpdateRunning[] = {
     {18, 20, kLightGreen, "Press any key to return to the Main Menu"},
 };
 
-}  // namespace
-
-std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir) {
-  return dos::FileLock::try_take(dos, shell::full_name(start_dir, kLockFile));
+// A note that cannot be made fails nothing: GO.BAT is written.
+std::optional<std::string> note_start_dir(const Context& ctx, const SharedValues& v) {
+  try {
+    return jump::note_recent_home(ctx.dos.host_path(v.start_dir.path()));
+  } catch (const dos::DosError& error) {
+    return dos::error_message(error.number());
+  }
 }
 
-void run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written) {
-  screen::draw_panel(ctx.screen, kRed, kBlue);
-  const auto scanner = v.scanner_choice == "CHKDSK" ? shell::Scanner::CHKDSK : shell::Scanner::LD;
-  generate::create_go_bat(ctx, scanner, v.start_dir, v.drive_list, v.scanner_path, v.current_drive,
-                          v.drive_ok, when_written);
+}  // namespace
+
+std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const gobat::StartDirectory& start_dir) {
+  return shell::try_take_update_lock(dos, start_dir);
+}
+
+generate::CreateOutcome run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written,
+                                      std::optional<std::string>* not_noted) {
+  frame::draw_panel(ctx.screen, kRed, kBlue);
+  return generate::create_go_bat(ctx, shell::scanner_named(v.scanner_choice), v.start_dir, v.drive_list,
+                                 v.scanner_path, v.current_drive, v.drive_ok, [&] {
+                                   const auto failure = note_start_dir(ctx, v);
+                                   if (not_noted) *not_noted = failure;
+                                   if (when_written) when_written();
+                                 });
 }
 
 CreateUpdate create_update(Context& ctx, SharedValues& v) {
@@ -41,8 +56,8 @@ CreateUpdate create_update(Context& ctx, SharedValues& v) {
 }
 
 void show_update_running(screen::Screen& screen) {
-  screen::draw_panel(screen, kRed, kBlue);
-  screen::error_beep(screen);
+  frame::draw_panel(screen, kRed, kBlue);
+  frame::error_beep(screen);
   screen::put_lines(screen, kRed, kUpdateRunning);
   screen::wait_for_key(screen);
 }

@@ -4,21 +4,29 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "dos/file_lock.h"
+#include "shell/file_lock.h"
 #include "frame/context.h"
+#include "generate/generate.h"
 #include "driver/values.h"
+#include "gobat/program_files.h"
 
 namespace pk::driver {
 
-// The update lock of a start-up directory: the file PATHKITE.LCK there,
-// taken without waiting; nothing while another run holds it.
-std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const std::string& start_dir);
+// The update lock of a start-up directory (shell/run_locks.h), taken
+// without waiting; nothing while another run holds it.
+std::unique_ptr<dos::FileLock> take_update_lock(const dos::Dos& dos, const gobat::StartDirectory& start_dir);
 
 // The red panel and the generator that the scanner choice selects;
 // when_written runs once GO.BAT is complete, before the success screen.
-void run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written = {});
+// What the run came to, for its caller to act on. Once GO.BAT is written,
+// the start-up directory is noted as the user's most recent for the go
+// command (jump/recent_home.h); why it could not be goes to not_noted when
+// given.
+generate::CreateOutcome run_generator(Context& ctx, SharedValues& v, const std::function<void()>& when_written = {},
+                                      std::optional<std::string>* not_noted = nullptr);
 
 enum class CreateUpdate { Done, Busy };
 

@@ -9,21 +9,15 @@
 
 #include "frame/context.h"
 #include "driver/values.h"
+#include "gobat/program_files.h"
 
 namespace pk::driver {
 
-// Empty when the program can work in the host directory that it was started
-// from (the working directory, or host_dir); otherwise the lines for standard
-// error that say why not and what to do. The program then does not start:
-// it never works in another directory in the place of that one.
-std::string start_directory_refusal(const dos::DriveTable& drives, const dos::WorkingDirectory& start);
-std::string start_directory_refusal(const dos::DriveTable& drives, std::string_view host_dir);
-
 // Runs CD > $$$$$$$$.$$$ and reads the current drive and directory from it.
-void capture_start_dir(Context& ctx, std::string& start_dir);
+void capture_start_dir(Context& ctx, gobat::StartDirectory& start_dir);
 // Puts the start-up directory, where GO.BAT is written, at the end of the
 // DOS PATH, so that GO works from any directory at the shell-out's prompt.
-void put_start_dir_on_path(dos::Dos& dos, const std::string& start_dir);
+void put_start_dir_on_path(dos::Dos& dos, const gobat::StartDirectory& start_dir);
 // Title screen, main menu and the work of the chosen item, for ever; the
 // program ends by frame::ProgramEnd from inside.
 [[noreturn]] void main_loop(Context& ctx, SharedValues& values);

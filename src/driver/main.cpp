@@ -1,7 +1,6 @@
 // The program's entry: the drive table, the terminal, start-up, and the
 // main loop until one of the ways out ends the program.
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,15 +10,22 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "gobat/drive_record.h"
+#include "gobat/program_files.h"
+#include "dos/error.h"
+#include "dos/start_directory.h"
 #include "process/last_resort.h"
 #include "process/signals.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
 #include "driver/program.h"
+#include "driver/setup_command.h"
 #include "driver/update.h"
 #include "jump/go_command.h"
 #include "jump/completion.h"
-#include "jump/shell_code.h"
+#include "jump/home.h"
+#include "jump/host_shell_code.h"
+#include "jump/recent_home.h"
 #include "screen/terminal.h"
 #include "settings/settings.h"
 
@@ -65,37 +71,16 @@ int run(pk::dos::DosStart dos_start) {
   return status;
 }
 
-// --init: the shell code on standard output; a word on standard error when
-// the function would hide a program of the same name.
-int run_init(const pk::driver::CommandOptions& options) {
-  namespace fs = std::filesystem;
-  std::error_code failure;
-  const fs::path program = fs::read_symlink("/proc/self/exe", failure);
-  if (failure) {
-    std::fprintf(stderr, "pathkite: cannot tell where pathkite itself lies: %s\n", failure.message().c_str());
-    return 2;
+constexpr const char* kRecordAdvice =
+    "; set DOSDRIVES for the update, or run Create/Update in the menu to record the drives anew";
+
+// The table in force; an error that names DOSDRIVES.
+pk::dos::DriveTable from_environment_named() {
+  try {
+    return pk::dos::DriveTable::from_environment();
+  } catch (const pk::dos::DriveTableError& error) {
+    throw pk::dos::DriveTableError(std::string("DOSDRIVES: ") + error.what());
   }
-  const fs::path named = options.dir.empty() ? fs::current_path(failure) : fs::path(options.dir);
-  const fs::path absolute = failure ? fs::path() : fs::absolute(named, failure);
-  if (failure) {
-    std::fprintf(stderr, "pathkite: cannot tell the directory of GO.BAT: %s; run --init in it, or name it with --dir\n",
-                 failure.message().c_str());
-    return 2;
-  }
-  const fs::path home = absolute.lexically_normal();
-  if (!options.command_given) {
-    const char* path = std::getenv("PATH");
-    if (const auto shadowed = pk::jump::program_on_path(options.command, path ? path : "")) {
-      std::fprintf(stderr,
-                   "pathkite: the function %s hides the program %s (reach it as 'command %s'); "
-                   "--cmd NAME gives the function another name, e.g. --cmd pgo\n",
-                   options.command.c_str(), shadowed->c_str(), options.command.c_str());
-    }
-  }
-  std::string home_text = home.string();
-  if (home_text.size() > 1 && home_text.back() == '/') home_text.pop_back();
-  std::fputs(pk::jump::shell_code({options.shell, options.command, program.string(), home_text}).c_str(), stdout);
-  return 0;
 }
 
 // The drive table of the environment, for a jump that compares it with the
@@ -108,6 +93,46 @@ std::optional<pk::dos::DriveTable> drive_table_in_force() {
   }
 }
 
+// The directory of GO.BAT for a jump or a completion: the one named, else
+// that of the most recent Create/Update; nothing when there is none, which
+// a jump says in one line on standard error (Tab offers nothing then).
+std::optional<std::string> go_bat_directory(const pk::driver::CommandOptions& options) {
+  if (!options.dir.empty()) return options.dir;
+  pk::jump::RecentHome recent = pk::jump::recent_home();
+  if (recent.dir.empty()) {
+    if (options.mode == pk::driver::Mode::Jump) std::fprintf(stderr, "%s\n", recent.error.c_str());
+    return std::nullopt;
+  }
+  return recent.dir;
+}
+
+int run_jump(const pk::driver::CommandOptions& options) {
+  const auto dir = go_bat_directory(options);
+  if (!dir) return options.mode == pk::driver::Mode::Jump ? 1 : 0;
+  if (options.mode == pk::driver::Mode::Jump)
+    return pk::jump::run_jump(*dir, options.words, drive_table_in_force(), std::cout, std::cerr);
+  return pk::jump::run_complete(*dir, options.words.empty() ? "" : options.words.front(), std::cout);
+}
+
+// The drive table of an update: DOSDRIVES when it is set, else the one
+// that the last Create/Update recorded beside GO.BAT, so a timer scans the
+// drives that the menu scanned; the host's mounts when there is no record.
+pk::dos::DriveTable update_drive_table(const pk::dos::WorkingDirectory& here) {
+  using pk::dos::DriveTableError;
+  if (std::getenv("DOSDRIVES") || here.path.empty()) return from_environment_named();
+  const pk::jump::Home home(here.path);
+  try {
+    if (auto recorded = pk::dos::read_drive_record(home.dos(), home.file(pk::gobat::kDriveRecordName)))
+      return *recorded;
+  } catch (const DriveTableError& error) {
+    throw DriveTableError(std::string(pk::gobat::kDriveRecordName) + ": " + error.what() + kRecordAdvice);
+  } catch (const pk::dos::DosError& error) {
+    throw DriveTableError(std::string(pk::gobat::kDriveRecordName) + ": " + pk::dos::error_message(error.number()) +
+                          kRecordAdvice);
+  }
+  return from_environment_named();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -117,46 +142,48 @@ int main(int argc, char** argv) {
       pk::driver::parse_command_options(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.mode) {
     case Mode::Help:
-      std::fputs(pk::driver::usage_text(), stdout);
+      std::fputs(pk::driver::help_text(), stdout);
       return 0;
     case Mode::Version:
       std::fputs(pk::driver::version_text(), stdout);
       return 0;
     case Mode::Usage:
-      std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(), pk::driver::usage_text());
+      std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(),
+                   options.with_usage ? pk::driver::usage_text() : "");
       return 2;
     case Mode::Init:
-      return run_init(options);
+      return pk::jump::run_init({options.shell, options.command, options.command_given, options.dir});
     case Mode::Jump:
-      return pk::jump::run_jump(options.dir, options.words, drive_table_in_force(), std::cout, std::cerr);
     case Mode::Complete:
-      return pk::jump::run_complete(options.dir, options.words.empty() ? "" : options.words.front(), std::cout);
+      return run_jump(options);
     case Mode::Update:
+    case Mode::Setup:
     case Mode::Screens:
       break;
-  }
-  pk::dos::DriveTable table;
-  try {
-    table = pk::dos::DriveTable::from_environment();
-  } catch (const pk::dos::DriveTableError& error) {
-    std::fprintf(stderr, "pathkite: DOSDRIVES: %s\n", error.what());
-    // An update fails as any of its failures does.
-    return options.mode == Mode::Update ? 1 : 2;
   }
   // The one read of where the process stands and of its DOS PATH: the
   // start-up check and the DOS machine are given them.
   const pk::dos::WorkingDirectory here = pk::dos::process_working_directory();
-  if (std::string refusal = pk::driver::start_directory_refusal(table, here); !refusal.empty()) {
-    if (options.mode == Mode::Update) {
-      // An update says what failed and what to do in one line, as for its other failures.
-      std::replace(refusal.begin(), refusal.end(), '\n', ' ');
-      std::fprintf(stderr, "pathkite: %s\n", refusal.c_str());
-      return 1;
+  pk::dos::DriveTable table;
+  try {
+    table = options.mode == Mode::Update ? update_drive_table(here) : from_environment_named();
+  } catch (const pk::dos::DriveTableError& error) {
+    std::fprintf(stderr, "pathkite: %s\n", error.what());
+    // An update fails as any of its failures does.
+    return options.mode == Mode::Update ? 1 : 2;
+  }
+  if (const std::string refusal = pk::dos::start_directory_refusal(table, here); !refusal.empty()) {
+    if (options.mode != Mode::Screens) {
+      // A mode without the screens says what failed and what to do in one
+      // line, as for its other failures.
+      std::fprintf(stderr, "pathkite: %s\n", pk::dos::one_line(refusal).c_str());
+      return options.mode == Mode::Update ? 1 : 2;
     }
     std::fprintf(stderr, "pathkite: %s\n", refusal.c_str());
     return 2;
   }
   pk::dos::DosStart dos_start{std::move(table), here.path, pk::dos::process_search_path()};
   if (options.mode == Mode::Update) return pk::driver::run_update(std::move(dos_start), options.quiet);
+  if (options.mode == Mode::Setup) return pk::driver::run_setup(std::move(dos_start), options.scanner, options.drives);
   return run(std::move(dos_start));
 }

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
+#include "frame/menu.h"
 #include "screen/colours.h"
-#include "screen/menu.h"
 
 namespace pk::driver {
 
@@ -12,7 +12,7 @@ namespace {
 
 using namespace screen::colour;
 
-constexpr std::array<screen::MenuItem, 5> kItems{{
+constexpr std::array<frame::MenuItem, 5> kItems{{
     {9, " 1  ", "Create/Update GO.BAT File"},
     {11, " 2  ", "Setup/Configuration"},
     {13, " 3  ", "On-line Help Guide"},
@@ -47,9 +47,9 @@ void draw_items(screen::Screen& screen, int highlighted) {
   const int bar = highlighted >= 1 && highlighted <= 4 ? highlighted : kExitItem;
   for (int i = 1; i <= 5; ++i) {
     if (i == bar)
-      screen::draw_item_bar(screen, kItems[i - 1], 25, 30);
+      frame::draw_item_bar(screen, kItems[i - 1], 25, 30);
     else
-      screen::draw_item_plain(screen, kItems[i - 1], 25, kBlue, kGreen, plain_width(bar));
+      frame::draw_item_plain(screen, kItems[i - 1], 25, kBlue, kGreen, plain_width(bar));
   }
   screen::put_line(screen, 20, 12, kLightGreen, kGreen, kDescriptions[bar - 1]);
 }
@@ -64,16 +64,16 @@ void draw_items(screen::Screen& screen, int highlighted) {
 void main_menu(Context& ctx, std::int16_t& choice) {
   screen::put_line(ctx.screen, 7, 35, kBrightWhite, kGreen, "MAIN MENU");
   int item = 1;
-  screen::HighlightMenu menu;
+  frame::HighlightMenu menu;
   menu.count = 5;
   menu.draw = [&](int highlighted) { draw_items(ctx.screen, highlighted); };
   menu.act = [&](screen::Key key, int& highlighted) {
-    const int chosen = screen::chosen_item(key, highlighted, menu.count);
-    if (chosen == 0) return screen::MenuStep::Refuse;
+    const int chosen = frame::chosen_item(key, highlighted, menu.count);
+    if (chosen == 0) return frame::MenuStep::Refuse;
     if (chosen == kExitItem) exit_program(ctx.screen);
     if (chosen == kShellItem) shell_out(ctx);
     highlighted = chosen;
-    return screen::MenuStep::End;
+    return frame::MenuStep::End;
   };
   run_highlight_menu(ctx.screen, item, menu);
   choice = static_cast<std::int16_t>(item);

@@ -8,11 +8,12 @@
 #include "drives/drive_screens.h"
 #include "settings/scanner_path.h"
 #include "settings/setup_answer.h"
+#include "gobat/program_files.h"
 
 namespace pk::driver {
 
 struct SharedValues {
-  std::string start_dir;       // C:\WORK, or C:\ in a root
+  gobat::StartDirectory start_dir;  // C:\WORK, or C:\ in a root
   std::string scanner_choice;  // "LD", "CHKDSK", empty, or a damaged text
   std::string scanner_path;    // C:\NU, or "\" when nothing was typed
   std::string drive_list;      // CDF, "*", or empty

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "drives/drive_screens.h"
+#include "frame/menu.h"
 #include "screen/colours.h"
-#include "screen/menu.h"
 #include "text/ascii.h"
 
 namespace pk::drives {
@@ -78,35 +78,35 @@ void draw_pass(screen::Screen& screen, const std::string& list, int item) {
 }
 
 // Home and End jump to the ends of the grid; other extended keys are refused.
-screen::MenuStep act_on_extended(screen::Screen& screen, unsigned char scan, int& item) {
-  if (scan != screen::keys::kHome && scan != screen::keys::kEnd) return screen::MenuStep::Refuse;
+frame::MenuStep act_on_extended(screen::Screen& screen, unsigned char scan, int& item) {
+  if (scan != screen::keys::kHome && scan != screen::keys::kEnd) return frame::MenuStep::Refuse;
   item = scan == screen::keys::kHome ? 1 : kDoneItem;
   draw_drive_grid(screen);
-  return screen::MenuStep::Stay;
+  return frame::MenuStep::Stay;
 }
 
-screen::MenuStep act_on_enter(screen::Screen& screen, std::string& list, int& item) {
+frame::MenuStep act_on_enter(screen::Screen& screen, std::string& list, int& item) {
   if (item == kAllItem) {
     list.assign(1, '*');
-    return screen::MenuStep::End;
+    return frame::MenuStep::End;
   }
-  if (item == kDoneItem) return screen::MenuStep::End;
+  if (item == kDoneItem) return frame::MenuStep::End;
   add_drive(list, item_letter(item));
   draw_drive_grid(screen);
   ++item;
-  return screen::MenuStep::Stay;
+  return frame::MenuStep::Stay;
 }
 
-screen::MenuStep act(screen::Screen& screen, std::string& list, screen::Key key, int& item) {
+frame::MenuStep act(screen::Screen& screen, std::string& list, screen::Key key, int& item) {
   if (key.extended) return act_on_extended(screen, key.code, item);
   const unsigned char c = text::ascii_upper(key.code);
   if (c >= 'A' && c <= 'A' + kLetterItems - 1) {
     // A typed letter is taken whatever is highlighted; the bar stays.
     add_drive(list, static_cast<char>(c));
-    return screen::MenuStep::Stay;
+    return frame::MenuStep::Stay;
   }
   if (c == screen::keys::kEnter) return act_on_enter(screen, list, item);
-  return screen::MenuStep::Refuse;
+  return frame::MenuStep::Refuse;
 }
 
 }  // namespace
@@ -125,14 +125,14 @@ void drive_selection_menu(screen::Screen& screen, std::string& drive_list) {
   draw_drive_grid(screen);
 
   int item = 1;
-  screen::HighlightMenu menu;
+  frame::HighlightMenu menu;
   menu.count = kDoneItem;
   menu.draw = [&](int highlighted) { draw_pass(screen, drive_list, highlighted); };
   menu.act = [&](screen::Key key, int& highlighted) {
     return act(screen, drive_list, key, highlighted);
   };
   menu.on_move = [&] { draw_drive_grid(screen); };
-  screen::run_highlight_menu(screen, item, menu);
+  frame::run_highlight_menu(screen, item, menu);
 }
 
 }  // namespace pk::drives

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "drives/drive_screens.h"
+#include "frame/menu.h"
 #include "screen/colours.h"
-#include "screen/menu.h"
 
 namespace pk::drives {
 
@@ -110,7 +110,7 @@ std::vector<ListLine> drive_list_lines(std::string_view list) {
   return grid_lines(list);
 }
 
-constexpr std::array<screen::MenuItem, 2> kChoices{{
+constexpr std::array<frame::MenuItem, 2> kChoices{{
     {18, " 1  ", "Accept Default Drives As Shown"},
     {20, " 2  ", "Make New Selections"},
 }};
@@ -124,19 +124,19 @@ constexpr std::size_t kPlainTextWidth = 36;
 void draw_choices(screen::Screen& screen, int highlighted) {
   for (int item = 1; item <= static_cast<int>(kChoices.size()); ++item) {
     if (item == highlighted)
-      screen::draw_item_bar(screen, kChoices[item - 1], kChoiceColumn, kBarWidth);
+      frame::draw_item_bar(screen, kChoices[item - 1], kChoiceColumn, kBarWidth);
     else
-      screen::draw_item_plain(screen, kChoices[item - 1], kChoiceColumn, kBlack, kFill,
+      frame::draw_item_plain(screen, kChoices[item - 1], kChoiceColumn, kBlack, kFill,
                               kPlainTextWidth);
   }
 }
 
 // A digit chooses its item at once; Enter chooses the highlighted one.
-screen::MenuStep choose(screen::Key key, int& item) {
-  const int chosen = screen::chosen_item(key, item, static_cast<int>(kChoices.size()));
-  if (chosen == 0) return screen::MenuStep::Refuse;
+frame::MenuStep choose(screen::Key key, int& item) {
+  const int chosen = frame::chosen_item(key, item, static_cast<int>(kChoices.size()));
+  if (chosen == 0) return frame::MenuStep::Refuse;
   item = chosen;
-  return screen::MenuStep::End;
+  return frame::MenuStep::End;
 }
 
 }  // namespace
@@ -150,11 +150,11 @@ void drive_specification_screen(screen::Screen& screen, const std::string& drive
     screen::put_line(screen, line.row, line.col, kListColour, kFill, line.text);
 
   int item = 1;
-  screen::HighlightMenu menu;
+  frame::HighlightMenu menu;
   menu.count = static_cast<int>(kChoices.size());
   menu.draw = [&](int highlighted) { draw_choices(screen, highlighted); };
   menu.act = choose;
-  screen::run_highlight_menu(screen, item, menu);
+  frame::run_highlight_menu(screen, item, menu);
   drive_answer = item == kNewSelectionsItem ? DriveAnswer::NewSelections : DriveAnswer::Accept;
 }
 

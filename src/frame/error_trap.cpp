@@ -1,5 +1,6 @@
 #include "frame/error_trap.h"
 
+#include "frame/look.h"
 #include "screen/colours.h"
 
 namespace pk::frame {
@@ -67,7 +68,7 @@ void ErrorTrap::tell_ending(const dos::DosError& error) {
 ErrorTrap::Outcome ErrorTrap::handle_drive_failure(const dos::DosError& error) {
   if (error.number() == dos::err::kDiskFull) {
     tell_ending(error);
-    screen::draw_panel(screen_, screen::colour::kBlue, screen::colour::kBlue);
+    draw_panel(screen_, screen::colour::kBlue, screen::colour::kBlue);
     show_disk_space_error(screen_);
   }
   if (!is_unreachable_drive(error)) {
@@ -110,7 +111,7 @@ void show_disk_space_error(screen::Screen& screen) {
       {17, 16, kYellow, "this program again."},
       {20, 26, kLightGreen, "Press any key to exit to DOS"},
   };
-  screen::error_beep(screen);
+  error_beep(screen);
   screen::put_lines(screen, kBlue, kLines);
   screen::wait_for_key(screen);
   screen.clear_screen();

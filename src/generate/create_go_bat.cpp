@@ -3,14 +3,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
-#include "dos/drive_record.h"
+#include "gobat/drive_record.h"
 #include "dos/error.h"
-#include "dos/label_index.h"
+#include "frame/look.h"
+#include "gobat/label_index.h"
 #include "generate/generate.h"
+#include "process/last_resort.h"
 #include "screen/colours.h"
 #include "text/ascii.h"
+#include "gobat/program_files.h"
 
 namespace pk::generate {
 
@@ -18,7 +22,6 @@ namespace {
 
 using namespace screen::colour;
 
-constexpr std::string_view kProbeFile = "--------";
 constexpr std::string_view kAllDrives = "*";
 constexpr std::string_view kLastDrive = "Z:";
 
@@ -26,14 +29,19 @@ constexpr int kDriveRow = 12;
 constexpr int kDriveCol = 53;
 constexpr int kCommandOutputCol = 10;
 
-// The probe runs first, so it runs even when setup left a value empty.
-bool setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
-                   const std::string& scanner_path) {
+using Result = CreateOutcome::Result;
+
+// What setup lacks, or nothing. The probe runs first, so it runs even when
+// setup left a value empty.
+std::optional<Result> setup_missing(Context& ctx, shell::Scanner variant, const std::string& drive_list,
+                                    const std::string& scanner_path) {
   // A path that no command line can carry (a damaged settings file) names
   // no program.
-  const auto line = shell::scanner_probe_line(scanner_path, variant, kProbeFile);
-  const bool program_missing = !line || ctx.shell.probe_exists(*line, kProbeFile) == "N";
-  return program_missing || drive_list.empty() || scanner_path.empty();
+  const auto line = shell::scanner_probe_line(scanner_path, variant, gobat::kScannerProbeName);
+  const bool program_missing = !line || ctx.shell.probe_exists(*line, gobat::kScannerProbeName) == "N";
+  if (drive_list.empty() || scanner_path.empty()) return Result::SetupIncomplete;
+  if (program_missing) return Result::ScannerNotFound;
+  return std::nullopt;
 }
 
 constexpr screen::PlacedText kSetupError[] = {
@@ -44,8 +52,8 @@ constexpr screen::PlacedText kSetupError[] = {
 };
 
 void show_setup_error(screen::Screen& screen) {
-  screen::draw_panel(screen, kRed, kBlue);
-  screen::error_beep(screen);
+  frame::draw_panel(screen, kRed, kBlue);
+  frame::error_beep(screen);
   screen::put_lines(screen, kRed, kSetupError);
   screen::wait_for_key(screen);
 }
@@ -84,7 +92,7 @@ void probe_drive(Context& ctx, const std::string& current_drive) {
   ctx.trap.run([&] { ctx.dos.change_directory(current_drive + "\\"); });
 }
 
-void scan_drive(Context& ctx, shell::Scanner variant, const std::string& start_dir,
+void scan_drive(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
                 const std::string& scanner_path, const std::string& drive) {
   ctx.shell.run_command(shell::drive_line(drive));
   // A drive that went away after its probe leaves the current drive as it
@@ -96,7 +104,7 @@ void scan_drive(Context& ctx, shell::Scanner variant, const std::string& start_d
 
 struct ScanArgs {
   shell::Scanner variant;
-  const std::string& start_dir;
+  const gobat::StartDirectory& start_dir;
   const std::string& drive_list;
   const std::string& scanner_path;
   std::string& current_drive;
@@ -136,9 +144,9 @@ void all_drives_scan(Context& ctx, const ScanArgs& a) {
 // The old listing goes, in every spelling: on this host TEMP.FIL and
 // temp.fil can both be there, and the erase command removes only one of
 // them, which would leave the other for the scanners to append to.
-void erase_old_listings(Context& ctx, const std::string& start_dir) {
+void erase_old_listings(Context& ctx, const gobat::StartDirectory& start_dir) {
   ctx.shell.run_command(shell::erase_listing_line(start_dir));
-  ctx.dos.remove_every_spelling(shell::full_name(start_dir, "TEMP.FIL"));
+  ctx.dos.remove_every_spelling(start_dir.listing());
 }
 
 void scan_drives(Context& ctx, const ScanArgs& a) {
@@ -151,24 +159,23 @@ void scan_drives(Context& ctx, const ScanArgs& a) {
   screen::put_line(ctx.screen, kDriveRow, 26, kLightGreen, kRed, "  Scan of Drives Completed   ");
 }
 
-// Removes the listing, in every spelling; a failure here hides none that
-// is on its way out already.
-void remove_listing(dos::Dos& dos, const std::string& start_dir) {
+}  // namespace
+
+// A failure here hides none that is on its way out already.
+void remove_listing(dos::Dos& dos, const gobat::StartDirectory& start_dir) {
   try {
-    dos.remove_every_spelling(shell::full_name(start_dir, "TEMP.FIL"));
+    dos.remove_every_spelling(start_dir.listing());
   } catch (const dos::DosError&) {
   }
 }
 
-}  // namespace
-
-void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
-                   const std::string& drive_list, const std::string& scanner_path,
-                   std::string& current_drive, std::int16_t& drive_ok,
-                   const std::function<void()>& when_written) {
-  if (setup_missing(ctx, variant, drive_list, scanner_path)) {
+CreateOutcome create_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
+                            const std::string& drive_list, const std::string& scanner_path,
+                            std::string& current_drive, std::int16_t& drive_ok,
+                            const std::function<void()>& when_written) {
+  if (const auto missing = setup_missing(ctx, variant, drive_list, scanner_path)) {
     show_setup_error(ctx.screen);
-    return;
+    return {*missing, {}};
   }
   draw_generation_screen(ctx.screen, drive_list);
   // The listing is scratch. Once the old listings are erased, any listing is
@@ -178,21 +185,32 @@ void create_go_bat(Context& ctx, shell::Scanner variant, const std::string& star
   // screen, which frees that space. Cut short before the erase, the listing
   // there is not this run's and stays. When the trap ends the program from
   // inside the work (its report for a failed change to a drive's root), the
-  // listing stays too.
+  // listing stays too. A crash ends the program without unwinding: its last
+  // way out removes the listing, noted for as long as it is this run's and
+  // the update lock keeps every other run away from it.
   bool listing_is_this_runs = false;
+  std::optional<process::ScratchFileNoted> listing_noted;
   try {
     erase_old_listings(ctx, start_dir);
     listing_is_this_runs = true;
+    // The name is a literal, so it ends in a NUL.
+    listing_noted.emplace(ctx.dos.host_path(start_dir.path()), gobat::kListingNameAsScanned.data());
     scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok});
     // The drive record right after GO.BAT is in place, so that a GO.BAT that
     // could not be written (a full disk, a signal) keeps the record of its
-    // own scan; then GO.BAT's label index, before the success screen, so the
-    // main menu comes back at once after its key.
-    write_go_bat(ctx, variant, start_dir, [&] {
-      dos::write_drive_record(ctx.dos, shell::full_name(start_dir, dos::kDriveRecordName));
-      dos::index_batch_file(ctx.dos, shell::full_name(start_dir, "GO.BAT"));
+    // own scan; a record that cannot be written fails nothing, since GO.BAT
+    // is written. Then GO.BAT's label index, before the success screen, so
+    // the main menu comes back at once after its key.
+    std::optional<dos::DosError> record_failure;
+    WrittenGoBat written = write_go_bat(ctx, variant, start_dir, [&] {
+      // The listing is gone, and the lock may go next.
+      listing_noted.reset();
+      record_failure = dos::renew_drive_record(ctx.dos, start_dir.drive_record());
+      dos::index_batch_file(ctx.dos, start_dir.go_bat());
       if (when_written) when_written();
     });
+    written.record_failure = std::move(record_failure);
+    return {Result::Written, std::move(written)};
   } catch (const frame::ProgramEnd&) {
     throw;
   } catch (...) {

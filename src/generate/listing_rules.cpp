@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "gobat/go_bat_format.h"
+
 namespace pk::generate {
 
 namespace {
@@ -46,7 +48,38 @@ void append_line(std::string& out, std::string_view line) {
   out += kLineEnd;
 }
 
+constexpr std::string_view kPassedOverOne = " name passed over";
+constexpr std::string_view kPassedOverMany = " names passed over";
+// Enough digits for any count; a longer run is no count of names.
+constexpr std::size_t kLongestCount = 15;
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The digits of "1,234 names passed over" before the words, else nothing.
+std::optional<std::string_view> count_of_names(std::string_view item) {
+  for (const std::string_view words : {kPassedOverOne, kPassedOverMany}) {
+    if (!item.ends_with(words)) continue;
+    const std::string_view digits = item.substr(0, item.size() - words.size());
+    if (all_digits(digits)) return digits;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+void PassedOverNames::item(std::string_view item) {
+  if (item.size() <= 3 && all_digits(item)) {
+    groups_ += item;
+    if (groups_.size() > kLongestCount) groups_.clear();
+    return;
+  }
+  if (const auto digits = count_of_names(item); digits && groups_.size() + digits->size() <= kLongestCount) {
+    count_ += std::stol(groups_ + std::string(*digits));
+  }
+  groups_.clear();
+}
 
 std::optional<std::string_view> directory_path(shell::Scanner variant, std::string_view item) {
   return variant == shell::Scanner::LD ? ld_directory_path(item) : chkdsk_directory_path(item);
@@ -55,7 +88,7 @@ std::optional<std::string_view> directory_path(shell::Scanner variant, std::stri
 void append_block(std::string& out, shell::Scanner variant, std::string_view path) {
   const bool root = is_root(variant, path);
   if (root)
-    out += ":\\";
+    out += gobat::kRootLabelLine;
   else
     append_label(out, path);
   out += kLineEnd;
@@ -65,7 +98,7 @@ void append_block(std::string& out, shell::Scanner variant, std::string_view pat
   else
     shell::append_cd_line(out, path);
   out += kLineEnd;
-  append_line(out, "GOTO END");
+  append_line(out, gobat::kBlockEndLine);
 }
 
 std::string_view progress_text(std::string_view path) {

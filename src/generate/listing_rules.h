@@ -2,7 +2,6 @@
 // Which items of the listing name a directory, and the block of GO.BAT that
 // each of them becomes.
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,21 +14,29 @@ namespace pk::generate {
 // item has already lost its blanks at both ends.
 std::optional<std::string_view> directory_path(shell::Scanner variant, std::string_view item);
 
-// Appends the four lines of a directory's block, each ended by CR LF: the
-// label, the drive, the change of directory and GOTO END.
+// The scanners' own count of the names that they left out of the listing
+// (names that DOS cannot carry, labels of GO.BAT's own), summed over the
+// drives from the line that ends each report: "     5 names passed over"
+// (LD) or "       1,234 names passed over" (CHKDSK), which the field
+// reader gives as the items "1" and "234 names passed over". A listing of
+// a scanner that writes no such line counts none.
+class PassedOverNames {
+ public:
+  // Each item of the listing that names no directory, in order.
+  void item(std::string_view item);
+  long count() const { return count_; }
+
+ private:
+  std::string groups_;  // the digits before the commas of the line so far
+  long count_ = 0;
+};
+
+// Appends the four lines of a directory's block in GO.BAT's format, each
+// ended by CR LF: the label, the drive, the change of directory and the end.
 void append_block(std::string& out, shell::Scanner variant, std::string_view path);
 
 // What the progress field shows of a path text: all of it, or its tail.
 inline constexpr std::size_t kProgressWidth = 40;
 std::string_view progress_text(std::string_view path);
-
-inline constexpr std::array<std::string_view, 3> kHeadLines = {
-    "@ECHO OFF",
-    "IF %1x==x GOTO --------",
-    "GOTO %1",
-};
-inline constexpr std::array<std::string_view, 5> kTrailerLines = {
-    ":--------", "ECHO.", "ECHO SYNTAX: GO directory", "ECHO.", ":END",
-};
 
 }  // namespace pk::generate

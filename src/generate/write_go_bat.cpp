@@ -1,13 +1,17 @@
 // The writing phase: TEMP.FIL, item by item, becomes GO.BAT.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "dos/error.h"
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "generate/listing_rules.h"
+#include "gobat/go_bat_format.h"
 #include "screen/colours.h"
 #include "dos/field_reader.h"
+#include "text/numbers.h"
 
 namespace pk::generate {
 
@@ -25,6 +29,14 @@ constexpr screen::PlacedText kWritingLabels[] = {
     {kProgressRow, 16, kLightGreen, "Directories:  "},
     {kCountRow, 16, kLightGreen, "Total Number of Directories in GO.BAT File: "},
 };
+
+// Below the count, where the success screen leaves the panel as it is:
+// the directories passed over because their paths are too long and the
+// names that the scanners left out, in one line centred
+// between the panel's borders (columns 11 to 70).
+constexpr int kPassedOverRow = 20;
+constexpr int kPanelLeft = 11;
+constexpr std::size_t kPanelWidth = 60;
 
 // The blanks cover row 16 from column 14 to 67.
 constexpr screen::PlacedText kSuccessScreen[] = {
@@ -49,6 +61,7 @@ class Progress {
   void finish() {
     if (count_ > 0) show();
   }
+  long count() const { return count_; }
 
  private:
   static constexpr long kStride = 64;
@@ -68,11 +81,11 @@ class Progress {
   std::string field_;
 };
 
-// The listing, or nothing when no scan made one: a missing listing reads
-// as an empty one.
+// The listing, a scratch file of the scan, or nothing when no scan made
+// one: a missing listing reads as an empty one.
 std::unique_ptr<dos::InputFile> open_listing(dos::Dos& dos, const std::string& name) {
   try {
-    return dos.open_read(name);
+    return dos.open_read(name, dos::FileUse::Scratch);
   } catch (const dos::DosError& error) {
     if (error.number() != dos::err::kFileNotFound) throw;
     return nullptr;
@@ -85,8 +98,9 @@ constexpr std::size_t kLongestItem = 8192;
 
 // The next item with its blanks at both ends removed; false at the end.
 // Blanks after the last line end leave no item, which ends the listing
-// too rather than reading past its end.
-bool next_item(dos::FieldReader& reader, std::string& item) {
+// too rather than reading past its end. `cut` tells an item longer than
+// the longest kept: what is kept of it is its start, and no whole path.
+bool next_item(dos::FieldReader& reader, std::string& item, bool& cut) {
   if (reader.at_end()) return false;
   try {
     reader.read_field(item);
@@ -94,9 +108,7 @@ bool next_item(dos::FieldReader& reader, std::string& item) {
     if (error.number() != dos::err::kInputPastEnd) throw;
     return false;
   }
-  // An item longer than any host path can name no directory; what is kept
-  // of it is not a path either.
-  if (reader.field_cut()) item.clear();
+  cut = reader.field_cut();
   item.erase(item.find_last_not_of(' ') + 1);
   item.erase(0, item.find_first_not_of(' '));
   return true;
@@ -106,43 +118,82 @@ void write_lines(dos::OutputFile& out, const auto& lines) {
   for (std::string_view line : lines) out.write_line(line);
 }
 
-// Writes one block per directory item of the listing, showing each.
+// Writes one block per directory item of the listing, showing each, and
+// counts the directory items too long to write.
 void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
-                  dos::OutputFile& go_bat) {
+                  dos::OutputFile& go_bat, WrittenGoBat& written) {
   dos::FieldReader reader(listing, kLongestItem);
   Progress progress(ctx.screen);
+  PassedOverNames passed_over;
   std::string item;
   std::string block;
-  while (next_item(reader, item)) {
+  bool cut = false;
+  while (next_item(reader, item, cut)) {
     const auto path = directory_path(variant, item);
-    if (!path) continue;
+    if (!path) {
+      passed_over.item(item);
+      continue;
+    }
+    if (cut) {
+      ++written.too_long;
+      continue;
+    }
     progress.item(*path);
     block.clear();
     append_block(block, variant, *path);
     go_bat.write(block);
   }
   progress.finish();
+  written.directories = progress.count();
+  written.names_passed_over = passed_over.count();
+}
+
+// A count as the screens write their numbers (no grouping), and its noun.
+std::string on_screen(std::uint64_t n, std::string_view one, std::string_view many) {
+  return std::to_string(n) + " " + std::string(text::noun(n, one, many));
+}
+
+// Row 20's one line of what was passed over, or nothing.
+std::string passed_over_text(const WrittenGoBat& written) {
+  const auto too_long = static_cast<std::uint64_t>(written.too_long);
+  const auto names = static_cast<std::uint64_t>(written.names_passed_over);
+  if (names == 0 && too_long == 0) return {};
+  if (names == 0)
+    return on_screen(too_long, "Directory Passed Over: Path Too Long", "Directories Passed Over: Paths Too Long");
+  if (too_long == 0)
+    return on_screen(names, "Name Passed Over: DOS Cannot Carry It", "Names Passed Over: DOS Cannot Carry Them");
+  return std::to_string(names + too_long) + " Passed Over: " + on_screen(too_long, "Path", "Paths") + " Too Long, " +
+         on_screen(names, "Name", "Names") + " DOS Cannot Carry";
+}
+
+void show_passed_over(screen::Screen& screen, const WrittenGoBat& written) {
+  std::string text = passed_over_text(written);
+  if (text.empty()) return;
+  text.resize(std::min(text.size(), kPanelWidth));
+  const int col = kPanelLeft + static_cast<int>((kPanelWidth - text.size()) / 2);
+  screen::put_line(screen, kPassedOverRow, col, kYellow, kRed, text);
 }
 
 }  // namespace
 
-void return_to_start_dir(Context& ctx, const std::string& start_dir) {
-  ctx.shell.run_command(shell::drive_line(start_dir));
-  ctx.shell.run_command(shell::cd_line(start_dir));
+void return_to_start_dir(Context& ctx, const gobat::StartDirectory& start_dir) {
+  ctx.shell.run_command(shell::drive_line(start_dir.path()));
+  ctx.shell.run_command(shell::cd_line(start_dir.path()));
 }
 
-void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start_dir,
-                  const std::function<void()>& when_written) {
+WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
+                          const std::function<void()>& when_written) {
   screen::put_lines(ctx.screen, kRed, kWritingLabels);
   return_to_start_dir(ctx, start_dir);
 
-  const std::string listing_name = shell::full_name(start_dir, "TEMP.FIL");
+  const std::string listing_name = start_dir.listing();
   auto listing = open_listing(ctx.dos, listing_name);
   // Written beside the old GO.BAT and renamed over it only when complete.
-  auto go_bat = ctx.dos.open_replace(shell::full_name(start_dir, "GO.BAT"));
-  write_lines(*go_bat, kHeadLines);
-  if (listing) write_blocks(ctx, variant, *listing, *go_bat);
-  write_lines(*go_bat, kTrailerLines);
+  auto go_bat = ctx.dos.open_replace(start_dir.go_bat());
+  WrittenGoBat written;
+  write_lines(*go_bat, gobat::kHeadLines);
+  if (listing) write_blocks(ctx, variant, *listing, *go_bat, written);
+  write_lines(*go_bat, gobat::kTrailerLines);
   go_bat->close();
   if (listing) {
     listing.reset();
@@ -150,9 +201,11 @@ void write_go_bat(Context& ctx, shell::Scanner variant, const std::string& start
   }
   if (when_written) when_written();
 
-  screen::error_beep(ctx.screen);
+  frame::error_beep(ctx.screen);
   screen::put_lines(ctx.screen, kRed, kSuccessScreen);
+  show_passed_over(ctx.screen, written);
   screen::wait_for_key(ctx.screen);
+  return written;
 }
 
 }  // namespace pk::generate

@@ -4,10 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "frame/look.h"
+#include "frame/menu.h"
 #include "help/help.h"
 #include "help/help_pages.h"
 #include "screen/colours.h"
-#include "screen/menu.h"
 
 namespace pk::help {
 
@@ -29,7 +30,7 @@ constexpr int kItemColour = kLightGreen;
 constexpr int kBodyColour = kBlue;
 constexpr int kPromptColour = kLightGreen;
 
-constexpr std::array<screen::MenuItem, 6> kItems{{
+constexpr std::array<frame::MenuItem, 6> kItems{{
     {10, " 1  ", "General Information & Overview"},
     {12, " 2  ", "Setup & Configuration: LD vs CHKDSK"},
     {14, " 3  ", "Setup & Configuration: Path Specs"},
@@ -41,12 +42,12 @@ constexpr std::array<screen::MenuItem, 6> kItems{{
 constexpr int kReturnItem = 6;
 
 void draw_bar(screen::Screen& screen, int highlighted) {
-  screen::draw_item_bar(screen, kItems[highlighted - 1], kNumberCol,
+  frame::draw_item_bar(screen, kItems[highlighted - 1], kNumberCol,
                         kItems[0].number.size() + kTextWidth);
 }
 
 void show_page(screen::Screen& screen, const HelpTopic& topic, const HelpPage& page) {
-  screen::draw_panel(screen, kPageFill, kPanelBackground);
+  frame::draw_panel(screen, kPageFill, kPanelBackground);
   screen::put_line(screen, kHelpTitleRow, topic.title_col, kTitleColour, kPageFill, topic.title);
   for (const HelpLine& line : page.body)
     screen::put_line(screen, line.row, line.col, kBodyColour, kPageFill, line.text);
@@ -58,12 +59,12 @@ void show_page(screen::Screen& screen, const HelpTopic& topic, const HelpPage& p
 }  // namespace
 
 void draw_help_items(screen::Screen& screen) {
-  for (const screen::MenuItem& item : kItems)
-    screen::draw_item_plain(screen, item, kNumberCol, kItemColour, kMenuFill, kTextWidth);
+  for (const frame::MenuItem& item : kItems)
+    frame::draw_item_plain(screen, item, kNumberCol, kItemColour, kMenuFill, kTextWidth);
 }
 
 void draw_help_menu(screen::Screen& screen) {
-  screen::draw_panel(screen, kMenuFill, kPanelBackground);
+  frame::draw_panel(screen, kMenuFill, kPanelBackground);
   screen::put_line(screen, kMenuTitleRow, kMenuTitleCol, kTitleColour, kMenuFill,
                    "HELP GUIDE MENU");
   draw_help_items(screen);
@@ -72,19 +73,19 @@ void draw_help_menu(screen::Screen& screen) {
 void help_guide(screen::Screen& screen) {
   int item = 1;
   draw_help_menu(screen);
-  screen::HighlightMenu menu;
+  frame::HighlightMenu menu;
   menu.count = static_cast<int>(kItems.size());
   menu.draw = [&](int highlighted) { draw_bar(screen, highlighted); };
   menu.on_move = [&] { draw_help_items(screen); };
   menu.act = [&](screen::Key key, int& highlighted) {
-    const int chosen = screen::chosen_item(key, highlighted, menu.count);
-    if (chosen == 0) return screen::MenuStep::Refuse;
-    if (chosen == kReturnItem) return screen::MenuStep::End;
+    const int chosen = frame::chosen_item(key, highlighted, menu.count);
+    if (chosen == 0) return frame::MenuStep::Refuse;
+    if (chosen == kReturnItem) return frame::MenuStep::End;
     show_help_topic(screen, chosen);
     draw_help_menu(screen);
-    return screen::MenuStep::Stay;
+    return frame::MenuStep::Stay;
   };
-  screen::run_highlight_menu(screen, item, menu);
+  frame::run_highlight_menu(screen, item, menu);
 }
 
 void show_help_topic(screen::Screen& screen, int topic) {

@@ -5,10 +5,12 @@
 
 #include "text/cp437.h"
 #include "dos/error.h"
-#include "dos/label_index.h"
+#include "gobat/go_bat_format.h"
+#include "gobat/label_index.h"
 #include "dos/paths.h"
 #include "jump/go_command.h"
 #include "jump/home.h"
+#include "gobat/program_files.h"
 
 namespace pk::jump {
 
@@ -17,21 +19,19 @@ namespace {
 // More than a shell can usefully show; a longer prefix narrows the list.
 constexpr std::size_t kMostCandidates = 1000;
 
-bool is_end_label(std::string_view label) { return label == "--------" || dos::dos_names_equal(label, "END"); }
-
 }  // namespace
 
 std::vector<std::string> complete_labels(const std::string& home_dir, std::string_view prefix, std::size_t limit) {
   const Home home(home_dir);
   std::unique_ptr<dos::InputFile> go_bat;
   try {
-    go_bat = home.dos().open_read(home.file(kGoBat));
+    go_bat = home.dos().open_read(home.file(gobat::kGoBatName));
   } catch (const dos::DosError&) {
     return {};
   }
-  const auto index = dos::LabelIndex::current(home.dos(), home.file(kGoBat), go_bat->descriptor());
+  const auto index = dos::LabelIndex::current(home.dos(), home.file(gobat::kGoBatName), go_bat->descriptor());
   std::vector<std::string> labels = dos::complete_label(index.get(), go_bat->descriptor(), prefix, limit + 2);
-  std::erase_if(labels, is_end_label);
+  std::erase_if(labels, [](std::string_view label) { return gobat::is_reserved_label(label); });
   if (labels.size() > limit) labels.resize(limit);
   return labels;
 }

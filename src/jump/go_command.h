@@ -14,10 +14,6 @@
 
 namespace pk::jump {
 
-// The batch file that the go command reads, in the directory where
-// PATHKITE keeps its files.
-inline constexpr std::string_view kGoBat = "GO.BAT";
-
 enum class Outcome {
   Found,          // host_dir is where GO NAME leads
   LabelNotFound,  // no block carries the name
@@ -32,9 +28,17 @@ struct Jump {
   std::string host_dir;  // Found; Gone: the host directory that is missing
   std::string dos_dir;   // Found, Gone: "C:\WP51\MEMOS"
   std::string detail;    // Damaged: what is wrong
-  // Set when the drive table in force differs from the one that the last
-  // Create/Update recorded: the recorded one is followed.
-  bool drives_differ = false;
+  // Set when the block's drive stands for another host directory in the
+  // table in force than in the one that the last Create/Update recorded:
+  // the recorded one is followed. A difference in other drives changes
+  // nothing of this jump and is not told.
+  bool drive_moved = false;
+  char drive = 0;                  // the block's drive letter
+  std::string recorded_root;       // drive_moved: its host directory at the scan
+  std::string in_force_root;       // drive_moved: now; empty when the table lacks it
+  // Set when GO.BAT has no drive record beside it (the last Create/Update
+  // could not write one): the table in force is followed.
+  bool no_record = false;
 };
 
 // Where GO NAME leads: the first block of GO.BAT in home_dir (a host

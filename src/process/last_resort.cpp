@@ -1,5 +1,6 @@
 #include "process/last_resort.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,25 @@ int g_out_fd = -1;
 termios g_modes{};
 const char* g_program_name = "";
 
+// The started program and the scratch file, for a handler: each is read
+// whole, and the name is made current before the directory that it lies in.
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+              std::atomic<const char*>::is_always_lock_free);
+std::atomic<pid_t> g_child{0};
+std::atomic<int> g_scratch_dir{-1};
+std::atomic<const char*> g_scratch_name{nullptr};
+
+// Async-signal-safe: kill and unlinkat only. The program goes first, so
+// that nothing writes to the scratch file once it is gone; -1 (every
+// process) is never a target.
+void end_what_was_begun() {
+  const pid_t child = g_child.exchange(0);
+  if (child != 0 && child != -1) ::kill(child, SIGKILL);
+  const int dir = g_scratch_dir.exchange(-1);
+  const char* name = g_scratch_name.load();
+  if (dir >= 0 && name != nullptr) ::unlinkat(dir, name, 0);
+}
+
 // Async-signal-safe: tcsetattr, write and poll only.
 void give_terminal_back() {
   if (g_noted == 0) return;
@@ -46,6 +66,7 @@ void give_terminal_back() {
 
 extern "C" void on_crash_signal(int sig) {
   const int saved_errno = errno;
+  end_what_was_begun();
   give_terminal_back();
   // The action is the default again (SA_RESETHAND) and the signal blocked
   // until this handler returns: raised again, it then ends the program.
@@ -54,6 +75,7 @@ extern "C" void on_crash_signal(int sig) {
 }
 
 [[noreturn]] void on_terminate() {
+  end_what_was_begun();
   give_terminal_back();
   const char* what = "an exception of unknown type";
   if (const std::exception_ptr error = std::current_exception()) {
@@ -122,5 +144,27 @@ void note_standard_terminal() {
 }
 
 void forget_terminal() { g_noted = 0; }
+
+RunningChildNoted::RunningChildNoted(pid_t kill_target) : previous_(g_child.exchange(kill_target)) {}
+
+RunningChildNoted::~RunningChildNoted() { g_child.store(previous_); }
+
+ScratchFileNoted::ScratchFileNoted(const std::string& host_dir, const char* name)
+    : dir_fd_(::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      previous_fd_(g_scratch_dir.load()),
+      previous_name_(g_scratch_name.load()) {
+  if (dir_fd_ < 0) return;
+  g_scratch_dir.store(-1);
+  g_scratch_name.store(name);
+  g_scratch_dir.store(dir_fd_);
+}
+
+ScratchFileNoted::~ScratchFileNoted() {
+  if (dir_fd_ < 0) return;
+  g_scratch_dir.store(-1);
+  g_scratch_name.store(previous_name_);
+  g_scratch_dir.store(previous_fd_);
+  ::close(dir_fd_);
+}
 
 }  // namespace pk::process

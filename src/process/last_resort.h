@@ -2,13 +2,18 @@
 // The way out when the program cannot end in order: a crash signal
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) or std::terminate (an exception
 // that nobody catches, which ends the program without unwinding). Either
-// way the terminal gets back the modes noted here and the bytes that put its
-// attributes and cursor right, with only what is safe in a signal handler;
-// then the signal, raised again, ends the program as it would have, or
-// std::terminate ends it with status 1 and one line on standard error.
+// way, with only what is safe in a signal handler, the program that it
+// started and is waiting for is ended (SIGKILL, its process group when it
+// has one of its own, as an ending signal ends it), the scratch file noted
+// here is removed, and the terminal gets back the modes noted here and the
+// bytes that put its attributes and cursor right; then the signal, raised
+// again, ends the program as it would have, or std::terminate ends it with
+// status 1 and one line on standard error.
 
+#include <sys/types.h>
 #include <termios.h>
 
+#include <string>
 #include <string_view>
 
 namespace pk::process {
@@ -31,5 +36,35 @@ void note_standard_terminal();
 void report_unhandled_error(const char* what);
 // The terminal was given back in order: nothing is left to do.
 void forget_terminal();
+
+// While one lives, the last way out ends the started program: kill_target
+// is its process id, or the negated id of its process group.
+class RunningChildNoted {
+ public:
+  explicit RunningChildNoted(pid_t kill_target);
+  ~RunningChildNoted();
+  RunningChildNoted(const RunningChildNoted&) = delete;
+  RunningChildNoted& operator=(const RunningChildNoted&) = delete;
+
+ private:
+  pid_t previous_;
+};
+
+// While one lives, the last way out removes the file name (a text that
+// outlives it, such as a literal) from the host directory host_dir, which
+// is opened here: the handler needs no path of its own, only unlinkat on
+// that descriptor. A directory that cannot be opened notes nothing.
+class ScratchFileNoted {
+ public:
+  ScratchFileNoted(const std::string& host_dir, const char* name);
+  ~ScratchFileNoted();
+  ScratchFileNoted(const ScratchFileNoted&) = delete;
+  ScratchFileNoted& operator=(const ScratchFileNoted&) = delete;
+
+ private:
+  int dir_fd_;
+  int previous_fd_;
+  const char* previous_name_;
+};
 
 }  // namespace pk::process

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "dos/command_line.h"
 #include "dos/paths.h"
+#include "gobat/go_bat_format.h"
 #include "text/cp437.h"
 #include "text/ascii.h"
 
@@ -14,10 +14,6 @@ namespace {
 
 // An LD item that ends so is read as the drive's root.
 constexpr std::string_view kRootMark = "(root)";
-
-// The labels that GO.BAT carries for itself: the syntax reminder that GO
-// alone jumps to, and the end that every block jumps to.
-constexpr std::string_view kOwnLabels[] = {"--------", "END"};
 
 // What one byte of a name is to the listing.
 enum ByteClass : unsigned char { kPlain = 0, kUncarriable = 1, kNotAscii = 2 };
@@ -74,10 +70,8 @@ bool takes_over_a_label(std::string_view dos_name) {
   // The block's label line is a colon and the name, and the interpreter
   // reads the label of such a line as the name without its blanks at both
   // ends (see dos::label_of).
-  const std::string_view label = dos::trim(dos_name);
-  if (label.starts_with(':')) return true;
-  return std::any_of(std::begin(kOwnLabels), std::end(kOwnLabels),
-                     [&](std::string_view own) { return dos::dos_names_equal(label, own); });
+  const std::string_view label = text::trim(dos_name);
+  return label.starts_with(':') || gobat::is_reserved_label(label);
 }
 
 bool dos_name_less(std::string_view a, std::string_view b) {

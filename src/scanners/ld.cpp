@@ -27,7 +27,7 @@ class LdFormatter : public TreeFormatter {
 };
 
 std::string count_line(std::uint64_t n, std::string_view one, std::string_view many) {
-  return text::right_aligned(std::to_string(n), kCountWidth) + ' ' + std::string(noun(n, one, many));
+  return text::right_aligned(std::to_string(n), kCountWidth) + ' ' + std::string(text::noun(n, one, many));
 }
 
 void list_tree(const DriveTarget& target, int root_fd, Output& out) {

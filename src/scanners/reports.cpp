@@ -7,32 +7,18 @@ namespace {
 constexpr std::size_t kNumberWidth = 12;
 
 std::string number_line(std::uint64_t n, std::string_view rest) {
-  return text::right_aligned(with_thousands(n), kNumberWidth) + ' ' + std::string(rest) + "\r\n";
-}
-
-std::string counted(std::uint64_t n, std::string_view one, std::string_view many) {
-  return with_thousands(n) + ' ' + std::string(noun(n, one, many));
+  return text::right_aligned(text::with_thousands(n), kNumberWidth) + ' ' + std::string(rest) + "\r\n";
 }
 
 }  // namespace
 
-std::string with_thousands(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
-  return digits;
-}
-
-std::string_view noun(std::uint64_t n, std::string_view one, std::string_view many) {
-  return n == 1 ? one : many;
-}
-
 std::string status_report(const DiskStatus& s) {
   std::string report;
   report += number_line(s.total_bytes, "bytes total disk space");
-  report += number_line(s.directory_bytes, "bytes in " + counted(s.directories, "directory", "directories"));
-  report += number_line(s.file_bytes, "bytes in " + counted(s.files, "user file", "user files"));
+  report += number_line(s.directory_bytes, "bytes in " + text::counted(s.directories, "directory", "directories"));
+  report += number_line(s.file_bytes, "bytes in " + text::counted(s.files, "user file", "user files"));
   if (s.passed_over)
-    report += number_line(s.passed_over, std::string(noun(s.passed_over, "name", "names")) + " passed over");
+    report += number_line(s.passed_over, std::string(text::noun(s.passed_over, "name", "names")) + " passed over");
   report += number_line(s.available_bytes, "bytes available on disk");
   report += "\r\n";
   report += number_line(s.unit_bytes, "bytes in each allocation unit");

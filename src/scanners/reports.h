@@ -6,14 +6,9 @@
 #include <string_view>
 
 #include "text/ascii.h"
+#include "text/numbers.h"
 
 namespace pk::scan {
-
-// 21309440 as "21,309,440".
-std::string with_thousands(std::uint64_t n);
-
-// The singular or the plural form for a count of n.
-std::string_view noun(std::uint64_t n, std::string_view one, std::string_view many);
 
 // What the CHKDSK status report says.
 struct DiskStatus {

@@ -73,12 +73,6 @@ class Screen {
   std::chrono::steady_clock::time_point last_present_{};
 };
 
-// Bright white on blue, cleared, "THE PATHKITE PROGRAM" at row 3, column 30.
-void draw_title_screen(Screen& screen);
-// The framed panel over rows 5-22, columns 10-71; leaves colours 14 on bg.
-void draw_panel(Screen& screen, int fill, int bg);
-// 600 Hz then 500 Hz, 3 ticks each.
-void error_beep(Screen& screen);
 // Waits until a key comes, and discards it.
 void wait_for_key(Screen& screen);
 

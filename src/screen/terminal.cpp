@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "process/last_resort.h"
 #include "process/write_all.h"
 
 namespace pk::screen {
@@ -38,18 +39,18 @@ TerminalDevice::Opening TerminalDevice::open(int in_fd, int out_fd, const char* 
   return {std::move(device), {}};
 }
 
-TerminalDevice::TerminalDevice(int in_fd, int out_fd) : in_(in_fd), out_(out_fd) {}
+TerminalDevice::TerminalDevice(int in_fd, int out_fd)
+    : out_(out_fd), modes_(in_fd), keys_(in_fd) {}
 
 TerminalDevice::~TerminalDevice() { restore(); }
 
-// Every change to the terminal pushes the step that undoes it.
+// Every change to the terminal leaves the step that undoes it with modes_.
 bool TerminalDevice::set_up(std::string& error) {
-  if (!enter_raw_modes(error) || !route_resizes(error)) return false;
+  note_leave_bytes();
+  if (!modes_.enter_raw(out_, error) || !route_resizes(error)) return false;
   take_over_screen();
   read_size();
-  if (too_small_) show_enlarge_message();
-  // A resize is taken at once, whatever the program is doing (a scan, the
-  // writing of GO.BAT): a thread of its own waits for it.
+  if (too_small()) show_enlarge_message();
   return start_watching_resizes(error);
 }
 
@@ -57,7 +58,7 @@ bool TerminalDevice::set_up(std::string& error) {
 void TerminalDevice::write_out(std::string_view bytes) { process::write_all(out_, bytes); }
 
 void TerminalDevice::draw() {
-  if (too_small_ || suspended_) return;
+  if (too_small() || suspended_) return;
   const std::string bytes = front_.update(model_);
   if (!bytes.empty()) write_out(bytes);
 }
@@ -70,6 +71,18 @@ void TerminalDevice::present(const Grid& cells, int cursor_row, int cursor_col) 
   draw();
 }
 
+std::optional<Key> TerminalDevice::poll_key() {
+  tone_rung_ = false;
+  return keys_.poll_key();
+}
+
+Key TerminalDevice::read_key() {
+  tone_rung_ = false;
+  return keys_.read_key();
+}
+
+std::vector<Key> TerminalDevice::take_type_ahead() { return keys_.take_type_ahead(); }
+
 void TerminalDevice::play_tone(int, int) {
   if (tone_rung_) return;
   ring_bell();
@@ -79,6 +92,48 @@ void TerminalDevice::play_tone(int, int) {
 void TerminalDevice::ring_bell() {
   const std::lock_guard lock(mutex_);
   write_out(kBell);
+}
+
+// The program's screen starts on a clear terminal; the cursor stays hidden
+// while it is up.
+void TerminalDevice::take_over_screen() {
+  std::string start(kHideCursor);
+  start += kResetAttributes;
+  start += kClear;
+  write_out(start);
+  modes_.on_undo([this] { write_out(leave_sequence()); });
+}
+
+void TerminalDevice::restore() {
+  resizes_.stop();
+  const std::lock_guard lock(mutex_);
+  modes_.undo_all();
+}
+
+// Attributes reset and the cursor shown where the model has it, so that the
+// shell's prompt comes out there, on a line of its own.
+std::string TerminalDevice::leave_sequence() const {
+  std::string bytes(kResetAttributes);
+  if (too_small()) {
+    bytes += "\r\n";
+  } else if (!suspended_) {
+    bytes += cursor_to(cursor_row_, cursor_col_);
+    if (cursor_col_ > 1) bytes += "\r\n";
+  }
+  bytes += kShowCursor;
+  return bytes;
+}
+
+// What puts the terminal right if the program cannot end in order: the
+// prompt then comes below the screen, as after the exit item.
+void TerminalDevice::note_leave_bytes() const {
+  std::string bytes(kResetAttributes);
+  if (too_small())
+    bytes += "\r\n";
+  else if (!suspended_)
+    bytes += cursor_to(kRows, 1);
+  bytes += kShowCursor;
+  process::note_leave_bytes(bytes);
 }
 
 }  // namespace pk::screen

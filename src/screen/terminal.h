@@ -1,23 +1,23 @@
 #pragma once
 // The real surface: the terminal on standard input and output, driven with
 // ANSI sequences over termios. The last screen stays visible after the
-// program ends, with the shell's prompt below it. One class, in a file a
-// concern: terminal.cpp (opening and output), terminal_modes.cpp,
-// terminal_input.cpp, terminal_resize.cpp, terminal_suspend.cpp.
+// program ends, with the shell's prompt below it. The device draws and
+// rings; its parts keep the terminal's modes with the undo of every change
+// (TerminalModes), read the keys (KeyInput) and watch for resizes
+// (ResizeWatcher). terminal.cpp opens, draws and gives the terminal back;
+// terminal_resize.cpp takes a new size, terminal_suspend.cpp hands the
+// terminal over to a command prompt.
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
-#include <termios.h>
-
-#include "process/signal_pipe.h"
 #include "screen/device.h"
+#include "screen/key_input.h"
+#include "screen/resize_watcher.h"
+#include "screen/terminal_modes.h"
 #include "screen/terminal_paint.h"
 
 namespace pk::screen {
@@ -60,9 +60,10 @@ class TerminalDevice final : public Device {
   bool set_up(std::string& error);
   void write_out(std::string_view bytes);
   void draw();
+  bool too_small() const { return rows_ < kRows || cols_ < kCols; }
 
-  // Modes and their undo (terminal_modes.cpp).
-  bool enter_raw_modes(std::string& error);
+  // The program's screen over the terminal, and what it leaves behind
+  // (terminal.cpp).
   void take_over_screen();
   std::string leave_sequence() const;
   void note_leave_bytes() const;
@@ -70,26 +71,13 @@ class TerminalDevice final : public Device {
   // Resizes (terminal_resize.cpp).
   bool route_resizes(std::string& error);
   bool start_watching_resizes(std::string& error);
-  void watch_resizes();
-  void stop_watching_resizes();
   void read_size();
   void show_enlarge_message();
   void take_resize();
 
-  // Input with the Escape wait (terminal_input.cpp).
-  void wait_for_input(int timeout_ms);
-  // Appends what the terminal has sent to pending_; false when nothing was
-  // there after all.
-  bool read_some();
-  void read_input();
-  void decode_pending(bool no_more_input);
-  void take_waiting_input();
-
-  int in_;
   int out_;
-  termios original_{};
-  termios raw_{};
-  std::vector<std::function<void()>> undo_;
+  TerminalModes modes_;
+  KeyInput keys_;  // the main thread's alone
 
   FrontBuffer front_;
   Grid model_{};
@@ -97,20 +85,12 @@ class TerminalDevice final : public Device {
   int cursor_col_ = 1;
   int rows_ = kRows;
   int cols_ = kCols;
-  bool too_small_ = false;
   bool suspended_ = false;
   bool tone_rung_ = false;
 
-  // The keyboard's state, the main thread's alone.
-  std::string pending_;  // input bytes not decoded yet
-  std::deque<Key> keys_;
-
-  // The output and the state above it are shared with the thread that
-  // takes resizes.
+  // The output and the state above it are shared with the watcher's thread.
   std::mutex mutex_;
-  process::SignalPipe resizes_;  // SIGWINCH
-  std::thread resize_watcher_;
-  int stop_pipe_[2] = {-1, -1};
+  ResizeWatcher resizes_;
 };
 
 }  // namespace pk::screen

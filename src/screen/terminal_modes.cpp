@@ -1,11 +1,8 @@
-// The terminal's modes and the undo of every change made to it.
-
-#include "screen/terminal.h"
-
-#include <mutex>
+#include "screen/terminal_modes.h"
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "process/last_resort.h"
 
@@ -27,68 +24,34 @@ termios raw_modes(termios modes) {
 
 }  // namespace
 
-bool TerminalDevice::enter_raw_modes(std::string& error) {
+bool TerminalModes::enter_raw(int out_fd, std::string& error) {
   if (tcgetattr(in_, &original_) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
     return false;
   }
   raw_ = raw_modes(original_);
-  // However the program ends, even by a crash, the terminal comes back.
-  process::note_terminal(in_, original_, out_);
-  undo_.push_back([] { process::forget_terminal(); });
-  note_leave_bytes();
+  process::note_terminal(in_, original_, out_fd);
+  on_undo([] { process::forget_terminal(); });
   if (tcsetattr(in_, TCSADRAIN, &raw_) != 0) {
     error = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     return false;
   }
-  undo_.push_back([this] { tcsetattr(in_, TCSADRAIN, &original_); });
+  on_undo([this] { give_back(); });
   return true;
 }
 
-// The program's screen starts on a clear terminal; the cursor stays hidden
-// while it is up.
-void TerminalDevice::take_over_screen() {
-  std::string start(kHideCursor);
-  start += kResetAttributes;
-  start += kClear;
-  write_out(start);
-  undo_.push_back([this] { write_out(leave_sequence()); });
-}
+void TerminalModes::give_back() const { tcsetattr(in_, TCSADRAIN, &original_); }
 
-void TerminalDevice::restore() {
-  stop_watching_resizes();
-  const std::lock_guard lock(mutex_);
+void TerminalModes::take_back() const { tcsetattr(in_, TCSADRAIN, &raw_); }
+
+void TerminalModes::on_undo(std::function<void()> step) { undo_.push_back(std::move(step)); }
+
+void TerminalModes::undo_all() {
   while (!undo_.empty()) {
     const std::function<void()> step = std::move(undo_.back());
     undo_.pop_back();
     step();
   }
-}
-
-// Attributes reset and the cursor shown where the model has it, so that the
-// shell's prompt comes out there, on a line of its own.
-std::string TerminalDevice::leave_sequence() const {
-  std::string bytes(kResetAttributes);
-  if (too_small_) {
-    bytes += "\r\n";
-  } else if (!suspended_) {
-    bytes += cursor_to(cursor_row_, cursor_col_);
-    if (cursor_col_ > 1) bytes += "\r\n";
-  }
-  bytes += kShowCursor;
-  return bytes;
-}
-
-// What puts the terminal right if the program cannot end in order: the
-// prompt then comes below the screen, as after the exit item.
-void TerminalDevice::note_leave_bytes() const {
-  std::string bytes(kResetAttributes);
-  if (too_small_)
-    bytes += "\r\n";
-  else if (!suspended_)
-    bytes += cursor_to(kRows, 1);
-  bytes += kShowCursor;
-  process::note_leave_bytes(bytes);
 }
 
 }  // namespace pk::screen

@@ -1,22 +1,12 @@
-// Resizes: SIGWINCH comes to a self-pipe, and a thread of its own takes the
-// new size at once; a terminal smaller than the screen gets a message
-// instead until it is large enough.
+// Resizes: the watcher's thread takes the new size at once; a terminal
+// smaller than the screen gets a message instead until it is large enough.
 
 #include "screen/terminal.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-
-#include "process/signals.h"
 
 namespace pk::screen {
 
@@ -47,51 +37,22 @@ std::string enlarge_message(int rows, int cols) {
   return wrapped;
 }
 
-std::string pipe_problem() { return std::string("cannot make a pipe: ") + std::strerror(errno); }
-
 }  // namespace
 
 bool TerminalDevice::route_resizes(std::string& error) {
-  // With SA_RESTART: a resize must not end the prompt's read at the shell-out.
-  const bool routed = resizes_.route({SIGWINCH}, /*restart=*/true);
-  undo_.push_back([this] { resizes_.unroute(); });
-  if (!routed) error = pipe_problem();
+  const bool routed = resizes_.route(error);
+  modes_.on_undo([this] { resizes_.unroute(); });
   return routed;
 }
 
 bool TerminalDevice::start_watching_resizes(std::string& error) {
-  if (pipe2(stop_pipe_, O_CLOEXEC) != 0) {
-    error = pipe_problem();
-    return false;
-  }
-  // The ending signals stay the main thread's, whose waits they cut short.
-  const process::TerminationSignalsBlocked blocked;
-  resize_watcher_ = std::thread([this] { watch_resizes(); });
-  return true;
-}
-
-void TerminalDevice::watch_resizes() {
-  for (;;) {
-    pollfd fds[2] = {{resizes_.fd(), POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) continue;  // EINTR: the resize signal itself
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents == 0) continue;
-    resizes_.drain();
-    const std::lock_guard lock(mutex_);
-    // At a command prompt the terminal is the prompt's; resume() looks.
-    if (!suspended_) take_resize();
-  }
-}
-
-void TerminalDevice::stop_watching_resizes() {
-  if (!resize_watcher_.joinable()) return;
-  const char byte = 1;
-  while (write(stop_pipe_[1], &byte, 1) < 0 && errno == EINTR) {
-  }
-  resize_watcher_.join();
-  close(stop_pipe_[0]);
-  close(stop_pipe_[1]);
-  stop_pipe_[0] = stop_pipe_[1] = -1;
+  return resizes_.start(
+      [this] {
+        const std::lock_guard lock(mutex_);
+        // At a command prompt the terminal is the prompt's; resume() looks.
+        if (!suspended_) take_resize();
+      },
+      error);
 }
 
 void TerminalDevice::read_size() {
@@ -104,7 +65,6 @@ void TerminalDevice::read_size() {
     rows_ = kRows;
     cols_ = kCols;
   }
-  too_small_ = rows_ < kRows || cols_ < kCols;
   note_leave_bytes();
 }
 
@@ -123,7 +83,7 @@ void TerminalDevice::take_resize() {
   if (rows_ == old_rows && cols_ == old_cols) return;
   // Whatever the terminal made of the old screen, it is drawn anew.
   front_.forget();
-  if (too_small_) {
+  if (too_small()) {
     show_enlarge_message();
     return;
   }

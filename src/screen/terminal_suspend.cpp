@@ -10,13 +10,13 @@ namespace pk::screen {
 // the model has it, for a command prompt.
 void TerminalDevice::suspend() {
   if (suspended_) return;
-  take_waiting_input();
+  keys_.take_waiting_input();
   const std::lock_guard lock(mutex_);
   std::string bytes(kResetAttributes);
-  if (!too_small_) bytes += cursor_to(cursor_row_, cursor_col_);
+  if (!too_small()) bytes += cursor_to(cursor_row_, cursor_col_);
   bytes += kShowCursor;
   write_out(bytes);
-  tcsetattr(in_, TCSADRAIN, &original_);
+  modes_.give_back();
   suspended_ = true;
   note_leave_bytes();
   front_.forget();
@@ -25,18 +25,16 @@ void TerminalDevice::suspend() {
 void TerminalDevice::resume() {
   const std::lock_guard lock(mutex_);
   if (!suspended_) return;
-  tcsetattr(in_, TCSADRAIN, &raw_);
+  modes_.take_back();
   // What was typed at or for the prompt and left unread is the prompt's.
-  tcflush(in_, TCIFLUSH);
-  keys_.clear();
-  pending_.clear();
+  keys_.discard_unread();
   suspended_ = false;
   read_size();
   std::string bytes(kHideCursor);
   bytes += kResetAttributes;
   bytes += kClear;
   write_out(bytes);
-  if (too_small_) show_enlarge_message();
+  if (too_small()) show_enlarge_message();
 }
 
 }  // namespace pk::screen

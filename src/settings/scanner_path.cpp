@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "frame/look.h"
 #include "screen/colours.h"
 #include "screen/screen.h"
 #include "text/ascii.h"
@@ -17,7 +18,6 @@ constexpr int kPathCol = 28;
 // Columns from the path's start to the right edge of the screen.
 constexpr std::size_t kPathWidth = screen::kCols - kPathCol + 1;
 constexpr char kTriangle = 16;
-constexpr const char* kProbeFile = "--------.---";
 
 std::string_view variant_line(shell::Scanner variant) {
   return variant == shell::Scanner::LD ? "the Norton Utilities LD.EXE file:"
@@ -51,10 +51,6 @@ void draw_path(screen::Screen& screen, shell::Scanner variant, const std::string
   screen::put_line(screen, kPathRow, kPathCol, kBrightWhite, kCyan, shown);
 }
 
-std::string probe_file(const std::string& start_dir) {
-  return shell::full_name(start_dir, kProbeFile);
-}
-
 constexpr screen::PlacedText kFoundLines[] = {
     {15, 33, kLightGreen, "Path verified!"},
     {18, 27, kLightGreen, "Press any key to continue"},
@@ -86,7 +82,7 @@ void enter_scanner_path(Context& ctx, shell::Scanner variant, std::string& scann
   if (scanner_path.empty()) scanner_path = "\\";
 }
 
-void verify_scanner_path(Context& ctx, const std::string& start_dir,
+void verify_scanner_path(Context& ctx, const gobat::StartDirectory& start_dir,
                          const std::string& scanner_path, SetupAnswer setup_answer,
                          VerificationFlag& verification_flag) {
   screen::put_line(ctx.screen, 9, 31, kBlack, kCyan, "One moment, please");
@@ -95,7 +91,7 @@ void verify_scanner_path(Context& ctx, const std::string& start_dir,
       setup_answer == SetupAnswer::CHKDSK ? shell::Scanner::CHKDSK : shell::Scanner::LD;
   std::string answer;
   ctx.trap.run([&] {
-    const std::string probe = probe_file(start_dir);
+    const std::string probe = start_dir.file(gobat::kProbeName);
     // A path that no command line can carry names no file: not found.
     const auto line = shell::scanner_probe_line(scanner_path, scanner, probe);
     answer = line ? ctx.shell.probe_exists(*line, probe) : "N";
@@ -104,7 +100,7 @@ void verify_scanner_path(Context& ctx, const std::string& start_dir,
     screen::put_lines(ctx.screen, kCyan, kFoundLines);
     verification_flag = VerificationFlag::Found;
   } else {
-    screen::error_beep(ctx.screen);
+    frame::error_beep(ctx.screen);
     screen::put_lines(ctx.screen, kCyan, kNotFoundLines);
     verification_flag = VerificationFlag::NotFound;
   }

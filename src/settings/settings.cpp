@@ -3,18 +3,15 @@
 #include <algorithm>
 #include <memory>
 
+#include "frame/look.h"
 #include "screen/colours.h"
 #include "dos/field_reader.h"
 #include "shell/command_lines.h"
+#include "gobat/program_files.h"
 
 namespace pk::settings {
 
 namespace {
-
-constexpr const char* kSettingsFile = "PATHKITE.SET";
-// The probe lands in the current directory, which at start-up is the
-// start-up directory.
-constexpr const char* kProbeFile = "--------.---";
 
 bool is_upper_letter(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -28,10 +25,12 @@ bool drive_list_valid(const std::string& drives) {
   return !drives.empty() && std::all_of(drives.begin(), drives.end(), is_upper_letter);
 }
 
-bool settings_file_exists(Context& ctx, const std::string& start_dir) {
+bool settings_file_exists(Context& ctx, const gobat::StartDirectory& start_dir) {
   std::string answer;
   ctx.trap.run([&] {
-    answer = ctx.shell.probe_exists(shell::settings_probe_line(start_dir), kProbeFile);
+    // The probe lands in the current directory, which at start-up is the
+    // start-up directory.
+    answer = ctx.shell.probe_exists(shell::settings_probe_line(start_dir), gobat::kProbeName);
   });
   return answer != "N";
 }
@@ -70,14 +69,14 @@ bool settings_valid(const std::string& choice, const std::string& path,
   return scanner_choice_valid(choice) && !path.empty() && drive_list_valid(drives);
 }
 
-void load_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
+void load_settings(Context& ctx, const gobat::StartDirectory& start_dir, std::string& scanner_choice,
                    std::string& scanner_path, std::string& drive_list) {
   if (!settings_file_exists(ctx, start_dir)) {
     show_important_notice(ctx.screen);
     return;
   }
   std::unique_ptr<dos::InputFile> file;
-  ctx.trap.run([&] { file = ctx.dos.open_read(shell::full_name(start_dir, kSettingsFile)); });
+  ctx.trap.run([&] { file = ctx.dos.open_read(start_dir.settings()); });
   ctx.trap.arm(frame::TrapEntry::EndOfFile);
   if (file) {
     // However large the file (or whatever it holds), a value stays bounded.
@@ -89,21 +88,21 @@ void load_settings(Context& ctx, const std::string& start_dir, std::string& scan
 }
 
 void show_important_notice(screen::Screen& screen) {
-  screen::draw_title_screen(screen);
-  screen::draw_panel(screen, kBlue, kBlue);
+  frame::draw_title_screen(screen);
+  frame::draw_panel(screen, kBlue, kBlue);
   screen.play_tone(600, 5);
   screen::put_lines(screen, kBlue, kNoticeLines);
   screen::wait_for_key(screen);
 }
 
-void save_settings(Context& ctx, const std::string& start_dir, std::string& scanner_choice,
+void save_settings(Context& ctx, const gobat::StartDirectory& start_dir, std::string& scanner_choice,
                    const std::string& scanner_path, const std::string& drive_list,
                    SetupAnswer setup_answer) {
   apply_setup_answer(setup_answer, scanner_choice);
   // Written beside the old file and renamed over it, so that a failure on
   // the way leaves the old file whole and no part-written one behind.
   ctx.trap.run([&] {
-    auto out = ctx.dos.open_replace(shell::full_name(start_dir, kSettingsFile));
+    auto out = ctx.dos.open_replace(start_dir.settings());
     out->write_line(scanner_choice);
     out->write_line(scanner_path);
     out->write_line(drive_list);

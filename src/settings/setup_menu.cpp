@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "frame/menu.h"
 #include "screen/colours.h"
-#include "screen/menu.h"
 
 namespace pk::settings {
 
@@ -28,7 +28,7 @@ constexpr screen::PlacedText kFixedTexts[] = {
 };
 
 // Numbered as the answers they give.
-constexpr std::array<screen::MenuItem, 3> kItems{{
+constexpr std::array<frame::MenuItem, 3> kItems{{
     {13, " 1  ", "Norton Utilities LD Command"},
     {15, " 2  ", "MS-DOS CHKDSK Command"},
     {17, " 3  ", "Accept Current Default Value"},
@@ -78,9 +78,9 @@ void draw_item_state(screen::Screen& screen, int highlighted) {
   const ItemState& state = kItemStates[highlighted - 1];
   for (int item = 1; item <= static_cast<int>(kItems.size()); ++item) {
     if (item == highlighted)
-      screen::draw_item_bar(screen, kItems[item - 1], kItemCol, state.bar_width);
+      frame::draw_item_bar(screen, kItems[item - 1], kItemCol, state.bar_width);
     else
-      screen::draw_item_plain(screen, kItems[item - 1], kItemCol, kBlack, kFill,
+      frame::draw_item_plain(screen, kItems[item - 1], kItemCol, kBlack, kFill,
                               state.plain_width);
   }
   for (std::size_t line = 0; line < state.description.size(); ++line)
@@ -93,20 +93,20 @@ void draw_item_state(screen::Screen& screen, int highlighted) {
 void setup_menu(Context& ctx, std::string& scanner_choice, SetupAnswer& setup_answer) {
   draw_fixed_texts(ctx.screen, scanner_choice);
   int item = 1;
-  screen::HighlightMenu menu;
+  frame::HighlightMenu menu;
   menu.count = static_cast<int>(kItems.size());
   menu.draw = [&](int highlighted) { draw_item_state(ctx.screen, highlighted); };
   menu.act = [&](screen::Key key, int& highlighted) {
-    const int chosen = screen::chosen_item(key, highlighted, menu.count);
-    if (chosen == 0) return screen::MenuStep::Refuse;
+    const int chosen = frame::chosen_item(key, highlighted, menu.count);
+    if (chosen == 0) return frame::MenuStep::Refuse;
     // Keeping a scanner needs one to keep; Enter on the item does not ask.
     if (chosen == kKeepItem && key.code != screen::keys::kEnter && scanner_choice.empty())
-      return screen::MenuStep::Refuse;
+      return frame::MenuStep::Refuse;
     setup_answer = static_cast<SetupAnswer>(chosen);
     apply_setup_answer(setup_answer, scanner_choice);
-    return screen::MenuStep::End;
+    return frame::MenuStep::End;
   };
-  screen::run_highlight_menu(ctx.screen, item, menu);
+  frame::run_highlight_menu(ctx.screen, item, menu);
 }
 
 }  // namespace pk::settings

@@ -10,11 +10,6 @@ namespace pk::shell {
 
 namespace {
 
-bool is_control(char c) {
-  const auto code = static_cast<unsigned char>(c);
-  return code < 0x20 || code == 0x7F;
-}
-
 // A blank would split the word, and a redirection or pipe character would
 // change what the line does. A table: GO.BAT tests every directory's path.
 constexpr std::array<bool, 256> kNeedsQuotes = [] {
@@ -54,12 +49,10 @@ std::string program_word(std::string_view path) {
 
 }  // namespace
 
+Scanner scanner_named(std::string_view choice) { return choice == "CHKDSK" ? Scanner::CHKDSK : Scanner::LD; }
+
 std::string_view scanner_file(Scanner scanner) {
   return scanner == Scanner::LD ? "LD.EXE" : "CHKDSK.EXE";
-}
-
-bool carries_whole(std::string_view path) {
-  return std::none_of(path.begin(), path.end(), [](char c) { return c == '"' || is_control(c); });
 }
 
 std::string quote_path(std::string_view path) {
@@ -71,17 +64,10 @@ std::string quote_path(std::string_view path) {
   return word;
 }
 
-std::string full_name(std::string_view dir, std::string_view name) {
-  std::string name_in_full(dir);
-  name_in_full += '\\';
-  name_in_full += name;
-  return name_in_full;
-}
+std::string capture_dir_line() { return "CD > " + std::string(gobat::kCaptureName); }
 
-std::string capture_dir_line() { return "CD > $$$$$$$$.$$$"; }
-
-std::string settings_probe_line(std::string_view start_dir) {
-  return "IF EXIST " + quote_path(full_name(start_dir, "PATHKITE.SET")) + " ECHO Y > --------.---";
+std::string settings_probe_line(const gobat::StartDirectory& start) {
+  return "IF EXIST " + quote_path(start.settings()) + " ECHO Y > " + std::string(gobat::kProbeName);
 }
 
 std::optional<std::string> scanner_probe_line(std::string_view scanner_path, Scanner scanner,
@@ -91,17 +77,17 @@ std::optional<std::string> scanner_probe_line(std::string_view scanner_path, Sca
          quote_path(target);
 }
 
-std::string erase_listing_line(std::string_view start_dir) {
-  const std::string listing = quote_path(full_name(start_dir, "TEMP.FIL"));
+std::string erase_listing_line(const gobat::StartDirectory& start) {
+  const std::string listing = quote_path(start.listing());
   return "IF EXIST " + listing + " ERASE " + listing;
 }
 
 std::string scanner_line(std::string_view scanner_path, Scanner scanner,
-                         std::string_view start_dir) {
+                         const gobat::StartDirectory& start) {
   const std::string program =
       program_word(full_name(scanner_path, scanner == Scanner::LD ? "LD" : "CHKDSK"));
   return program + (scanner == Scanner::LD ? " >> " : "/v >> ") +
-         quote_path(full_name(start_dir, "temp.fil"));
+         quote_path(start.listing_as_scanned());
 }
 
 std::string drive_line(std::string_view drive_and_dir) {

@@ -11,16 +11,22 @@
 #include <string>
 #include <string_view>
 
+#include "dos/paths.h"
+#include "gobat/program_files.h"
+
 namespace pk::shell {
 
 // Which outside tool lists the drives.
 enum class Scanner { LD, CHKDSK };
 
+// The scanner that setup's choice names: CHKDSK for "CHKDSK", else LD.
+Scanner scanner_named(std::string_view choice);
+
 // "LD.EXE" or "CHKDSK.EXE".
 std::string_view scanner_file(Scanner scanner);
 
 // True when the path can be carried as one word of a command line.
-bool carries_whole(std::string_view path);
+using dos::carries_whole;
 
 // A path as a command line word: in double quotes when it holds a blank,
 // <, > or |. A path that cannot be carried throws DosError 64 ("Bad file
@@ -30,19 +36,18 @@ std::string quote_path(std::string_view path);
 // CD > $$$$$$$$.$$$
 std::string capture_dir_line();
 // IF EXIST <start>\PATHKITE.SET ECHO Y > --------.---
-std::string settings_probe_line(std::string_view start_dir);
+std::string settings_probe_line(const gobat::StartDirectory& start);
 // IF EXIST <path>\LD.EXE ECHO Y > <target>; nothing when either path cannot
 // be carried, for then no file of that name can be there.
 std::optional<std::string> scanner_probe_line(std::string_view scanner_path, Scanner scanner,
                                               std::string_view target);
 // IF EXIST <start>\TEMP.FIL ERASE <start>\TEMP.FIL
-std::string erase_listing_line(std::string_view start_dir);
+std::string erase_listing_line(const gobat::StartDirectory& start);
 // <path>\LD >> <start>\temp.fil, or <path>\CHKDSK/v >> <start>\temp.fil. The
 // program's name is quoted also for a slash, which would end it, and a
 // relative one starts with .\ so that no internal command (CD\NU\LD,
 // ECHO\LD) and no echo prefix (@) can be read from it.
-std::string scanner_line(std::string_view scanner_path, Scanner scanner,
-                         std::string_view start_dir);
+std::string scanner_line(std::string_view scanner_path, Scanner scanner, const gobat::StartDirectory& start);
 // The drive text alone ("C:"), and CD with the rest of a directory ("CD \WORK").
 // The directory is quoted as quote_path does but never refused: the
 // start-up directory was refused at start when it could not be carried, and
@@ -54,8 +59,7 @@ void append_cd_line(std::string& out, std::string_view drive_and_dir);
 // CD \ .
 std::string cd_root_line();
 
-// A file named in full: the directory, a backslash and the name, joined
-// plainly (a root gives two backslashes in a row).
-std::string full_name(std::string_view dir, std::string_view name);
+// A file named in full: the directory, a backslash and the name.
+using dos::full_name;
 
 }  // namespace pk::shell

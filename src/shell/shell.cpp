@@ -6,6 +6,8 @@
 #include "process/signals.h"
 
 #include "dos/field_reader.h"
+#include "gobat/label_index.h"
+#include "shell/run_locks.h"
 #include "shell/typed_ahead.h"
 
 namespace pk::shell {
@@ -44,13 +46,19 @@ void Shell::run_command(std::string_view line) {
     const process::InterruptKeyCancels interrupt_key;
     TypedAheadInput typed(typed_lines(screen_.take_type_ahead()), *prompt_input_, *prompt_console_);
     std::istream input(&typed);
-    dos::Interpreter(dos_, *prompt_console_).run_prompt(input);
+    dos::Interpreter prompt(dos_, *prompt_console_);
+    prompt.set_index_opener(&dos::open_go_bat_index);
+    prompt.run_prompt(input);
     prompt_input_->clear();
     return;
   }
-  // What the screen shows stays in view while a program runs.
+  // What the screen shows stays in view while a program runs. The files
+  // that the program's own lines redirect to are its scratch files.
   screen_.present();
-  dos::Interpreter(dos_, screen_console_).run_line(line);
+  dos::Interpreter interpreter(dos_, screen_console_);
+  interpreter.set_redirection_use(dos::FileUse::Scratch);
+  interpreter.set_index_opener(&dos::open_go_bat_index);
+  interpreter.run_line(line);
 }
 
 namespace {
@@ -83,19 +91,22 @@ std::string trim_blanks(std::string text) {
 }  // namespace
 
 std::string Shell::probe_exists(std::string_view line, std::string_view probe_file) {
+  // Another run in the directory names its probe file alike: the file is
+  // this run's alone from its making to its removal by the guard.
+  const auto scratch_lock = take_scratch_lock_beside(dos_, probe_file);
   // A probe file left from an earlier run would make a missing target look
   // present, so it goes first.
   if (dos_.exists(probe_file)) dos_.remove_file(probe_file);
   ProbeFileGuard guard(dos_, probe_file);
   run_command(line);
   {
-    auto out = dos_.open_append(probe_file);
+    auto out = dos_.open_append(probe_file, dos::FileUse::Scratch);
     out->write_line("N");
     out->close();
   }
   std::string field;
   {
-    auto in = dos_.open_read(probe_file);
+    auto in = dos_.open_read(probe_file, dos::FileUse::Scratch);
     dos::FieldReader reader(*in);
     reader.read_field(field);
   }

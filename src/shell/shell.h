@@ -8,7 +8,7 @@
 
 #include "dos/console.h"
 #include "dos/dos.h"
-#include "dos/interpreter.h"
+#include "interpreter/interpreter.h"
 #include "screen/screen.h"
 
 namespace pk::shell {

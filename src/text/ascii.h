@@ -1,6 +1,7 @@
 #pragma once
-// ASCII case and the padding of texts: DOS names compare without regard to
-// ASCII case, and the screens and listings lay texts out in columns.
+// ASCII case, blanks and the padding of texts: DOS names compare without
+// regard to ASCII case, command lines and labels drop the blanks around
+// them, and the screens and listings lay texts out in columns.
 
 #include <cstddef>
 #include <string>
@@ -14,6 +15,9 @@ constexpr unsigned char ascii_upper(unsigned char c) {
 }
 std::string ascii_upper(std::string_view text);
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// Blanks and tabs at both ends removed.
+std::string_view trim(std::string_view text);
 
 // The text with blanks added after it, or before it, up to width characters;
 // a longer text is left as it is.

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "gobat/label_index.h"
+
 namespace pk::test::dosfix {
 
 ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
@@ -27,6 +29,7 @@ DosDrives::DosDrives()
     : dos(std::make_unique<dos::Dos>(dos::DriveTable::parse("C=" + c_root.str() + ";D=" + d_root.str()))),
       interpreter(std::make_unique<dos::Interpreter>(*dos, console)) {
   dos->change_drive('C');
+  interpreter->set_index_opener(&dos::LabelIndex::open);
 }
 
 std::filesystem::path DosDrives::host(char drive, const std::string& relative) const {

@@ -1,6 +1,8 @@
 #pragma once
-// Temporary directories as drives C: and D:, a DOS machine over them, and a
-// console that records what the interpreter writes.
+// Temporary directories as drives C: and D:, a DOS machine over them, an
+// interpreter whose GOTO uses the label index beside any batch file (the
+// program hands it GO.BAT's alone), and a console that records what the
+// interpreter writes.
 
 #include <filesystem>
 #include <memory>
@@ -10,7 +12,7 @@
 
 #include "dos/console.h"
 #include "dos/dos.h"
-#include "dos/interpreter.h"
+#include "interpreter/interpreter.h"
 #include "support/test_context.h"
 
 namespace pk::test::dosfix {

@@ -346,3 +346,91 @@ TEST_F(DosFiles, ReplacingRemovesOnlyThePartialFilesThatKilledRunsLeft) {
 
 }  // namespace
 }  // namespace pk::dos
+
+namespace pk::dos {
+namespace {
+
+// What stands at a scratch file's name before it is opened, and what each
+// open of it as a scratch file gives: 0 when it opens.
+struct Planted {
+  const char* what;
+  void (*plant)(const test::dosfix::DosDrives& drives);
+  int write;
+  int append;
+  int read;
+};
+
+void nothing(const test::dosfix::DosDrives&) {}
+void link_to_a_file(const test::dosfix::DosDrives& d) {
+  std::filesystem::create_symlink(d.host('C', "VICTIM"), d.host('C', "SCRATCH.$$$"));
+}
+void dangling_link(const test::dosfix::DosDrives& d) {
+  std::filesystem::create_symlink(d.host('C', "GONE"), d.host('C', "SCRATCH.$$$"));
+}
+void hard_link(const test::dosfix::DosDrives& d) {
+  std::filesystem::create_hard_link(d.host('C', "VICTIM"), d.host('C', "SCRATCH.$$$"));
+}
+void plain_file(const test::dosfix::DosDrives& d) { d.put('C', "SCRATCH.$$$", "left\r\n"); }
+void fifo(const test::dosfix::DosDrives& d) { ASSERT_EQ(::mkfifo(d.host('C', "SCRATCH.$$$").c_str(), 0600), 0); }
+
+constexpr int kOpens = 0;
+constexpr Planted kPlanted[] = {
+    {"nothing", nothing, kOpens, kOpens, err::kFileNotFound},
+    {"a link to another file", link_to_a_file, err::kPathFileAccessError, err::kPathFileAccessError,
+     err::kPathFileAccessError},
+    {"a dangling link", dangling_link, err::kPathFileAccessError, err::kPathFileAccessError,
+     err::kPathFileAccessError},
+    {"a hard link to another file", hard_link, err::kPathFileAccessError, err::kPathFileAccessError,
+     err::kPathFileAccessError},
+    {"a plain file", plain_file, err::kPathFileAccessError, kOpens, kOpens},
+    // No one reads the FIFO: it cannot even be opened for writing.
+    {"a FIFO", fifo, err::kPathFileAccessError, err::kDeviceUnavailable, err::kPathFileAccessError},
+};
+
+class ScratchFiles : public ::testing::Test, public test::dosfix::DosDrives {};
+
+// A scratch file is made new by a write, appended to and read only under
+// its one name, and nothing put in its place leads an open to another file.
+TEST_F(ScratchFiles, AreMadeNewAndNeverReachedThroughALinkOrAnotherName) {
+  for (const Planted& p : kPlanted) {
+    SCOPED_TRACE(p.what);
+    const auto open_and = [&](auto&& open) {
+      std::filesystem::remove(host('C', "SCRATCH.$$$"));
+      put('C', "VICTIM", "victim\r\n");
+      p.plant(*this);
+      const int number = error_number([&] { open(); });
+      EXPECT_EQ(read('C', "VICTIM"), "victim\r\n");
+      EXPECT_FALSE(std::filesystem::exists(host('C', "GONE")));
+      return number;
+    };
+    EXPECT_EQ(open_and([&] { dos->open_write("C:\\SCRATCH.$$$", FileUse::Scratch)->write_line("new"); }), p.write);
+    EXPECT_EQ(open_and([&] { dos->open_append("SCRATCH.$$$", FileUse::Scratch)->write_line("more"); }), p.append);
+    EXPECT_EQ(open_and([&] { dos->open_read("SCRATCH.$$$", FileUse::Scratch); }), p.read);
+  }
+}
+
+TEST_F(ScratchFiles, AreWrittenAndReadAsAnyFileIs) {
+  dos->open_write("SCRATCH.$$$", FileUse::Scratch)->write_line("Y ");
+  {
+    auto out = dos->open_append("SCRATCH.$$$", FileUse::Scratch);
+    out->write_line("N");
+    out->close();
+  }
+  auto in = dos->open_read("SCRATCH.$$$", FileUse::Scratch);
+  char buf[16];
+  EXPECT_EQ(std::string(buf, in->read(buf, sizeof buf)), "Y \r\nN\r\n");
+}
+
+// The user's own files keep DOS's ways: a write empties the file of that
+// name, and a link leads to what it points at.
+TEST_F(ScratchFiles, SharedFilesAreReplacedAndReachedThroughALink) {
+  put('C', "VICTIM", "old\r\n");
+  link_to_a_file(*this);
+  dos->open_write("SCRATCH.$$$")->write_line("new");
+  EXPECT_EQ(read('C', "VICTIM"), "new\r\n");
+  dos->open_append("SCRATCH.$$$")->write_line("more");
+  EXPECT_EQ(read('C', "VICTIM"), "new\r\nmore\r\n");
+}
+
+}  // namespace
+}  // namespace pk::dos

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/memory_batch.h"
+#include "interpreter/memory_batch.h"
 
 namespace pk::dos {
 namespace {

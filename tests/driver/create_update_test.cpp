@@ -23,7 +23,7 @@ struct BusyFixture : ::testing::Test {
     test::write_host_file(t.host('C', "NU/LD.EXE"), "#!/bin/sh\nexit 0\n");
     fs::permissions(t.host('C', "NU/LD.EXE"), fs::perms::owner_all);
     test::write_host_file(t.host('C', "GO.BAT"), "old\r\n");
-    t.values.start_dir = "C:\\";
+    t.values.start_dir = gobat::StartDirectory("C:\\");
     t.values.scanner_choice = "LD";
     t.values.scanner_path = "C:\\NU";
     t.values.drive_list = "CD";
@@ -31,7 +31,7 @@ struct BusyFixture : ::testing::Test {
 };
 
 TEST_F(BusyFixture, WhileTheLockIsHeldNothingRunsAndTheScreenSaysSo) {
-  const auto held = take_update_lock(*t.dos, "C:\\");
+  const auto held = take_update_lock(*t.dos, gobat::StartDirectory("C:\\"));
   ASSERT_TRUE(held);
   EXPECT_EQ(create_update(*t.ctx, t.values), CreateUpdate::Busy);
   EXPECT_EQ(t.device.presents, 0) << "nothing drawn, no command run";
@@ -58,13 +58,13 @@ TEST_F(BusyFixture, WithTheLockFreeTheItemRunsAndLetsTheLockGoAfter) {
   EXPECT_TRUE(t.device.script_done());
   EXPECT_EQ(t.trap->armed(), frame::TrapEntry::DriveSkip);
   EXPECT_NE(test::read_host_file(t.host('C', "GO.BAT")), "old\r\n");
-  EXPECT_TRUE(take_update_lock(*t.dos, "C:\\")) << "released";
+  EXPECT_TRUE(take_update_lock(*t.dos, gobat::StartDirectory("C:\\"))) << "released";
 }
 
 // A success screen left up does not hold the lock: a timer's update may run.
 TEST_F(BusyFixture, TheLockIsFreeWhileTheSuccessScreenWaits) {
   bool free_at_the_last_wait = false;
-  t.device.on_wait = [&] { free_at_the_last_wait = take_update_lock(*t.dos, "C:\\") != nullptr; };
+  t.device.on_wait = [&] { free_at_the_last_wait = take_update_lock(*t.dos, gobat::StartDirectory("C:\\")) != nullptr; };
   t.device.text(" ");
   EXPECT_EQ(create_update(*t.ctx, t.values), CreateUpdate::Done);
   EXPECT_TRUE(free_at_the_last_wait);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "support/test_context.h"
+#include "support/go_bat_text.h"
 
 namespace pk::driver {
 namespace {
@@ -30,9 +31,9 @@ TEST(CaptureStartDir, ReadsTheCurrentDriveAndDirectoryAndRemovesTheScratchFile) 
     test::TestContext t;
     fs::create_directories(t.host('C', c.host_dir));
     t.dos->change_directory(std::string("C:\\") + (*c.host_dir ? c.dos_dir + 3 : ""));
-    std::string start_dir = "old";
+    gobat::StartDirectory start_dir("old");
     capture_start_dir(*t.ctx, start_dir);
-    EXPECT_EQ(start_dir, c.dos_dir);
+    EXPECT_EQ(start_dir.path(), c.dos_dir);
     EXPECT_FALSE(fs::exists(t.host('C', std::string(c.host_dir) + "/$$$$$$$$.$$$")));
   }
 }
@@ -45,7 +46,7 @@ struct LoopFixture : ::testing::Test {
 
   // Runs the loop until the exit item ends it; the status it ended with.
   int run_loop() {
-    t.values.start_dir = "C:\\";
+    t.values.start_dir = gobat::StartDirectory("C:\\");
     try {
       main_loop(*t.ctx, t.values);
     } catch (const frame::ProgramEnd& end) {
@@ -142,12 +143,10 @@ TEST(StartDirOnPath, GoWorksFromAnyDirectoryAtThePrompt) {
   fs::create_directories(t.host('C', "WORK"));
   fs::create_directories(t.host('C', "DOCS/REPORTS"));
   test::write_host_file(t.host('C', "WORK/GO.BAT"),
-                        "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n:REPORTS\r\nC:\r\n"
-                        "CD \\DOCS\\REPORTS\r\nGOTO END\r\n:--------\r\nECHO.\r\n"
-                        "ECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n");
+                        test::go_bat_text(test::go_bat_block("REPORTS", 'C', "\\DOCS\\REPORTS")));
   t.dos->set_search_path("C:\\BIN");
-  put_start_dir_on_path(*t.dos, "C:\\WORK");
-  put_start_dir_on_path(*t.dos, "c:\\work");  // already there
+  put_start_dir_on_path(*t.dos, gobat::StartDirectory("C:\\WORK"));
+  put_start_dir_on_path(*t.dos, gobat::StartDirectory("c:\\work"));  // already there
   EXPECT_EQ(t.dos->search_path_text(), "C:\\BIN;C:\\WORK");
   t.dos->change_directory("C:\\DOCS");
   t.shell->run_command("GO REPORTS");
@@ -166,7 +165,7 @@ TEST(StartDirOnPath, ASemicolonInTheStartUpDirectoryDoesNotSplitIt) {
   test::write_host_file(t.host('C', "A;B/GO.BAT"), "@ECHO OFF\r\nCD \\DOCS\r\n");
   fs::create_directories(t.host('C', "DOCS"));
   t.dos->set_search_path("C:\\BIN");
-  put_start_dir_on_path(*t.dos, "C:\\A;B");
+  put_start_dir_on_path(*t.dos, gobat::StartDirectory("C:\\A;B"));
   EXPECT_EQ(t.dos->search_path(), (std::vector<std::string>{"C:\\BIN", "C:\\A;B"}));
   t.shell->run_command("GO");
   EXPECT_EQ(t.dos->current_directory(), "C:\\DOCS");
@@ -179,24 +178,52 @@ bool screen_holds(const screen::Screen& screen, std::string_view text) {
   return false;
 }
 
-// The capture file as something that is not a file: the open neither waits
-// nor reads for ever, and the report names the file.
-TEST(CaptureStartDir, ACaptureFileThatIsNoFileEndsWithTheReportAndNeverWaits) {
-  for (const char* kind : {"fifo", "/dev/zero"}) {
-    SCOPED_TRACE(kind);
+// Whatever has the capture file's name before the capture goes first: it
+// is never followed, opened or waited on, and the capture reads the
+// directory. A directory of that name cannot go, and the report names it.
+TEST(CaptureStartDir, WhatHasTheCaptureFilesNameGoesFirstAndIsNeverFollowed) {
+  struct Case {
+    const char* what;
+    void (*plant)(const fs::path& capture, const fs::path& victim);
+  };
+  const Case cases[] = {
+      {"a fifo", [](const fs::path& capture, const fs::path&) { ASSERT_EQ(::mkfifo(capture.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& capture, const fs::path&) { fs::create_symlink("/dev/zero", capture); }},
+      {"a link to a file", [](const fs::path& capture, const fs::path& victim) { fs::create_symlink(victim, capture); }},
+      {"a dangling link",
+       [](const fs::path& capture, const fs::path& victim) { fs::create_symlink(victim.string() + ".NEW", capture); }},
+      {"a hard link to a file",
+       [](const fs::path& capture, const fs::path& victim) { fs::create_hard_link(victim, capture); }},
+      {"a file left behind", [](const fs::path& capture, const fs::path&) {
+         test::write_host_file(capture, "C:\\ELSEWHERE\r\n");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     test::TestContext t;
-    const fs::path capture = t.host('C', "$$$$$$$$.$$$");
-    if (std::string(kind) == "fifo") {
-      ASSERT_EQ(::mkfifo(capture.c_str(), 0600), 0);
-    } else {
-      fs::create_symlink("/dev/zero", capture);
-    }
-    std::string start_dir;
-    EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), frame::ProgramEnd);
-    EXPECT_TRUE(screen_holds(t.screen, "Path/File access error"));
-    EXPECT_TRUE(screen_holds(t.screen, "while opening C:\\$$$$$$$$.$$$"));
-    EXPECT_EQ(start_dir, "");
+    fs::create_directories(t.host('C', "WORK"));
+    t.dos->change_directory("C:\\WORK");
+    const fs::path capture = t.host('C', "WORK/$$$$$$$$.$$$");
+    const fs::path victim = t.host('C', "WORK/VICTIM");
+    test::write_host_file(victim, "victim\r\n");
+    c.plant(capture, victim);
+    gobat::StartDirectory start_dir;
+    capture_start_dir(*t.ctx, start_dir);
+    EXPECT_EQ(start_dir.path(), "C:\\WORK");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(capture)));
+    EXPECT_EQ(test::read_host_file(victim), "victim\r\n");
+    EXPECT_FALSE(fs::exists(victim.string() + ".NEW"));
   }
+}
+
+TEST(CaptureStartDir, ADirectoryOfTheCaptureFilesNameEndsWithTheReport) {
+  test::TestContext t;
+  fs::create_directory(t.host('C', "$$$$$$$$.$$$"));
+  gobat::StartDirectory start_dir;
+  EXPECT_THROW(capture_start_dir(*t.ctx, start_dir), frame::ProgramEnd);
+  EXPECT_TRUE(screen_holds(t.screen, "Path/File access error"));
+  EXPECT_TRUE(screen_holds(t.screen, "while deleting C:\\$$$$$$$$.$$$"));
+  EXPECT_EQ(start_dir.path(), "");
 }
 
 // Runs the capture in a read-only start-up directory and tells whether the
@@ -205,7 +232,7 @@ TEST(CaptureStartDir, ACaptureFileThatIsNoFileEndsWithTheReportAndNeverWaits) {
 // the directory at all (a temporary directory that others cannot enter).
 std::optional<bool> capture_reports_permission_denied(test::TestContext& t, const fs::path& read_only) {
   const auto reports = [&] {
-    std::string start_dir;
+    gobat::StartDirectory start_dir;
     try {
       capture_start_dir(*t.ctx, start_dir);
     } catch (const frame::ProgramEnd&) {
@@ -240,59 +267,6 @@ TEST(CaptureStartDir, ADirectoryThatCannotBeWrittenIsReportedAsSuch) {
   fs::permissions(read_only, fs::perms::owner_all);
   if (!reported) GTEST_SKIP() << "no unprivileged user can reach the temporary directory";
   EXPECT_TRUE(*reported);
-}
-
-// A start-up directory that DOS cannot name is refused, with what to do;
-// one that it can is taken.
-TEST(StartDirectoryRefusal, SaysWhyAndWhatToDoForEveryDirectoryThatDOSCannotName) {
-  const dos::DriveTable table = dos::DriveTable::parse("C=/srv/c;D=/mnt/d");
-  struct Case {
-    std::string host_dir;
-    const char* why;  // nullptr: taken
-  };
-  const Case cases[] = {
-      {"/srv/c/work", nullptr},
-      {"/srv/c/M\xC3\xBCller/A B;C,D", nullptr},
-      {"/mnt/d", nullptr},
-      {"/elsewhere/x", "no drive of the drive table covers it"},
-      {"/srv/c/x\" sh -c \"id > PWNED\" \"y", "double quote"},
-      {"/srv/c/line\nfeed", "control character"},
-      {"/srv/c/carriage\rreturn", "control character"},
-      {"/srv/c/a\tb", "control character"},
-      {"/srv/c/trailing ", "ends in a blank"},
-      {"/srv/c/back\\slash", "backslash"},
-      {"/srv/c/\xE4\xB8\xAD", "code page 437"},
-      {"/srv/c/not\xFFutf8", "not UTF-8"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.host_dir);
-    const std::string refusal = start_directory_refusal(table, c.host_dir);
-    if (!c.why) {
-      EXPECT_EQ(refusal, "");
-      continue;
-    }
-    EXPECT_NE(refusal.find(c.why), std::string::npos) << refusal;
-    EXPECT_NE(refusal.find("DOSDRIVES"), std::string::npos) << refusal;
-    // Nothing of the name reaches the terminal raw.
-    for (char ch : refusal) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n') << refusal;
-    EXPECT_EQ(refusal.find('\xFF'), std::string::npos);
-  }
-  EXPECT_NE(start_directory_refusal(table, "/elsewhere/x").find("DOSDRIVES='C=/srv/c;D=/mnt/d;E=/elsewhere/x'"),
-            std::string::npos);
-}
-
-// The working directory as main reads it: one that is gone (getcwd failed)
-// is refused with the reason, one that DOS can name is taken.
-TEST(StartDirectoryRefusal, OfTheWorkingDirectoryAsMainReadsIt) {
-  const dos::DriveTable table = dos::DriveTable::parse("C=/srv/c");
-  const std::string gone = start_directory_refusal(table, dos::WorkingDirectory{"", ENOENT});
-  EXPECT_NE(gone.find("cannot work in the directory it was started from: No such file or directory"),
-            std::string::npos)
-      << gone;
-  EXPECT_NE(gone.find("Start it again from a directory that exists."), std::string::npos) << gone;
-  EXPECT_EQ(start_directory_refusal(table, dos::WorkingDirectory{"/srv/c/work", 0}), "");
-  EXPECT_NE(start_directory_refusal(table, dos::WorkingDirectory{"/elsewhere", 0}).find("no drive"),
-            std::string::npos);
 }
 
 }  // namespace

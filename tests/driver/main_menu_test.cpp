@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "frame/look.h"
 #include "support/test_context.h"
 
 namespace pk::driver {
@@ -25,8 +26,8 @@ struct MenuFixture : ::testing::Test {
   std::int16_t choice = 0;
 
   void draw_and_run() {
-    screen::draw_title_screen(t.screen);
-    screen::draw_panel(t.screen, 2, 1);
+    frame::draw_title_screen(t.screen);
+    frame::draw_panel(t.screen, 2, 1);
     main_menu(*t.ctx, choice);
   }
   // Runs the menu until the script is used up, to look at the screen.
@@ -61,8 +62,8 @@ TEST_F(MenuFixture, EachHighlightDrawsTheBarThePlainItemsAndTheDescription) {
     test::TestContext fresh;
     for (int i = 1; i < highlighted; ++i) fresh.device.down();
     fresh.device.idle();
-    screen::draw_title_screen(fresh.screen);
-    screen::draw_panel(fresh.screen, 2, 1);
+    frame::draw_title_screen(fresh.screen);
+    frame::draw_panel(fresh.screen, 2, 1);
     std::int16_t menu_choice = 0;
     EXPECT_THROW(main_menu(*fresh.ctx, menu_choice), test::ScriptExhausted);
     EXPECT_TRUE(has_text(fresh.screen, 7, 35, "MAIN MENU", 15, 2));
@@ -137,7 +138,7 @@ TEST_F(MenuFixture, FiveAndEnterOnFiveEndTheProgramWithTheCursorOnRow25) {
 
   test::TestContext other;
   other.device.up().enter();
-  screen::draw_title_screen(other.screen);
+  frame::draw_title_screen(other.screen);
   std::int16_t menu_choice = 0;
   try {
     main_menu(*other.ctx, menu_choice);

@@ -182,6 +182,22 @@ INSTANTIATE_TEST_SUITE_P(
                  9}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Home and End held with Ctrl or Alt, or with a modifier the PC lacks, are
+// keys of their own: refused, the bar stays where it was.
+TEST(DriveSelectionMenu, ModifiedHomeAndEndAreRefused) {
+  PanelScreen plain;
+  std::string list;
+  script(plain, {kDown});
+  run_until_script_ends(plain, list);
+
+  PanelScreen modified;
+  script(modified, {kDown, keys::ext(119), keys::ext(117), keys::ext(151), keys::ext(159), keys::ext(0)});
+  run_until_script_ends(modified, list);
+  EXPECT_EQ(list, "");
+  EXPECT_EQ(pk::test::count_error_beeps(modified.device.tones), 5);
+  EXPECT_TRUE(test::same_rows(modified.screen.cells(), plain.screen.cells()));
+}
+
 TEST(DriveSelectionMenu, ARefusedKeyLeavesTheScreenAsItWas) {
   PanelScreen plain;
   std::string list;

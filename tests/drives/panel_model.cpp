@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "frame/look.h"
+
 namespace pk::drives::test {
 
 PanelScreen::PanelScreen() {
-  screen::draw_title_screen(screen);
-  screen::draw_panel(screen, 3, 1);
+  frame::draw_title_screen(screen);
+  frame::draw_panel(screen, 3, 1);
 }
 
 screen::Grid cyan_panel() {

@@ -1,13 +1,15 @@
 // The ways out that the program did not plan: a crash signal, and an
 // exception that is not the program's own (an allocation that fails). The
 // terminal's modes come back as they were, the cursor is shown, and the
-// shell's prompt comes below the screen; the signal still ends the program,
-// the exception ends it with status 1 and one line.
+// shell's prompt comes below the screen; a scan under way ends with its
+// listing; the signal still ends the program, the exception ends it with
+// status 1 and one line.
 
 #include <csignal>
 #include <cstring>
 
 #include "e2e/flows_support.h"
+#include "e2e/update_support.h"
 
 namespace pk::e2e::flows {
 namespace {
@@ -63,6 +65,37 @@ TEST_P(CrashSignal, AtTheShellOutPromptLeavesTheTerminalAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CrashSignal, ::testing::Values(SIGSEGV, SIGABRT, SIGBUS, SIGFPE),
+                         [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
+
+// A crash in the middle of the menu's scan takes the scanner with the
+// program, and what the scanner started, and leaves no listing.
+class CrashMidScan : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    World::make_dirs(world_.d(), {"DOCS"});
+    world_.save_settings(HoldingScanner::kSettings);
+  }
+  World world_;
+  HoldingScanner scanner_{world_};
+};
+
+TEST_P(CrashMidScan, EndsTheScannerAndLeavesNoListing) {
+  auto session = world_.start();
+  PtySession& s = *session;
+  ASSERT_TRUE(main_menu_ready(s));
+  s.send("1");
+  ASSERT_TRUE(scanner_.waiting(world_)) << s.screen_text();
+  s.signal(GetParam());
+  const std::optional<ExitStatus> status = s.wait_exit();
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(status->signal, GetParam());
+  EXPECT_TRUE(terminal_restored(s));
+  EXPECT_TRUE(scanner_.gone()) << "the scan goes on without the program";
+  EXPECT_FALSE(fs::exists(world_.work() / "temp.fil"));
+  EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CrashMidScan, ::testing::Values(SIGSEGV, SIGABRT),
                          [](const auto& param_info) { return std::string(sigabbrev_np(param_info.param)); });
 
 TEST(ForeignException, GivesTheTerminalBackAndEndsWithStatusOneAndOneLine) {

@@ -118,7 +118,7 @@ TEST_P(DamagedListing, GivesTheBlocksOfItsDirectoryItemsInBoundedMemory) {
   ASSERT_GT(peak, 0) << "no peak memory for the program";
   constexpr long kBoundKib = 32 * 1024;
   EXPECT_LT(peak, kBoundKib);
-  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), kHead + GetParam().blocks + kTrailer);
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), test::kGoBatHead + GetParam().blocks + test::kGoBatTrailer);
   s.send(" ");
   ASSERT_TRUE(main_menu_ready(s));
   EXPECT_TRUE(exits_through_the_menu(s));

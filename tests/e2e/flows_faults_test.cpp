@@ -1,5 +1,6 @@
 // Faults met by the whole program, each with nothing lost: a full disk
-// while GO.BAT or the settings are written, termination signals in a menu
+// while GO.BAT or the settings are written, a drive record that cannot be
+// written beside a new GO.BAT, termination signals in a menu
 // and during a scan, and a terminal made too small in the middle of a
 // dialogue.
 
@@ -24,9 +25,7 @@ namespace {
       {17, 16, kYellow, "this program again."},
       {20, 26, kLightGreen, "Press any key to exit to DOS"},
   };
-  if (auto shown = shows(s, 20, 26, "Press any key to exit to DOS"); !shown) return shown;
-  s.settle();
-  if (auto drawn = has_lines(s, kLines, kBlue); !drawn) return drawn;
+  if (auto drawn = shows_screen(s, kLines, kBlue); !drawn) return drawn;
   return has_text(s, 6, 11, std::string(60, '\xdb'), kBlue, kBlue);
 }
 
@@ -69,6 +68,28 @@ TEST(FullDisk, WhileWritingGoBatTheOldFileSurvivesAndTheProgramEndsWithStatusZer
   for (const auto& entry : fs::directory_iterator(world.work()))
     EXPECT_FALSE(entry.path().filename().string().starts_with("."))
         << "a partial file left: " << entry.path();
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+// GO.BAT written is a Create/Update that succeeded, whatever stands in the
+// place of the drive record beside it.
+TEST(DriveRecordFault, ADirectoryInItsPlaceLeadsToTheSuccessScreenAndTheMainMenu) {
+  World world;
+  World::make_dirs(world.d(), {"DOCS"});
+  world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+  fs::create_directory(world.work() / "PATHKITE.DRV");
+
+  auto session = world.start();
+  PtySession& s = *session;
+  ASSERT_TRUE(main_menu_ready(s));
+  s.send("1");
+  ASSERT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
+  EXPECT_TRUE(shows(s, 14, 17, "The GO.BAT file has been successfully created!"));
+  EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":DOCS\r\nD:\r\nCD \\DOCS\r\n"), std::string::npos);
+  s.send(" ");
+  ASSERT_TRUE(main_menu_ready(s));
+  EXPECT_TRUE(exits_through_the_menu(s));
+  EXPECT_TRUE(fs::is_directory(world.work() / "PATHKITE.DRV"));
   EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
 }
 

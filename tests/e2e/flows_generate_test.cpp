@@ -84,7 +84,7 @@ TEST_P(Generation, ScansTheReachableDrivesAndWritesTheirBlocks) {
   EXPECT_TRUE(has_text(s, 18, 60, c.count, kLightGreen, kRed));
   EXPECT_EQ(s.bells(), 2) << "the bell at the end of the scan, the beep after writing";
 
-  EXPECT_EQ(file_bytes(start_dir() / "GO.BAT"), kHead + c.blocks + kTrailer);
+  EXPECT_EQ(file_bytes(start_dir() / "GO.BAT"), test::kGoBatHead + c.blocks + test::kGoBatTrailer);
   EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());
 
   s.send(" ");
@@ -117,7 +117,7 @@ TEST(GenerationTwice, TheSecondAllDrivesBuildWritesTheSameFile) {
     s.send(" ");
     ASSERT_TRUE(main_menu_ready(s));
   }
-  EXPECT_EQ(first, kHead + std::string(kDrivesCD) + kDriveT + kTrailer);
+  EXPECT_EQ(first, test::kGoBatHead + std::string(kDrivesCD) + kDriveT + test::kGoBatTrailer);
   EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), first);
   EXPECT_TRUE(exits_through_the_menu(s));
 }

@@ -118,7 +118,7 @@ TEST(HostileStart, MadeADriveOfItsOwnTheDirectoryIsHonoured) {
   s.send("1");
   ASSERT_TRUE(s.wait_for_text(16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU", 30s)) << s.screen_text();
   EXPECT_EQ(file_bytes(start / "GO.BAT"),
-            std::string(kHead) + ":\\\r\nD:\r\nCD \\\r\nGOTO END\r\n:DOCS\r\nD:\r\nCD \\DOCS\r\nGOTO END\r\n" + kTrailer);
+            test::go_bat_text(test::go_bat_block("\\", 'D', "\\") + test::go_bat_block("DOCS", 'D', "\\DOCS")));
   s.send(" ");
   ASSERT_TRUE(main_menu_ready(s));
   EXPECT_TRUE(exits_through_the_menu(s));

@@ -34,9 +34,7 @@ const ScannerCase kScanners[] = {
       {17, 21, kBrightWhite, "accessed from the Main Menu (Option 2)."},
       {20, 27, kLightGreen, "Press any key to continue."},
   };
-  if (auto shown = shows(s, 20, 27, "Press any key to continue."); !shown) return shown;
-  s.settle();
-  if (auto drawn = has_lines(s, kLines, kBlue); !drawn) return drawn;
+  if (auto drawn = shows_screen(s, kLines, kBlue); !drawn) return drawn;
   // The blue panel: its frame on a blue screen, blue inside.
   if (auto frame = has_text(s, 5, 10, std::string(62, '\xdc'), kYellow, kBlue); !frame)
     return frame;

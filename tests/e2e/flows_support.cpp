@@ -171,4 +171,11 @@ void run_setup(PtySession& session, char scanner_digit, std::string_view path,
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult shows_screen(PtySession& session, std::span<const ScreenLine> lines, int bg) {
+  const ScreenLine& last = lines.back();
+  if (auto shown = shows(session, last.row, last.col, last.text); !shown) return shown;
+  session.settle();
+  return has_lines(session, lines, bg);
+}
+
 }  // namespace pk::e2e::flows

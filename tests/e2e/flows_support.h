@@ -15,6 +15,7 @@
 #include "e2e/pty_session.h"
 #include "screen/colours.h"
 #include "support/tiny_disk.h"
+#include "support/go_bat_text.h"
 
 namespace pk::e2e::flows {
 
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 
 // The colours of the screens, by the program's own names.
 using namespace screen::colour;
-
-// The fixed head and trailer of every GO.BAT.
-inline constexpr const char* kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-inline constexpr const char* kTrailer =
-    ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
 
 std::string file_bytes(const fs::path& path);
 void write_bytes(const fs::path& path, std::string_view bytes);
@@ -92,6 +88,9 @@ struct ScreenLine {
 };
 // Every line shown at its place in its colour on the background bg.
 ::testing::AssertionResult has_lines(PtySession& session, std::span<const ScreenLine> lines, int bg);
+// A fixed screen: waits for its last line at its place, lets the screen
+// settle, then checks every line as has_lines does.
+::testing::AssertionResult shows_screen(PtySession& session, std::span<const ScreenLine> lines, int bg);
 // The main menu as drawn on entry: the title and the bar on item 1.
 ::testing::AssertionResult main_menu_ready(PtySession& session);
 // After the program ended: modes as before it started, and the cursor shown.

@@ -164,7 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BarCase{"FromFourToFiveLeavesNoTrace",
                               {send::kDown, send::kDown, send::kDown, send::kDown}, 5},
                       BarCase{"SsThreeArrows", {"\x1bOB", "\x1bOB", "\x1bOA"}, 2},
-                      BarCase{"ModifiedArrow", {"\x1b[1;5B"}, 2}),
+                      // Shift leaves an arrow the plain key.
+                      BarCase{"ShiftedArrow", {"\x1b[1;2B"}, 2},
+                      BarCase{"RxvtShiftedArrow", {"\x1b[b"}, 2}),
     case_name<BarCase>);
 
 class MainMenuRefusedKey : public MainMenuInTerminal,
@@ -189,7 +191,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, MainMenuRefusedKey,
                          ::testing::Values("6", "0", "x", "\x03" /* Ctrl-C */, send::kHome,
                                            send::kEnd, send::kF1, send::kEscape,
                                            // Alt+5, Alt+3, Alt+Enter: one key each
-                                           "\x1b" "5", "\x1b" "3", "\x1b\r"));
+                                           "\x1b" "5", "\x1b" "3", "\x1b\r",
+                                           // Ctrl+Down, Alt+Down, Shift+Tab
+                                           "\x1b[1;5B", "\x1b[1;3B", "\x1b[Z",
+                                           // rxvt: Alt+Up, Ctrl+Down
+                                           "\x1b\x1b[A", "\x1bOb"));
 
 struct ExitCase {
   const char* name;

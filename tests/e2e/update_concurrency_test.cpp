@@ -11,7 +11,7 @@ namespace pk::e2e::flows {
 namespace {
 
 const std::string kOldGoBat = "@ECHO OFF\r\nECHO the old GO.BAT\r\n";
-const std::string kGatedGoBat = std::string(kHead) + GatedScanner::kBlocks + kTrailer;
+const std::string kGatedGoBat = test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer;
 constexpr const char* kRunning =
     "pathkite: another Create/Update of GO.BAT is running in C:\\WORK: try again when it has "
     "finished\n";
@@ -58,6 +58,40 @@ std::string signal_name(const ::testing::TestParamInfo<int>& info) {
 INSTANTIATE_TEST_SUITE_P(Signals, UpdateSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          signal_name);
 
+// Ended mid-scan in order (SIGTERM) or by a crash (SIGSEGV, SIGABRT), the
+// update takes the scanner with it, and what the scanner started, and
+// leaves no listing.
+class UpdateEndMidScan : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    World::make_dirs(world_.d(), {"DOCS"});
+    write_bytes(world_.work() / "GO.BAT", kOldGoBat);
+    world_.save_settings(HoldingScanner::kSettings);
+  }
+  World world_;
+  HoldingScanner scanner_{world_};
+};
+
+TEST_P(UpdateEndMidScan, TakesTheScannerAndWhatItStartedAndLeavesNoListing) {
+  const int sig = GetParam();
+  PipedRun update("pathkite", {"--update"}, world_.work(), world_.dosdrives());
+  ASSERT_TRUE(scanner_.waiting(world_));
+  update.signal(sig);
+  const std::optional<ExitStatus> status = update.wait();
+  ASSERT_TRUE(status) << "still running";
+  if (sig == SIGTERM) {
+    EXPECT_EQ(status->code, 128 + sig);
+  } else {
+    EXPECT_EQ(status->signal, sig) << "the crash did not end it";
+  }
+  EXPECT_TRUE(scanner_.gone()) << "the scan goes on without the update";
+  EXPECT_FALSE(fs::exists(world_.work() / "temp.fil"));
+  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), kOldGoBat);
+  EXPECT_TRUE(world_.stray_files().empty()) << ::testing::PrintToString(world_.stray_files());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, UpdateEndMidScan, ::testing::Values(SIGTERM, SIGSEGV, SIGABRT), signal_name);
+
 using TwoAtOnce = WithAGatedScan;
 
 TEST_F(TwoAtOnce, TheSecondUpdateSaysOneIsRunningAndTheFirstWritesGoBat) {
@@ -86,8 +120,6 @@ TEST_F(TwoAtOnce, TheMenusItemWhileAnUpdateRunsSaysSoAndWorksAfterIt) {
   PtySession& s = *session;
   ASSERT_TRUE(main_menu_ready(s));
   s.send("1");
-  ASSERT_TRUE(shows(s, 18, 20, "Press any key to return to the Main Menu"));
-  s.settle();
   static const ScreenLine kBusy[] = {
       {8, 37, blinking(kYellow), "ERROR!"},
       {12, 16, kBrightWhite, "GO.BAT is being created or updated at this moment"},
@@ -95,7 +127,7 @@ TEST_F(TwoAtOnce, TheMenusItemWhileAnUpdateRunsSaysSoAndWorksAfterIt) {
       {15, 22, kBrightWhite, "Please try again when it has finished."},
       {18, 20, kLightGreen, "Press any key to return to the Main Menu"},
   };
-  EXPECT_TRUE(has_lines(s, kBusy, kRed));
+  ASSERT_TRUE(shows_screen(s, kBusy, kRed));
   EXPECT_EQ(s.bells(), 1) << "the error beep";
   EXPECT_EQ(listing(), "D:\\PARTIAL\r\n") << "the update's listing untouched";
   s.send(" ");

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -29,7 +30,7 @@ void read_all(int fd, std::string& into) {
 }  // namespace
 
 PipedRun::PipedRun(const fs::path& program, const std::vector<std::string>& args,
-                   const fs::path& cwd, const std::string& dosdrives) {
+                   const fs::path& cwd, const std::optional<std::string>& dosdrives) {
   int out_pipe[2];
   int err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0)
@@ -43,7 +44,7 @@ PipedRun::PipedRun(const fs::path& program, const std::vector<std::string>& args
     if (!entry.starts_with("DOSDRIVES=") && !entry.starts_with("DOSPATH="))
       env_texts.emplace_back(entry);
   }
-  env_texts.push_back("DOSDRIVES=" + dosdrives);
+  if (dosdrives) env_texts.push_back("DOSDRIVES=" + *dosdrives);
   std::vector<char*> argv = test::c_strings(argv_texts);
   std::vector<char*> envp = test::c_strings(env_texts);
   const std::string dir = cwd.string();
@@ -113,7 +114,7 @@ const std::string& PipedRun::out() {
   return out_;
 }
 
-UpdateResult run_update(const World& world, const std::string& dosdrives,
+UpdateResult run_update(const World& world, const std::optional<std::string>& dosdrives,
                         const std::vector<std::string>& extra_args) {
   std::vector<std::string> args{"--update"};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
@@ -147,6 +148,46 @@ bool GatedScanner::ended() const {
   const std::string pid = file_bytes(pid_file_);
   const std::string stat = file_bytes("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
   return stat.empty() || stat.find(") Z ") != std::string::npos;
+}
+
+namespace {
+
+// True when the process is gone, or is a zombie that nobody waits for.
+bool process_ended(const std::string& pid) {
+  const std::string stat = file_bytes("/proc/" + pid + "/stat");
+  // "PID (NAME) STATE ...": the name may hold blanks and parentheses.
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
+}
+
+}  // namespace
+
+HoldingScanner::HoldingScanner(const World& world) {
+  world.fake_scanner("HOLD", "printf '%s\\r\\n' 'D:\\PARTIAL'\nsleep 30 &\necho \"$$ $!\" > '" +
+                                 pid_file_.string() + "'\nwait\nprintf '%s\\r\\n' 'D:\\HELD'");
+}
+
+bool HoldingScanner::waiting(const World& world) const {
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (std::chrono::steady_clock::now() < end) {
+    if (file_bytes(pid_file_).find('\n') != std::string::npos &&
+        file_bytes(world.work() / "temp.fil") == "D:\\PARTIAL\r\n")
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+bool HoldingScanner::gone() const {
+  std::istringstream pids(file_bytes(pid_file_));
+  std::string scanner, started;
+  if (!(pids >> scanner >> started)) return false;
+  const auto end = std::chrono::steady_clock::now() + kDeadline;
+  while (!process_ended(scanner) || !process_ended(started)) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 }  // namespace pk::e2e::flows

@@ -18,8 +18,9 @@ namespace pk::e2e::flows {
 class PipedRun {
  public:
   // program: a file of the build directory, or an absolute path.
+  // dosdrives: nothing leaves DOSDRIVES unset.
   PipedRun(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
-           const std::string& dosdrives);
+           const std::optional<std::string>& dosdrives);
   ~PipedRun();
   PipedRun(const PipedRun&) = delete;
   PipedRun& operator=(const PipedRun&) = delete;
@@ -48,7 +49,7 @@ struct UpdateResult {
   std::string out;
   std::string err;
 };
-UpdateResult run_update(const World& world, const std::string& dosdrives,
+UpdateResult run_update(const World& world, const std::optional<std::string>& dosdrives,
                         const std::vector<std::string>& extra_args = {});
 
 // A scanner in T:\GATE standing in for LD.EXE: it appends D:\PARTIAL to the
@@ -71,6 +72,25 @@ class GatedScanner {
  private:
   TempDir scratch_;
   fs::path gate_ = scratch_.path() / "GATE";
+  fs::path pid_file_ = scratch_.path() / "scanner.pid";
+};
+
+// A scanner in T:\HOLD standing in for LD.EXE: it appends D:\PARTIAL to the
+// listing, then waits (30 s) for a program that it started itself, which
+// holds the listing open as its output too.
+class HoldingScanner {
+ public:
+  explicit HoldingScanner(const World& world);
+  static constexpr const char* kSettings = "LD\r\nT:\\HOLD\r\nD\r\n";
+
+  // The scanner has written its line and waits.
+  bool waiting(const World& world) const;
+  // The scanner and the program it started have ended (or are zombies that
+  // nobody waits for), by the deadline.
+  bool gone() const;
+
+ private:
+  TempDir scratch_;
   fs::path pid_file_ = scratch_.path() / "scanner.pid";
 };
 

@@ -75,7 +75,8 @@ TEST_P(SameAsTheMenu, WritesTheGoBatOfTheMenuByteForByte) {
   write_bytes(world.work() / "GO.BAT", old_go_bat);
 
   const UpdateResult update = run_update(world, dosdrives);
-  EXPECT_EQ(update.status.code, 0);
+  // Each case passes over a drive of its list: GO.BAT is written without it.
+  EXPECT_EQ(update.status.code, 3);
   EXPECT_EQ(update.status.signal, 0);
   EXPECT_EQ(update.err, c.err);
   EXPECT_EQ(update.out, "");
@@ -182,8 +183,126 @@ TEST(UpdateFailure, ADiskTooFullForGoBatIsNamedAndTheOldGoBatStays) {
   EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
 }
 
+// GO.BAT written is a run that succeeded: a drive record that cannot be
+// written beside it (a directory in its place) is one line, and status 0.
+TEST(UpdateRecord, ARecordThatCannotBeWrittenIsOneLineAndTheRunSucceeds) {
+  World world;
+  World::make_dirs(world.d(), {"DOCS"});
+  world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+  write_bytes(world.work() / "GO.BAT", "@ECHO OFF\r\nECHO the old GO.BAT\r\n");
+  fs::create_directory(world.work() / "PATHKITE.DRV");
+
+  const UpdateResult update = run_update(world, world.dosdrives());
+  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.status.signal, 0);
+  EXPECT_EQ(update.err,
+            "pathkite: the drive record C:\\WORK\\PATHKITE.DRV could not be written (Path/File access error); "
+            "the go command follows the drives in force until the next Create/Update\n");
+  EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":DOCS\r\nD:\r\nCD \\DOCS\r\n"), std::string::npos);
+  EXPECT_TRUE(fs::is_directory(world.work() / "PATHKITE.DRV"));
+  EXPECT_TRUE(world.stray_files().empty()) << ::testing::PrintToString(world.stray_files());
+}
+
+// Directories whose paths are too long for a line of GO.BAT are passed
+// over and said in one line, whether or not standard error is a terminal.
+TEST(UpdateTooLong, DirectoriesTooLongForGoBatAreSaidInOneLine) {
+  struct Case {
+    int too_long;
+    const char* err;
+  };
+  for (const Case c : {Case{0, ""}, Case{1, "pathkite: 1 directory passed over: its path is too long for a line of GO.BAT\n"},
+                       Case{3, "pathkite: 3 directories passed over: their paths are too long for a line of GO.BAT\n"}}) {
+    World world;
+    // Each long item: D:\ and 9,000 letters, past the longest item kept.
+    world.fake_scanner("FAKE", "i=0; while [ $i -lt " + std::to_string(c.too_long) +
+                                   " ]; do printf 'D:\\\\'; head -c 9000 /dev/zero | tr '\\000' P; "
+                                   "printf '\\r\\n'; i=$((i+1)); done; printf 'D:\\\\REAL\\r\\n'");
+    world.save_settings("LD\r\nT:\\FAKE\r\nD\r\n");
+    const UpdateResult update = run_update(world, world.dosdrives());
+    EXPECT_EQ(update.status.code, 0) << c.too_long;
+    EXPECT_EQ(update.err, c.err) << c.too_long;
+    EXPECT_EQ(file_bytes(world.work() / "GO.BAT"),
+              test::kGoBatHead + ":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n" + test::kGoBatTrailer)
+        << c.too_long;
+  }
+}
+
+// Names that DOS cannot carry, which the scanners leave out, are counted in
+// one line by --update and on row 20 of the menu's success screen, for
+// either scanner.
+TEST(UpdatePassedOver, NamesThatTheScannersLeaveOutAreSaidInOneLine) {
+  for (const char* scanner : {"LD", "CHKDSK"}) {
+    SCOPED_TRACE(scanner);
+    World world;
+    World::make_dirs(world.d(), {"KEPT", "trailing ", "\xe6\x97\xa5\xe6\x9c\xac", "KEPT/END"});
+    world.save_settings(std::string(scanner) + "\r\nT:\\BIN\r\nD\r\n");
+    const UpdateResult update = run_update(world, world.dosdrives());
+    EXPECT_EQ(update.status.code, 0);
+    EXPECT_EQ(update.err,
+              "pathkite: 3 names passed over: DOS cannot carry them (a character outside code page 437 or a control "
+              "character, a blank at the end, a label of GO.BAT's own)\n");
+    EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":KEPT\r\n"), std::string::npos);
+
+    PtySession s(world.launch());
+    ASSERT_TRUE(main_menu_ready(s));
+    s.send("1");
+    ASSERT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
+    EXPECT_TRUE(has_text(s, 20, 20, "3 Names Passed Over: DOS Cannot Carry Them", kYellow, kRed));
+    s.send(" ");
+    ASSERT_TRUE(main_menu_ready(s));
+    EXPECT_TRUE(exits_through_the_menu(s));
+  }
+}
+
+// Paths too long and names left out together are one line, not two.
+TEST(UpdatePassedOver, PathsTooLongAndNamesLeftOutShareTheirLine) {
+  World world;
+  world.fake_scanner("FAKE", "printf 'D:\\\\'; head -c 9000 /dev/zero | tr '\\000' P; printf '\\r\\n'; "
+                             "printf 'D:\\\\REAL\\r\\n\\r\\n     2 directories\\r\\n     2 names passed over\\r\\n'");
+  world.save_settings("LD\r\nT:\\FAKE\r\nD\r\n");
+  const UpdateResult update = run_update(world, world.dosdrives());
+  EXPECT_EQ(update.status.code, 0);
+  EXPECT_EQ(update.err,
+            "pathkite: 3 passed over: 1 directory whose path is too long for a line of GO.BAT, and 2 names that DOS "
+            "cannot carry (a character outside code page 437 or a control character, a blank at the end, a label of "
+            "GO.BAT's own)\n");
+  EXPECT_EQ(file_bytes(world.work() / "GO.BAT"), test::go_bat_text(":REAL\r\nD:\r\nCD \\REAL\r\nGOTO END\r\n"));
+}
+
 // Progress: on a terminal the drive and the count while the scan runs, and
 // a last line with the total; on a pipe, or with --quiet, nothing.
+// A start-up directory that its group or others may write is named in one
+// line, and GO.BAT is written all the same.
+TEST(UpdateWarning, NamesAStartUpDirectoryThatOthersThanItsOwnerMayWrite) {
+  constexpr const char* kWarning =
+      "pathkite: warning: the start-up directory C:\\WORK may be written by its group or by others, who can "
+      "then rewrite GO.BAT: make it writable by its owner only (chmod go-w)\n";
+  struct Case {
+    fs::perms mode;
+    const char* err;
+  };
+  using fs::perms;
+  const Case cases[] = {
+      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec, ""},
+      {perms::owner_all, ""},
+      {perms::owner_all | perms::group_all | perms::others_read | perms::others_exec, kWarning},
+      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_all, kWarning},
+      {perms::owner_all | perms::group_all | perms::others_all | perms::sticky_bit, kWarning},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    World world;
+    World::make_dirs(world.d(), {"DOCS"});
+    world.save_settings("LD\r\nT:\\BIN\r\nD\r\n");
+    fs::permissions(world.work(), c.mode);
+    const UpdateResult update = run_update(world, world.dosdrives());
+    fs::permissions(world.work(), perms::owner_all);
+    EXPECT_EQ(update.status.code, 0);
+    EXPECT_EQ(update.err, c.err);
+    EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":DOCS\r\n"), std::string::npos);
+  }
+}
+
 class Progress : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -215,7 +334,7 @@ TEST_F(Progress, OnATerminalShowsTheDriveTheCountAndTheTotal) {
   EXPECT_NE(last.find(" s"), std::string::npos) << last;
   EXPECT_EQ(s.row_text(2), std::string(80, ' '));
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
-            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+            test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer);
 }
 
 TEST_F(Progress, QuietOnATerminalShowsNothing) {
@@ -228,7 +347,7 @@ TEST_F(Progress, QuietOnATerminalShowsNothing) {
   EXPECT_EQ(status->code, 0);
   EXPECT_EQ(s.bytes_read(), 0u) << s.screen_text();
   EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"),
-            std::string(kHead) + GatedScanner::kBlocks + kTrailer);
+            test::kGoBatHead + GatedScanner::kBlocks + test::kGoBatTrailer);
 }
 
 TEST_F(Progress, OnAPipeNothingButErrors) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/look.h"
 #include "support/scripted_device.h"
 
 namespace pk::frame {
@@ -143,7 +144,7 @@ TEST(ErrorTrap, DiskFullUnderTheDriveEntriesShowsTheDiskSpaceScreen) {
 
 TEST(ErrorTrap, DiskSpaceScreenTexts) {
   Trap t;
-  screen::draw_panel(t.screen, 1, 1);
+  frame::draw_panel(t.screen, 1, 1);
   // Stop at the key wait to look at the screen.
   EXPECT_THROW(frame::show_disk_space_error(t.screen), test::ScriptExhausted);
   using test::has_text;

@@ -4,13 +4,16 @@
 
 #include "process/signals.h"
 #include "frame/error_trap.h"
+#include "frame/look.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
 #include "screen/colours.h"
+#include "support/go_bat_text.h"
 
 namespace pk::generate {
 namespace {
 
+using Result = generate::CreateOutcome::Result;
 using shell::Scanner;
 using test::has_text;
 using test::row_text;
@@ -48,9 +51,9 @@ std::string blocks_for(char drive) {
 }
 
 std::string go_bat_for(std::string_view drives) {
-  std::string text = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-  for (char d : drives) text += blocks_for(d);
-  return text + ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
+  std::string blocks;
+  for (char d : drives) blocks += blocks_for(d);
+  return test::go_bat_text(blocks);
 }
 
 std::vector<std::string> roots_of(std::string_view drives) {
@@ -64,15 +67,16 @@ struct MissingSetup {
   std::string drive_list;
   std::string scanner_path;
   bool scanner_present;
+  generate::CreateOutcome::Result result;
 };
 
 TEST(CreateGoBat, MissingSetupShowsTheErrorScreenAndTouchesNothing) {
   const MissingSetup cases[] = {
-      {Scanner::LD, "", "C:\\NU", true},
-      {Scanner::LD, "CD", "", true},
-      {Scanner::LD, "CD", "C:\\NU", false},
-      {Scanner::CHKDSK, "CD", "C:\\NU", false},
-      {Scanner::CHKDSK, "", "", true},
+      {Scanner::LD, "", "C:\\NU", true, Result::SetupIncomplete},
+      {Scanner::LD, "CD", "", true, Result::SetupIncomplete},
+      {Scanner::LD, "CD", "C:\\NU", false, Result::ScannerNotFound},
+      {Scanner::CHKDSK, "CD", "C:\\NU", false, Result::ScannerNotFound},
+      {Scanner::CHKDSK, "", "", true, Result::SetupIncomplete},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.drive_list + "|" + c.scanner_path);
@@ -82,7 +86,7 @@ TEST(CreateGoBat, MissingSetupShowsTheErrorScreenAndTouchesNothing) {
     std::filesystem::create_directories(g.host('D', "SUB"));
     g.dos->change_directory("D:\\SUB");
     g.device.text("x");
-    g.create(c.variant, c.drive_list, c.scanner_path);
+    EXPECT_EQ(g.create(c.variant, c.drive_list, c.scanner_path).result, c.result);
 
     EXPECT_TRUE(has_text(g.screen, 8, 37, "ERROR!", blinking(kYellow), kRed));
     EXPECT_TRUE(has_text(g.screen, 12, 16, "You must first run the Setup/Configuration Program", kBrightWhite, kRed));
@@ -250,7 +254,7 @@ TEST(CreateGoBat, DrivesLineIsCentredAndStaysOnItsRow) {
     SCOPED_TRACE(c.drive_list);
     Generating g("C");
     g.install_fake_scanner(Scanner::LD);
-    screen::draw_panel(g.screen, kRed, kBlue);
+    frame::draw_panel(g.screen, kRed, kBlue);
     const std::string row10 = row_text(g.screen, 10);
     g.device.text("x");
     g.create(Scanner::LD, c.drive_list);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "frame/look.h"
+
 namespace pk::test {
 
 void RecordingDevice::present(const screen::Grid& cells, int cursor_row, int cursor_col) {
@@ -76,7 +78,7 @@ GenerateContext::GenerateContext(const std::string& letters, const std::string& 
                                  const std::string& start_directory)
     : GenerateDrives(letters, missing, start_directory), ProgramFixture(start()) {
   setenv("PK_SCAN_LOG", (outside.path() / "scan.log").c_str(), 1);
-  values.start_dir = start_dir;
+  values.start_dir = gobat::StartDirectory(start_dir);
 }
 
 std::filesystem::path GenerateContext::start_file(const std::string& name) const {
@@ -107,12 +109,12 @@ std::vector<std::string> GenerateContext::scanner_args() const {
   return args;
 }
 
-void GenerateContext::create(shell::Scanner variant, const std::string& drive_list,
-                             const std::string& scanner_path) {
+generate::CreateOutcome GenerateContext::create(shell::Scanner variant, const std::string& drive_list,
+                                                const std::string& scanner_path) {
   values.drive_list = drive_list;
   values.scanner_path = scanner_path;
-  screen::draw_panel(screen, 4, 1);
-  generate::create_go_bat(*ctx, variant, values.start_dir, values.drive_list, values.scanner_path,
+  frame::draw_panel(screen, 4, 1);
+  return generate::create_go_bat(*ctx, variant, values.start_dir, values.drive_list, values.scanner_path,
                           values.current_drive, values.drive_ok);
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,8 @@ class GenerateContext : public GenerateDrives, public ProgramFixture<RecordingDe
   // The arguments of each scanner run.
   std::vector<std::string> scanner_args() const;
 
-  void create(shell::Scanner variant, const std::string& drive_list,
-              const std::string& scanner_path = "C:\\NU");
+  generate::CreateOutcome create(shell::Scanner variant, const std::string& drive_list,
+                                 const std::string& scanner_path = "C:\\NU");
 };
 
 }  // namespace pk::test

@@ -88,3 +88,37 @@ TEST(ListingRules, TheProgressFieldShowsTheLastFortyCharacters) {
 
 }  // namespace
 }  // namespace pk::generate
+
+namespace pk::generate {
+namespace {
+
+// The scanners' count lines, as the field reader hands them over (CHKDSK's
+// thousands split at the commas), summed over the drives; the other lines
+// of their reports, whose numbers are no count of names, add nothing.
+TEST(PassedOverNames, SumsTheScannersCountLinesAndNothingElse) {
+  struct CountCase {
+    const char* what;
+    std::vector<std::string_view> items;
+    long count;
+  };
+  const CountCase cases[] = {
+      {"none", {"Directories of drive C:", "12 directories"}, 0},
+      {"LD, one", {"12 directories", "1 name passed over"}, 1},
+      {"LD, many", {"12 directories", "5 names passed over"}, 5},
+      {"CHKDSK, with thousands", {"21", "309", "440 bytes total disk space", "1", "234", "567 names passed over",
+                                  "12", "000 bytes available on disk"}, 1234567},
+      {"two drives", {"3 names passed over", "2", "000 names passed over"}, 2003},
+      {"a number of another line first", {"440 bytes total disk space", "7 names passed over"}, 7},
+      {"digits of an earlier line are not carried", {"21", "309", "x", "7 names passed over"}, 7},
+      {"no count", {"names passed over", "x names passed over", "5 names passed over later", "-5 names passed over"}, 0},
+      {"too many digits", {"1", "000", "000", "000", "000", "000", "000 names passed over"}, 0},
+  };
+  for (const CountCase& c : cases) {
+    PassedOverNames count;
+    for (const std::string_view item : c.items) count.item(item);
+    EXPECT_EQ(count.count(), c.count) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace pk::generate

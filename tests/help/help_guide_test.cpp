@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/look.h"
 #include "help/help.h"
 #include "help/help_pages.h"
 #include "support/scripted_device.h"
@@ -85,7 +86,7 @@ struct HelpGuide : ::testing::Test {
   test::ScriptedDevice device;
   screen::Screen screen{device};
 
-  void SetUp() override { screen::draw_title_screen(screen); }
+  void SetUp() override { frame::draw_title_screen(screen); }
 
   // Runs the help guide until the script is used up, to look at the screen.
   void run_until_script_ends() { EXPECT_THROW(help_guide(screen), test::ScriptExhausted); }
@@ -258,7 +259,7 @@ TEST(HelpPagesOnScreen, EachPageIsDrawnWholeOnAFreshPanel) {
       SCOPED_TRACE(::testing::Message() << "topic " << t << " page " << p);
       test::ScriptedDevice keyed;
       screen::Screen s{keyed};
-      screen::draw_title_screen(s);
+      frame::draw_title_screen(s);
       for (int i = 1; i < p; ++i) keyed.text("x");
       EXPECT_THROW(show_help_topic(s, t), test::ScriptExhausted);
       EXPECT_TRUE(shows_page(s, topic, topic.pages[static_cast<std::size_t>(p - 1)]));
@@ -317,7 +318,7 @@ TEST(HelpPagesOnScreen, ATopicOutsideOneToFiveShowsNothing) {
   for (int topic : {0, 6, -1}) {
     test::ScriptedDevice keyed;
     screen::Screen s{keyed};
-    screen::draw_title_screen(s);
+    frame::draw_title_screen(s);
     const screen::Grid before = s.cells();
     EXPECT_NO_THROW(show_help_topic(s, topic));
     EXPECT_EQ(s.cells(), before);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, runs the installed
 # `pathkite --update` with each of the installed scanners (their directory
-# typed as its DOS path, as the README says), runs the GO.BAT it wrote with
-# the installed prompt, and checks that the Debian package holds the same
-# files as the install.
+# typed as its DOS path, as the README says, and found by --setup), runs the GO.BAT it wrote with
+# the installed prompt, and checks that the install holds the manual pages
+# and the documents and that the Debian package holds the same files.
 #
 #   install_update_test.sh BUILD_DIR
 set -euo pipefail
@@ -14,9 +14,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
-installed=(bin/pathkite bin/doscmd lib/pathkite/LD.EXE lib/pathkite/CHKDSK.EXE)
-for file in "${installed[@]}"; do
+programs=(bin/pathkite bin/doscmd lib/pathkite/LD.EXE lib/pathkite/CHKDSK.EXE)
+documents=(share/man/man1/pathkite.1.gz share/man/man1/doscmd.1.gz
+  share/doc/pathkite/copyright share/doc/pathkite/changelog.gz)
+installed=("${programs[@]}" "${documents[@]}")
+for file in "${programs[@]}"; do
   [ -x "$prefix/$file" ] || fail "$file not installed"
+done
+for file in "${documents[@]}"; do
+  [ -f "$prefix/$file" ] && [ ! -x "$prefix/$file" ] || fail "$file not installed as a document"
 done
 [ "$(cd "$prefix" && find . -type f | sort)" = "$(printf './%s\n' "${installed[@]}" | sort)" ] ||
   fail "other files installed: $(cd "$prefix" && find . -type f)"
@@ -31,7 +37,13 @@ expected=$(printf '%s\r\n' '@ECHO OFF' 'IF %1x==x GOTO --------' 'GOTO %1' \
   ':MEMOS' 'D:' 'CD \DOCS\MEMOS' 'GOTO END' \
   ':--------' 'ECHO.' 'ECHO SYNTAX: GO directory' 'ECHO.' ':END' | od -c)
 for scanner in LD CHKDSK; do
-  printf '%s\r\n%s\r\n%s\r\n' "$scanner" "$scanner_dir" D >"$work/start/PATHKITE.SET"
+  # --setup finds the installed scanners itself and writes what the
+  # dialogue writes for that typed path.
+  printf '%s\r\n%s\r\n%s\r\n' "$scanner" "$scanner_dir" D >"$work/expected.set"
+  (cd "$work/start" && DOSDRIVES="$drives" "$prefix/bin/pathkite" --setup --scanner "$scanner" --drives d) \
+    </dev/null >"$work/out" 2>&1 || fail "$scanner: --setup: $(cat "$work/out")"
+  cmp -s "$work/expected.set" "$work/start/PATHKITE.SET" ||
+    fail "$scanner: --setup wrote $(cat -v "$work/start/PATHKITE.SET")"
   rm -f "$work/start/GO.BAT"
   status=0
   (cd "$work/start" && DOSDRIVES="$drives" "$prefix/bin/pathkite" --update) \

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "dos/drive_record.h"
-#include "dos/label_index.h"
+#include "gobat/drive_record.h"
+#include "gobat/label_index.h"
 #include "dos/dos_fixture.h"
 #include "jump/go_command.h"
 #include "jump/completion.h"
+#include "support/go_bat_text.h"
 
 namespace pk::jump {
 namespace {
@@ -25,14 +26,7 @@ namespace {
 using test::dosfix::DosDrives;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kHead = "@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n";
-constexpr std::string_view kTrailer = ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n";
-
-// A block as Create/Update writes it; a path with a blank is quoted.
-std::string block(std::string_view label, char drive, std::string_view path) {
-  const std::string cd = path.find(' ') == std::string_view::npos ? std::string(path) : "\"" + std::string(path) + "\"";
-  return ":" + std::string(label) + "\r\n" + drive + ":\r\nCD " + cd + "\r\nGOTO END\r\n";
-}
+using test::go_bat_block;
 
 class GoCommand : public ::testing::Test, public DosDrives {
  protected:
@@ -85,23 +79,23 @@ struct GoBatCase {
 TEST_F(GoCommand, LeadsWhereTheInterpreterLeadsOnATableOfGoBatFiles) {
   const std::vector<GoBatCase> cases = {
       {"duplicates: the first block wins",
-       std::string(kHead) + block("\\", 'C', "\\") + block("MEMOS", 'C', "\\WP51\\MEMOS") +
-           block("MEMOS", 'D', "\\WP51\\MEMOS") + block("DOS", 'C', "\\DOS") + std::string(kTrailer),
+       test::kGoBatHead + go_bat_block("\\", 'C', "\\") + go_bat_block("MEMOS", 'C', "\\WP51\\MEMOS") +
+           go_bat_block("MEMOS", 'D', "\\WP51\\MEMOS") + go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer,
        {"MEMOS", "memos", "\\", "DOS", "dos", "NOSUCH", "WP51", "--------x"}},
       {"labels that differ in case only",
-       std::string(kHead) + block("work", 'D', "\\work") + block("Work", 'C', "\\Work") + block("WORK2", 'C', "\\WORK2") +
-           std::string(kTrailer),
+       test::kGoBatHead + go_bat_block("work", 'D', "\\work") + go_bat_block("Work", 'C', "\\Work") + go_bat_block("WORK2", 'C', "\\WORK2") +
+           test::kGoBatTrailer,
        {"Work", "WORK", "work", "work2", "wor"}},
       {"blanks and a name outside ASCII",
-       std::string(kHead) + block("MY TOOLS", 'C', "\\MY TOOLS") + block("M\x81ller", 'C', "\\M\x81LLER") +
-           std::string(kTrailer),
+       test::kGoBatHead + go_bat_block("MY TOOLS", 'C', "\\MY TOOLS") + go_bat_block("M\x81ller", 'C', "\\M\x81LLER") +
+           test::kGoBatTrailer,
        {"MY TOOLS", "my tools", "MY", "m\x81ller", "M\x81LLER"}},
       {"a label at the very end, the file without its last line end",
-       std::string(kHead) + block("DOS", 'C', "\\DOS") + block("LAST", 'C', "\\LAST") +
+       test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + go_bat_block("LAST", 'C', "\\LAST") +
            ":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END",
        {"LAST", "last", "DOS"}},
       {"a Ctrl-Z ends the file",
-       std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer) + "\x1a" + block("LAST", 'C', "\\LAST"),
+       test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer + "\x1a" + go_bat_block("LAST", 'C', "\\LAST"),
        {"DOS", "LAST"}},
   };
   for (const auto& c : cases) {
@@ -125,10 +119,10 @@ TEST_F(GoCommand, LeadsWhereTheInterpreterLeadsOnATableOfGoBatFiles) {
 TEST_F(GoCommand, AnIndexOfAnEarlierGoBatIsNotUsed) {
   // The same size and the same modification time: only the inode and the
   // change time tell the files apart.
-  go_bat(std::string(kHead) + block("AAA", 'C', "\\DOS") + block("BBB", 'C', "\\LAST") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("AAA", 'C', "\\DOS") + go_bat_block("BBB", 'C', "\\LAST") + test::kGoBatTrailer);
   make_index();
   const auto made = fs::last_write_time(host('C', "PK/GO.BAT"));
-  go_bat(std::string(kHead) + block("BBB", 'C', "\\DOS") + block("AAA", 'C', "\\LAST") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("BBB", 'C', "\\DOS") + go_bat_block("AAA", 'C', "\\LAST") + test::kGoBatTrailer);
   fs::last_write_time(host('C', "PK/GO.BAT"), made);
   EXPECT_EQ(interpreter_answer("AAA"), host('C', "LAST").string());
   EXPECT_EQ(jump_answer("AAA"), host('C', "LAST").string());
@@ -137,12 +131,12 @@ TEST_F(GoCommand, AnIndexOfAnEarlierGoBatIsNotUsed) {
 }
 
 TEST_F(GoCommand, AGoBatChangedAfterItsIndexWasMadeAnswersAsTheNewFile) {
-  go_bat(std::string(kHead) + block("OLDNAME", 'C', "\\DOS") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("OLDNAME", 'C', "\\DOS") + test::kGoBatTrailer);
   EXPECT_EQ(complete_labels(home(), "old", 10), std::vector<std::string>{"OLDNAME"});
   const auto made = fs::last_write_time(host('C', "PK/GO.BAT"));
   // The same size and the same modification time: only the inode and the
   // change time tell the files apart.
-  go_bat(std::string(kHead) + block("NEWNAME", 'C', "\\LAST") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("NEWNAME", 'C', "\\LAST") + test::kGoBatTrailer);
   fs::last_write_time(host('C', "PK/GO.BAT"), made);
   EXPECT_EQ(complete_labels(home(), "old", 10), std::vector<std::string>{});
   EXPECT_EQ(complete_labels(home(), "NEW", 10), std::vector<std::string>{"NEWNAME"});
@@ -151,9 +145,9 @@ TEST_F(GoCommand, AGoBatChangedAfterItsIndexWasMadeAnswersAsTheNewFile) {
 }
 
 TEST_F(GoCommand, CompletionOffersEachLabelOnceWithoutRegardToCase) {
-  go_bat(std::string(kHead) + block("Memos", 'C', "\\WP51\\MEMOS") + block("MEMOS", 'D', "\\WP51\\MEMOS") +
-         block("memo2", 'C', "\\DOS") + block("DOS", 'C', "\\DOS") + block("MY TOOLS", 'C', "\\MY TOOLS") +
-         std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("Memos", 'C', "\\WP51\\MEMOS") + go_bat_block("MEMOS", 'D', "\\WP51\\MEMOS") +
+         go_bat_block("memo2", 'C', "\\DOS") + go_bat_block("DOS", 'C', "\\DOS") + go_bat_block("MY TOOLS", 'C', "\\MY TOOLS") +
+         test::kGoBatTrailer);
   EXPECT_EQ(complete_labels(home(), "mem", 10), (std::vector<std::string>{"memo2", "Memos"}));
   EXPECT_EQ(complete_labels(home(), "", 10), (std::vector<std::string>{"DOS", "memo2", "Memos", "MY TOOLS"}));
   EXPECT_EQ(complete_labels(home(), "", 2), (std::vector<std::string>{"DOS", "memo2"}));
@@ -171,13 +165,13 @@ TEST_F(GoCommand, CompletionThroughTheIndexAnswersAsTheFileItself) {
   const std::vector<std::string> stems = {"Memos", "MEMOS", "memo", "Dir", "DIR", "dir", "a", "My Docs", "M\x81ller"};
   std::mt19937 random(14);
   for (int round = 0; round < 20; ++round) {
-    std::string text(kHead);
+    std::string text(test::kGoBatHead);
     for (int i = 0; i < 300; ++i) {
       std::string label = stems[random() % stems.size()];
       for (auto d = random() % 3; d > 0; --d) label += static_cast<char>('0' + random() % 4);
-      text += block(label, 'C', "\\DOS");
+      text += go_bat_block(label, 'C', "\\DOS");
     }
-    go_bat(text + std::string(kTrailer));
+    go_bat(text + test::kGoBatTrailer);
     fs::remove(host('C', "PK/GO.IDX"));
     const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
     const auto file = pk.open_read("C:\\GO.BAT");
@@ -194,7 +188,7 @@ TEST_F(GoCommand, CompletionThroughTheIndexAnswersAsTheFileItself) {
 }
 
 TEST_F(GoCommand, CompletionReadsEachOfferedLabelBackFromGoBat) {
-  go_bat(std::string(kHead) + block("OLDNAME", 'C', "\\DOS") + block("OTHER", 'C', "\\DOS") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("OLDNAME", 'C', "\\DOS") + go_bat_block("OTHER", 'C', "\\DOS") + test::kGoBatTrailer);
   make_index();
   // An index that names, at OLDNAME's line, a label that GO.BAT does not
   // carry there, under GO.BAT's own stamp.
@@ -207,8 +201,8 @@ TEST_F(GoCommand, CompletionReadsEachOfferedLabelBackFromGoBat) {
 }
 
 TEST_F(GoCommand, CompletionReadsGoBatWhenNoIndexCanStandBesideIt) {
-  go_bat(std::string(kHead) + block("Memos", 'C', "\\WP51\\MEMOS") + block("MEMOS", 'D', "\\WP51\\MEMOS") +
-         block("DOS", 'C', "\\DOS") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("Memos", 'C', "\\WP51\\MEMOS") + go_bat_block("MEMOS", 'D', "\\WP51\\MEMOS") +
+         go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer);
   fs::create_directory(host('C', "PK/GO.IDX"));
   EXPECT_EQ(complete_labels(home(), "", 10), (std::vector<std::string>{"DOS", "Memos"}));
   EXPECT_EQ(complete_labels(home(), "", 1), std::vector<std::string>{"DOS"});
@@ -219,7 +213,7 @@ TEST_F(GoCommand, CompletionReadsGoBatWhenNoIndexCanStandBesideIt) {
 // offered by completion.
 TEST_F(GoCommand, ALabelTooLongForTheIndexIsFoundInGoBat) {
   const std::string long_label(dos::kLongestIndexedLabel + 1, 'L');
-  go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + block(long_label, 'C', "\\LAST") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + go_bat_block(long_label, 'C', "\\LAST") + test::kGoBatTrailer);
   make_index();
   EXPECT_EQ(jump_answer(long_label), host('C', "LAST").string());
   EXPECT_EQ(jump_answer(std::string(dos::kLongestIndexedLabel + 1, 'l')), host('C', "LAST").string());
@@ -229,7 +223,7 @@ TEST_F(GoCommand, ALabelTooLongForTheIndexIsFoundInGoBat) {
 // A FIFO with no writer, or /dev/zero, in the place of GO.BAT or of its
 // index: the jump, the syntax reminder and completion answer at once.
 TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
-  const std::string good = std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer);
+  const std::string good = test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer;
   struct Case {
     const char* file;
     bool fifo;  // else a link to /dev/zero
@@ -266,22 +260,123 @@ TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
   }
 }
 
-TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysWhenTheTableInForceDiffers) {
-  go_bat(std::string(kHead) + block("MEMOS", 'D', "\\WP51\\MEMOS") + std::string(kTrailer));
+// The recorded drives are followed; the jump tells of a difference only
+// when it moves the block's own drive, in one sentence.
+TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysOnlyWhenTheBlocksDriveMoved) {
+  go_bat(test::kGoBatHead + go_bat_block("MEMOS", 'D', "\\WP51\\MEMOS") + go_bat_block("DOS", 'C', "\\DOS") +
+         test::kGoBatTrailer);
   dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
   test::TempDir other;
   fs::create_directories(other.path() / "WP51/MEMOS");
-  dos::DriveTable in_force = dos->drives();
-  in_force.set('D', other.str());
-  const Jump jump = find_jump(home(), "memos", in_force);
-  EXPECT_EQ(jump.outcome, Outcome::Found);
-  EXPECT_TRUE(jump.drives_differ);
-  EXPECT_EQ(fs::path(jump.host_dir), host('D', "WP51/MEMOS"));
-  EXPECT_FALSE(find_jump(home(), "memos", dos->drives()).drives_differ);
+  fs::create_directories(other.path() / "DOS");
+  dos::DriveTable d_moved = dos->drives();
+  d_moved.set('D', other.str());
+  dos::DriveTable d_gone = dos::DriveTable::parse("C=" + c_root.str());
+  dos::DriveTable e_added = dos->drives();
+  e_added.set('E', other.str());
+  const std::string memos_moved = "Drive D: stands for " + other.str() + " now, but stood for " + d_root.str() +
+                                  " when GO.BAT was made, so go follows GO.BAT's drive D:.\n";
+  const std::string memos_gone = "Drive D: is in no drive table now, but stood for " + d_root.str() +
+                                 " when GO.BAT was made, so go follows GO.BAT's drive D:.\n";
+  struct Case {
+    const char* what;
+    const dos::DriveTable& in_force;
+    const char* name;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"D: moved, a D: block", d_moved, "memos", memos_moved},
+      {"D: moved, a C: block", d_moved, "dos", ""},
+      {"D: gone, a D: block", d_gone, "memos", memos_gone},
+      {"D: gone, a C: block", d_gone, "dos", ""},
+      {"E: added", e_added, "memos", ""},
+      {"the same table", dos->drives(), "memos", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Jump jump = find_jump(home(), c.name, c.in_force);
+    EXPECT_EQ(jump.outcome, Outcome::Found);
+    EXPECT_EQ(jump.drive_moved, !c.said.empty());
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(home(), {c.name}, c.in_force, out, err), 0);
+    EXPECT_EQ(err.str(), c.said);
+  }
+  EXPECT_EQ(fs::path(find_jump(home(), "memos", d_moved).host_dir), host('D', "WP51/MEMOS"));
+}
+
+// A root that the record carries escaped reaches the terminal with its
+// control bytes as \xNN: nothing of it moves the cursor or sets a title.
+TEST_F(GoCommand, AMovedDrivesRootIsShownWithoutItsControlBytes) {
+  go_bat(test::go_bat_text(go_bat_block("MEMOS", 'D', "\\WP51\\MEMOS")));
+  fs::create_directories(fs::path(d_root.str() + "/\x1b]0;T\x07") / "WP51/MEMOS");
+  put('C', "PK/PATHKITE.DRV", "; drives\r\nC=" + c_root.str() + "\r\nD=" + d_root.str() + "/\\x1B]0;T\\x07\r\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(run_jump(home(), {"memos"}, in_force(), out, err), 0);
+  EXPECT_EQ(err.str(), "Drive D: stands for " + d_root.str() + " now, but stood for " + d_root.str() +
+                           "/\\x1B]0;T\\x07 when GO.BAT was made, so go follows GO.BAT's drive D:.\n");
+}
+
+// A drive record that holds a NUL, a control byte or a relative root is
+// damaged: nothing is printed for the shell to change to, and the line says
+// what is wrong and what to do.
+TEST_F(GoCommand, ADamagedDriveRecordLeadsNowhereAndSaysSo) {
+  go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer);
+  struct Case {
+    std::string c_entry;
+    const char* said;
+  };
+  const Case cases[] = {
+      {c_root.str() + std::string("\0EVIL", 5), "the drive record holds a NUL"},
+      {c_root.str() + "\x1b]0;EVIL\x07", "the drive record holds a control byte"},
+      {"relative/dir", "the drive record holds a directory that is not absolute"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    put('C', "PK/PATHKITE.DRV", "; drives\r\nC=" + c.c_entry + "\r\nD=" + d_root.str() + "\r\n");
+    EXPECT_EQ(find_jump(home(), "dos", dos->drives()).outcome, Outcome::Damaged);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(home(), {"dos"}, in_force(), out, err), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "PATHKITE.DRV: " + std::string(c.said) + "; a new Create/Update brings it up to date\n");
+  }
+}
+
+// Without a record beside GO.BAT (none could be written, or a directory or
+// a FIFO stands in its place), the table in force is followed, and the jump
+// says so in one line; a name that leads nowhere needs no drives and says
+// nothing of them.
+TEST_F(GoCommand, WithoutADriveRecordTheTableInForceIsFollowedAndSaidSo) {
+  go_bat(test::kGoBatHead + go_bat_block("MEMOS", 'D', "\\WP51\\MEMOS") + test::kGoBatTrailer);
+  test::TempDir other;
+  fs::create_directories(other.path() / "WP51/MEMOS");
+  dos::DriveTable moved = dos->drives();
+  moved.set('D', other.str());
+  const fs::path place = host('C', "PK/PATHKITE.DRV");
+  const std::string said = "GO.BAT has no drive record (PATHKITE.DRV); following the drives in force\n";
+  for (const std::string in_place : {"nothing", "a directory", "a FIFO"}) {
+    fs::remove(place);
+    if (in_place == "a directory") fs::create_directory(place);
+    if (in_place == "a FIFO") {
+      ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0);
+    }
+    ::alarm(20);  // a wait here ends the test run rather than holding it
+    const Jump jump = find_jump(home(), "memos", moved);
+    EXPECT_EQ(jump.outcome, Outcome::Found) << in_place;
+    EXPECT_TRUE(jump.no_record) << in_place;
+    EXPECT_EQ(fs::path(jump.host_dir), other.path() / "WP51/MEMOS") << in_place;
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(home(), {"memos"}, moved, out, err), 0) << in_place;
+    EXPECT_EQ(err.str(), said) << in_place;
+    std::ostringstream none_out, none_err;
+    EXPECT_EQ(run_jump(home(), {"nosuch"}, moved, none_out, none_err), 1) << in_place;
+    EXPECT_EQ(none_err.str(), "Label not found\n") << in_place;
+    ::alarm(0);
+    EXPECT_EQ(fs::exists(place), in_place != "nothing") << "what stands there stays: " << in_place;
+  }
 }
 
 TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
-  go_bat(std::string(kHead) + block("OLD", 'C', "\\WP51\\OLD") + block("FLOPPY", 'E', "\\") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("OLD", 'C', "\\WP51\\OLD") + go_bat_block("FLOPPY", 'E', "\\") + test::kGoBatTrailer);
   const Jump gone = find_jump(home(), "old", dos->drives());
   EXPECT_EQ(gone.outcome, Outcome::Gone);
   EXPECT_EQ(gone.dos_dir, "C:\\WP51\\OLD");
@@ -294,8 +389,20 @@ TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
   EXPECT_NE(err.str().find("Create/Update"), std::string::npos);
 }
 
+// A forged GO.BAT may name a directory with bytes that act on a terminal:
+// the line that says it is gone shows them as \xNN.
+TEST_F(GoCommand, AGoneDirectoryIsNamedWithoutBytesThatActOnTheTerminal) {
+  go_bat(test::kGoBatHead + go_bat_block("EVIL", 'C', "\\X\x1b]0;T\x07\\OLD") + test::kGoBatTrailer);
+  std::ostringstream out, err;
+  EXPECT_EQ(run_jump(home(), {"evil"}, in_force(), out, err), 1);
+  EXPECT_EQ(err.str().find_first_of("\x1b\x07"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("C:\\X\\x1B]0;T\\x07\\OLD"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("no longer exists"), std::string::npos) << err.str();
+}
+
 TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
-  go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer);
+  dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
   std::ostringstream out, err;
   EXPECT_EQ(run_jump(home(), {"dos", "ignored"}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), host('C', "DOS").string() + "/");
@@ -309,7 +416,7 @@ TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
 }
 
 TEST_F(GoCommand, AloneItPrintsTheSyntaxReminderOfGoBat) {
-  go_bat(std::string(kHead) + block("DOS", 'C', "\\DOS") + std::string(kTrailer));
+  go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer);
   std::ostringstream out, err;
   EXPECT_EQ(run_jump(home(), {}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), "\nSYNTAX: GO directory\n\n");

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "dos/dos_fixture.h"
-#include "dos/interpreter.h"
+#include "interpreter/interpreter.h"
 #include "process/signals.h"
 
 namespace pk::dos {

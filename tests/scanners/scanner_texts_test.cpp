@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dos/batch_file.h"
-#include "generate/listing_rules.h"
+#include "interpreter/batch_file.h"
+#include "gobat/go_bat_format.h"
 #include "scanners/dos_names.h"
 #include "scanners/output.h"
 #include "scanners/reports.h"
@@ -71,8 +71,8 @@ TEST(ScannerNames, PassesOverDirectoriesThatWouldTakeOverALabelOfGoBat) {
 // jump to, is one that no directory may take.
 TEST(ScannerNames, KnowsEveryLabelThatGoBatUsesItself) {
   std::vector<std::string_view> own;
-  for (const auto& lines : {std::vector<std::string_view>(generate::kHeadLines.begin(), generate::kHeadLines.end()),
-                            std::vector<std::string_view>(generate::kTrailerLines.begin(), generate::kTrailerLines.end())}) {
+  for (const auto& lines : {std::vector<std::string_view>(gobat::kHeadLines.begin(), gobat::kHeadLines.end()),
+                            std::vector<std::string_view>(gobat::kTrailerLines.begin(), gobat::kTrailerLines.end())}) {
     for (const std::string_view line : lines) {
       if (const auto label = dos::label_of(line)) own.push_back(*label);
       const auto go_to = line.find("GOTO ");
@@ -105,13 +105,6 @@ TEST(ScannerNames, SortsWithoutRegardToLetterCaseThenByByte) {
   EXPECT_EQ(names, expected);
   EXPECT_FALSE(dos_name_less("DOS", "DOS"));
   EXPECT_FALSE(dos_name_less("Dos", "DOS"));
-}
-
-TEST(ScannerReports, GroupsThousands) {
-  const std::vector<std::pair<std::uint64_t, std::string>> cases = {
-      {0, "0"}, {999, "999"}, {1000, "1,000"}, {21309440, "21,309,440"},
-      {1000000, "1,000,000"}, {18446744073709551615ull, "18,446,744,073,709,551,615"}};
-  for (const auto& [n, text] : cases) EXPECT_EQ(with_thousands(n), text);
 }
 
 DiskStatus example_disk() {

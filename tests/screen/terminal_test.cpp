@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "process/signals.h"
 #include "screen/terminal.h"
@@ -151,6 +152,32 @@ TEST(TerminalKeys, ALoneEscapeIsTheEscapeKey) {
   EXPECT_EQ(device->read_key(), keys::ch(keys::kEscape));
   pty.type("x");
   EXPECT_EQ(device->read_key(), keys::ch('x'));
+}
+
+// Keys typed ahead while the program is busy arrive in one read.
+TEST(TerminalKeys, AnAltKeyTypedAheadWithMoreKeysIsOneKey) {
+  Pty pty;
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  pty.type("\x1b" "5\x1b" "3x");
+  EXPECT_EQ(device->read_key(), keys::ext(124));
+  EXPECT_EQ(device->read_key(), keys::ext(122));
+  EXPECT_EQ(device->poll_key(), keys::ch('x'));
+}
+
+// The keys after the one that opened the prompt are the prompt's line, where
+// Escape followed by text cancels what came before it.
+TEST(TerminalKeys, WhatFollowsTheKeyTakenIsDecodedAsTheLineTypedAhead) {
+  Pty pty;
+  auto device = open_on(pty);
+  ASSERT_TRUE(device);
+  pty.type("4A\x1b" "B\r\x1b" "5");
+  EXPECT_EQ(device->read_key(), keys::ch('4'));
+  device->suspend();
+  EXPECT_EQ(device->take_type_ahead(),
+            (std::vector<Key>{keys::ch('A'), keys::ch(keys::kEscape), keys::ch('B'),
+                              keys::ch(keys::kEnter), keys::ext(124)}));
+  device->resume();
 }
 
 TEST(TerminalKeys, AnEmptyPollGivesNothing) {

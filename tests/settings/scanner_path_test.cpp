@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "frame/look.h"
 #include "settings/setup_context.h"
 
 namespace pk::settings {
@@ -14,8 +15,8 @@ namespace keys = screen::keys;
 
 struct Entry {
   explicit Entry(shell::Scanner v = shell::Scanner::LD) : variant(v) {
-    screen::draw_title_screen(t.screen);
-    screen::draw_panel(t.screen, 3, 1);
+    frame::draw_title_screen(t.screen);
+    frame::draw_panel(t.screen, 3, 1);
   }
   void run() { enter_scanner_path(*t.ctx, variant, path); }
   std::string row_15(int col, int count) const { return pk::test::row_text(t.screen, 15, col, count); }
@@ -121,8 +122,8 @@ TEST(EnterScannerPath, BackspaceBackToAPathThatFitsStaysOnTheRow) {
 
 struct Verify : SetupContext {
   Verify() {
-    screen::draw_title_screen(t.screen);
-    screen::draw_panel(t.screen, 3, 1);
+    frame::draw_title_screen(t.screen);
+    frame::draw_panel(t.screen, 3, 1);
     t.device.idle().text("k");
   }
   VerificationFlag run(const std::string& path, SetupAnswer answer) {

@@ -46,8 +46,10 @@ TEST_P(LoadSettings, GivesTheValuesAndShowsTheNoticeWhenARuleFails) {
   EXPECT_EQ(has_text(s.t.screen, 8, 32, "IMPORTANT NOTICE", 14, 1), c.notice);
   EXPECT_EQ(s.t.trap->armed(),
             c.file ? frame::TrapEntry::EndOfFile : frame::TrapEntry::None);
+  // The lock file of the probe's scratch lock is kept beside PATHKITE.SET,
+  // and made nowhere else.
   std::set<std::string> expected_files;
-  if (c.file) expected_files.insert("PATHKITE.SET");
+  if (c.file) expected_files = {"PATHKITE.SET", "PATHKITE.LCK"};
   EXPECT_EQ(s.work_files(), expected_files) << "no probe file left";
 }
 
@@ -226,7 +228,7 @@ TEST(SaveSettings, WorkedExampleIsSixteenBytesAndLoadsBack) {
 TEST(SaveSettings, InARootTheNameHasTwoBackslashes) {
   SetupContext s;
   std::string choice = "LD";
-  save_settings(*s.t.ctx, "C:\\", choice, "C:\\NU", "C", SetupAnswer::Keep);
+  save_settings(*s.t.ctx, gobat::StartDirectory("C:\\"), choice, "C:\\NU", "C", SetupAnswer::Keep);
   EXPECT_EQ(pk::test::read_host_file(s.t.host('C', "PATHKITE.SET")), "LD\r\nC:\\NU\r\nC\r\n");
 }
 
@@ -256,7 +258,7 @@ struct FullDiskSave {
   int save() {
     std::string choice = "LD";
     try {
-      save_settings(program.ctx, "C:\\", choice, "C:\\" + std::string(200, 'N'), "CDEFGH", SetupAnswer::LD);
+      save_settings(program.ctx, gobat::StartDirectory("C:\\"), choice, "C:\\" + std::string(200, 'N'), "CDEFGH", SetupAnswer::LD);
     } catch (const frame::ProgramEnd& end) {
       return end.status;
     }

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "support/test_context.h"
+#include "gobat/program_files.h"
 
 namespace pk::settings::test_support {
 
 struct SetupContext {
   SetupContext() {
     std::filesystem::create_directories(t.host('C', "WORK"));
-    t.dos->change_directory(start_dir);
+    t.dos->change_directory(start_dir.path());
   }
 
   std::filesystem::path work(const std::string& name = "") const {
@@ -28,7 +29,7 @@ struct SetupContext {
   }
 
   pk::test::TestContext t;
-  std::string start_dir = "C:\\WORK";
+  gobat::StartDirectory start_dir{"C:\\WORK"};
 };
 
 }  // namespace pk::settings::test_support

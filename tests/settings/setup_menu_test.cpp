@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "frame/look.h"
 #include "support/test_context.h"
 
 namespace pk::settings {
@@ -44,8 +45,8 @@ const std::vector<Text> kStates[] = {
 
 struct MenuRun {
   explicit MenuRun(std::string initial = "LD") : choice(std::move(initial)) {
-    screen::draw_title_screen(t.screen);
-    screen::draw_panel(t.screen, 3, 1);
+    frame::draw_title_screen(t.screen);
+    frame::draw_panel(t.screen, 3, 1);
   }
   void run() { setup_menu(*t.ctx, choice, answer); }
   // Runs until the script is used up, to look at the screen in between.
@@ -148,7 +149,7 @@ TEST(SetupMenu, ReopeningStartsOnItemOneAndShowsTheEarlierChoice) {
   m.t.device.down().enter();
   m.run();
   ASSERT_EQ(m.choice, "CHKDSK");
-  screen::draw_panel(m.t.screen, 3, 1);
+  frame::draw_panel(m.t.screen, 3, 1);
   m.t.device.idle();
   m.run_out();
   EXPECT_TRUE(has_text(m.t.screen, 11, 20, "current default setting is: CHKDSK", 1, 3));

@@ -4,24 +4,28 @@
 
 #include <string>
 
-#include "dos/command_line.h"
+#include "interpreter/line_parsing.h"
 #include "dos/error.h"
+#include "text/ascii.h"
+#include "gobat/program_files.h"
 
 namespace pk::shell {
 namespace {
 
+using gobat::StartDirectory;
+
 TEST(CommandLines, EveryLineTheProgramHandsTheInterpreter) {
   const std::pair<std::string, std::string> cases[] = {
       {capture_dir_line(), "CD > $$$$$$$$.$$$"},
-      {settings_probe_line("C:\\WORK"), "IF EXIST C:\\WORK\\PATHKITE.SET ECHO Y > --------.---"},
+      {settings_probe_line(StartDirectory("C:\\WORK")), "IF EXIST C:\\WORK\\PATHKITE.SET ECHO Y > --------.---"},
       {scanner_probe_line("C:\\NU", Scanner::LD, "C:\\WORK\\--------.---").value(),
        "IF EXIST C:\\NU\\LD.EXE ECHO Y > C:\\WORK\\--------.---"},
       {scanner_probe_line("C:\\DOS", Scanner::CHKDSK, "--------").value(),
        "IF EXIST C:\\DOS\\CHKDSK.EXE ECHO Y > --------"},
       {scanner_probe_line("", Scanner::LD, "--------").value(), "IF EXIST \\LD.EXE ECHO Y > --------"},
-      {erase_listing_line("C:\\WORK"), "IF EXIST C:\\WORK\\TEMP.FIL ERASE C:\\WORK\\TEMP.FIL"},
-      {scanner_line("C:\\NU", Scanner::LD, "C:\\WORK"), "C:\\NU\\LD >> C:\\WORK\\temp.fil"},
-      {scanner_line("C:\\DOS", Scanner::CHKDSK, "C:\\WORK"),
+      {erase_listing_line(StartDirectory("C:\\WORK")), "IF EXIST C:\\WORK\\TEMP.FIL ERASE C:\\WORK\\TEMP.FIL"},
+      {scanner_line("C:\\NU", Scanner::LD, StartDirectory("C:\\WORK")), "C:\\NU\\LD >> C:\\WORK\\temp.fil"},
+      {scanner_line("C:\\DOS", Scanner::CHKDSK, StartDirectory("C:\\WORK")),
        "C:\\DOS\\CHKDSK/v >> C:\\WORK\\temp.fil"},
       {drive_line("C:\\WORK"), "C:"},
       {cd_line("C:\\WORK"), "CD \\WORK"},
@@ -31,8 +35,8 @@ TEST(CommandLines, EveryLineTheProgramHandsTheInterpreter) {
 }
 
 TEST(CommandLines, RootsAreJoinedPlainlyWithTwoBackslashes) {
-  EXPECT_EQ(erase_listing_line("C:\\"), "IF EXIST C:\\\\TEMP.FIL ERASE C:\\\\TEMP.FIL");
-  EXPECT_EQ(scanner_line("C:\\NU", Scanner::LD, "C:\\"), "C:\\NU\\LD >> C:\\\\temp.fil");
+  EXPECT_EQ(erase_listing_line(StartDirectory("C:\\")), "IF EXIST C:\\\\TEMP.FIL ERASE C:\\\\TEMP.FIL");
+  EXPECT_EQ(scanner_line("C:\\NU", Scanner::LD, StartDirectory("C:\\")), "C:\\NU\\LD >> C:\\\\temp.fil");
   EXPECT_EQ(scanner_probe_line("\\", Scanner::LD, "--------"),
             "IF EXIST \\\\LD.EXE ECHO Y > --------");
   EXPECT_EQ(drive_line("C:\\"), "C:");
@@ -45,17 +49,17 @@ TEST(CommandLines, PathsWithABlankAreQuotedAndOnlyThen) {
   EXPECT_EQ(quote_path("C:\\MY TOOLS"), "\"C:\\MY TOOLS\"");
   EXPECT_EQ(scanner_probe_line("C:\\MY TOOLS", Scanner::LD, "--------"),
             "IF EXIST \"C:\\MY TOOLS\\LD.EXE\" ECHO Y > --------");
-  EXPECT_EQ(scanner_line("C:\\MY TOOLS", Scanner::CHKDSK, "D:\\A B"),
+  EXPECT_EQ(scanner_line("C:\\MY TOOLS", Scanner::CHKDSK, StartDirectory("D:\\A B")),
             "\"C:\\MY TOOLS\\CHKDSK\"/v >> \"D:\\A B\\temp.fil\"");
-  EXPECT_EQ(erase_listing_line("D:\\A B"), "IF EXIST \"D:\\A B\\TEMP.FIL\" ERASE \"D:\\A B\\TEMP.FIL\"");
+  EXPECT_EQ(erase_listing_line(StartDirectory("D:\\A B")), "IF EXIST \"D:\\A B\\TEMP.FIL\" ERASE \"D:\\A B\\TEMP.FIL\"");
   EXPECT_EQ(cd_line("D:\\A B"), "CD \"\\A B\"");
-  EXPECT_EQ(settings_probe_line("D:\\A B"), "IF EXIST \"D:\\A B\\PATHKITE.SET\" ECHO Y > --------.---");
+  EXPECT_EQ(settings_probe_line(StartDirectory("D:\\A B")), "IF EXIST \"D:\\A B\\PATHKITE.SET\" ECHO Y > --------.---");
 }
 
 TEST(CommandLines, ATypedPathCannotRedirectOrPipe) {
   EXPECT_EQ(scanner_probe_line("C:\\NU>C:\\X", Scanner::LD, "--------"),
             "IF EXIST \"C:\\NU>C:\\X\\LD.EXE\" ECHO Y > --------");
-  EXPECT_EQ(scanner_line("C:\\NU|DEL", Scanner::LD, "C:\\WORK"), "\"C:\\NU|DEL\\LD\" >> C:\\WORK\\temp.fil");
+  EXPECT_EQ(scanner_line("C:\\NU|DEL", Scanner::LD, StartDirectory("C:\\WORK")), "\"C:\\NU|DEL\\LD\" >> C:\\WORK\\temp.fil");
   EXPECT_EQ(quote_path("C:\\<IN"), "\"C:\\<IN\"");
 }
 
@@ -105,7 +109,7 @@ ProbeParts parts_of_probe(const std::string& line) {
   parts.target = dos::take_word(rest);
   const dos::Redirections redirections = dos::parse_redirections(rest);
   parts.output = redirections.output;
-  parts.command = std::string(dos::trim(redirections.command));
+  parts.command = std::string(text::trim(redirections.command));
   return parts;
 }
 
@@ -118,10 +122,10 @@ TEST(CommandLines, EveryDangerousByteIsCarriedWholeOrRefused) {
     if (!c.carried) {
       EXPECT_EQ(probe, std::nullopt);
       EXPECT_EQ(probe_into, std::nullopt);
-      for (const auto& build : {+[](const std::string& p) { return settings_probe_line(p); },
-                                +[](const std::string& p) { return erase_listing_line(p); },
-                                +[](const std::string& p) { return scanner_line(p, Scanner::LD, "C:\\W"); },
-                                +[](const std::string& p) { return scanner_line("C:\\NU", Scanner::LD, p); },
+      for (const auto& build : {+[](const std::string& p) { return settings_probe_line(StartDirectory(p)); },
+                                +[](const std::string& p) { return erase_listing_line(StartDirectory(p)); },
+                                +[](const std::string& p) { return scanner_line(p, Scanner::LD, StartDirectory("C:\\W")); },
+                                +[](const std::string& p) { return scanner_line("C:\\NU", Scanner::LD, StartDirectory(p)); },
                                 +[](const std::string& p) { return quote_path(p); }}) {
         try {
           const std::string built = build(c.path);
@@ -143,7 +147,7 @@ TEST(CommandLines, EveryDangerousByteIsCarriedWholeOrRefused) {
     EXPECT_EQ(parts.output, c.path);
 
     // The scanner's line: the program named whole, the listing whole.
-    const std::string line = scanner_line(c.path, Scanner::CHKDSK, c.path);
+    const std::string line = scanner_line(c.path, Scanner::CHKDSK, StartDirectory(c.path));
     const dos::CommandName command = dos::split_command(line);
     const bool rooted = c.path.front() != '@';
     EXPECT_EQ(command.name, (rooted ? "" : ".\\") + c.path + "\\CHKDSK");
@@ -152,22 +156,22 @@ TEST(CommandLines, EveryDangerousByteIsCarriedWholeOrRefused) {
     EXPECT_EQ(redirections.output, c.path + "\\temp.fil");
     EXPECT_TRUE(redirections.append);
 
-    const std::string erase_line = erase_listing_line(c.path);
+    const std::string erase_line = erase_listing_line(StartDirectory(c.path));
     std::string_view erase = erase_line;
     EXPECT_EQ(dos::take_word(erase), "IF");
     EXPECT_EQ(dos::take_word(erase), "EXIST");
     EXPECT_EQ(dos::take_word(erase), c.path + "\\TEMP.FIL");
     EXPECT_EQ(dos::take_word(erase), "ERASE");
     EXPECT_EQ(dos::take_word(erase), c.path + "\\TEMP.FIL");
-    EXPECT_EQ(dos::trim(erase), "");
+    EXPECT_EQ(text::trim(erase), "");
   }
 }
 
 TEST(CommandLines, ARelativeProgramCannotBeReadAsAnInternalCommand) {
-  EXPECT_EQ(scanner_line("CD", Scanner::LD, "C:\\W"), ".\\CD\\LD >> C:\\W\\temp.fil");
-  EXPECT_EQ(scanner_line("ECHO", Scanner::LD, "C:\\W"), ".\\ECHO\\LD >> C:\\W\\temp.fil");
-  EXPECT_EQ(scanner_line("C:NU", Scanner::LD, "C:\\W"), "C:NU\\LD >> C:\\W\\temp.fil");
-  EXPECT_EQ(scanner_line("C:/NU", Scanner::CHKDSK, "C:\\W"), "\"C:/NU\\CHKDSK\"/v >> C:\\W\\temp.fil");
+  EXPECT_EQ(scanner_line("CD", Scanner::LD, StartDirectory("C:\\W")), ".\\CD\\LD >> C:\\W\\temp.fil");
+  EXPECT_EQ(scanner_line("ECHO", Scanner::LD, StartDirectory("C:\\W")), ".\\ECHO\\LD >> C:\\W\\temp.fil");
+  EXPECT_EQ(scanner_line("C:NU", Scanner::LD, StartDirectory("C:\\W")), "C:NU\\LD >> C:\\W\\temp.fil");
+  EXPECT_EQ(scanner_line("C:/NU", Scanner::CHKDSK, StartDirectory("C:\\W")), "\"C:/NU\\CHKDSK\"/v >> C:\\W\\temp.fil");
 }
 
 }  // namespace

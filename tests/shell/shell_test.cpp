@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "shell/command_lines.h"
 #include "support/test_context.h"
@@ -50,6 +51,34 @@ TEST_F(ProbeFixture, CommandOutputGoesIntoTheScreenAtTheCursor) {
   EXPECT_TRUE(test::has_text(t.screen, 12, 10, "hello", 10, 4));
   EXPECT_EQ(t.screen.cursor_row(), 13);
   EXPECT_EQ(t.screen.cursor_col(), 1);
+}
+
+// The program's own command lines make their redirection files new and
+// never write through a link put in their place; at the prompt the user's
+// lines write as DOS does.
+TEST_F(ProbeFixture, OnlyTheUsersLinesWriteThroughALink) {
+  struct Case {
+    const char* line;  // empty: the prompt, where the user types CD > SCRATCH
+    const char* victim;
+  };
+  class Quiet : public dos::Console {
+    void write(std::string_view) override {}
+    void clear() override {}
+    bool is_terminal() const override { return false; }
+  } quiet;
+  std::istringstream typed;
+  t.shell->set_prompt_io(typed, quiet);
+  for (const Case& c : {Case{"CD > SCRATCH", "victim\r\n"}, Case{"CD >> SCRATCH", "victim\r\n"},
+                        Case{"", "C:\\\r\n"}}) {
+    SCOPED_TRACE(c.line);
+    test::write_host_file(t.host('C', "VICTIM"), "victim\r\n");
+    fs::remove(t.host('C', "SCRATCH"));
+    fs::create_symlink("VICTIM", t.host('C', "SCRATCH"));
+    typed.clear();
+    typed.str("CD > SCRATCH\r\nEXIT\r\n");
+    t.shell->run_command(c.line);
+    EXPECT_EQ(test::read_host_file(t.host('C', "VICTIM")), c.victim);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,310 @@
+#include "gobat/label_index.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <iterator>
+#include <map>
+#include <system_error>
+
+#include "dos/error.h"
+#include "gobat/label_index_sort.h"
+#include "dos/paths.h"
+#include "gobat/program_files.h"
+#include "text/ascii.h"
+
+namespace pk::dos {
+
+namespace {
+
+// A label line longer than this is read back through the file instead.
+constexpr std::size_t kLongestCheckedLine = 64 * 1024;
+// No line of an index is longer: the longest label indexed, two tabs and
+// two offsets. A longer one is no line of an index.
+constexpr std::uint64_t kLongestIndexLine = kLongestIndexedLabel + 64;
+// What a read of lines in a row (completion's) takes in at once.
+constexpr std::uint64_t kReadAhead = 64 * 1024;
+
+// What tells one file from another: size, modification and change times,
+// device and inode. The format's number changes when what an index holds
+// does. The index's first line is the stamp, a blank and the number of
+// bytes of the lines after it, so that an index caught half written (a
+// file rewritten in place) is known for one.
+std::string stamp_of(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "a batch file");
+  return "PATHKITE label index 3 " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+         std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_ctim.tv_sec) + "." +
+         std::to_string(info.st_ctim.tv_nsec) + " " + std::to_string(info.st_dev) + " " +
+         std::to_string(info.st_ino) + " ";
+}
+
+// The number that ends the first line of an index of the file whose stamp
+// is given; nothing when the line is no such one.
+std::optional<std::uint64_t> length_after(std::string_view first_line, std::string_view stamp) {
+  if (!first_line.starts_with(stamp)) return std::nullopt;
+  const std::string_view digits = first_line.substr(stamp.size());
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return length;
+}
+
+// The label that a label line carries, read back from the file; nothing
+// when the bytes there are no label line.
+std::optional<std::string> label_read_back(int fd, const LabelLine& line) {
+  if (line.next <= line.start || line.next - line.start > kLongestCheckedLine) return std::nullopt;
+  std::string bytes(line.next - line.start, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(line.start + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
+  if (bytes.back() == '\n') bytes.pop_back();
+  const auto label = label_of_line(bytes);
+  if (!label) return std::nullopt;
+  return std::string(*label);
+}
+
+bool line_carries(int fd, const LabelLine& line, std::string_view label) {
+  const auto carried = label_read_back(fd, line);
+  return carried && dos_names_equal(*carried, label);
+}
+
+bool begins_with_name(std::string_view label, std::string_view prefix) {
+  return label.size() >= prefix.size() && compare_names(label.substr(0, prefix.size()), prefix) == 0;
+}
+
+// The host directory that holds a DOS path's file.
+std::string host_directory_of(const Dos& dos, std::string_view dos_path) {
+  const std::string host = dos.host_path(dos_path);
+  return host.substr(0, host.rfind('/') + 1);
+}
+
+// Completion read from the file: the labels of the prefix, each under its
+// upper-case form, the smallest `limit` of them kept.
+std::vector<std::string> complete_from_file(int fd, std::string_view prefix, std::size_t limit) {
+  std::map<std::string, std::string> found;
+  if (limit == 0) return {};
+  for_each_label(fd, [&](std::string_view label, const LabelLine&) {
+    if (!is_indexed_label(label) || !begins_with_name(label, prefix)) return;
+    std::string key = text::ascii_upper(label);
+    if (found.size() == limit && key >= found.rbegin()->first) return;
+    found.try_emplace(std::move(key), label);
+    if (found.size() > limit) found.erase(std::prev(found.end()));
+  });
+  std::vector<std::string> labels;
+  labels.reserve(found.size());
+  for (auto& [key, label] : found) labels.push_back(std::move(label));
+  return labels;
+}
+
+}  // namespace
+
+std::string index_path_for(std::string_view batch_dos_path) {
+  std::string path(batch_dos_path);
+  const auto dot = path.rfind('.');
+  const auto slash = path.find_last_of("\\:");
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
+  return path + ".IDX";
+}
+
+LabelIndex::LabelIndex(std::unique_ptr<InputFile> file, const FileState& state)
+    : file_(std::move(file)), state_(state) {}
+
+LabelIndex::~LabelIndex() = default;
+
+std::optional<LabelIndex::FileState> LabelIndex::state_of(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return std::nullopt;
+  const auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return FileState{static_cast<std::uint64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+std::unique_ptr<LabelIndex> LabelIndex::open(const Dos& dos, std::string_view batch_dos_path, int fd) {
+  const std::string path = index_path_for(batch_dos_path);
+  try {
+    if (!dos.is_plain_file(path)) return nullptr;
+    auto file = dos.open_read(path);
+    const auto state = state_of(file->descriptor());
+    if (!state || state->size == 0) return nullptr;
+    std::unique_ptr<LabelIndex> index(new LabelIndex(std::move(file), *state));
+    const std::string stamp = stamp_of(fd);
+    const std::string_view head = index->bytes(0, std::min<std::uint64_t>(state->size, stamp.size() + 24));
+    const auto feed = head.find('\n');
+    if (feed == std::string_view::npos) return nullptr;
+    const auto length = length_after(head.substr(0, feed), stamp);
+    if (!length || *length != state->size - (feed + 1)) return nullptr;
+    index->first_line_ = feed + 1;
+    return index;
+  } catch (const DosError&) {
+    return nullptr;
+  } catch (const IndexNotUsable&) {
+    return nullptr;
+  }
+}
+
+std::unique_ptr<LabelIndex> LabelIndex::make(const Dos& dos, std::string_view batch_dos_path, int fd) {
+  const std::string path = index_path_for(batch_dos_path);
+  try {
+    if (dos.exists(path) && !dos.is_plain_file(path)) return nullptr;
+    // The identity before the reading: a file changed meanwhile differs.
+    const std::string stamp = stamp_of(fd);
+    IndexSorter sorter(host_directory_of(dos, path));
+    for_each_label(fd, [&](std::string_view label, const LabelLine& line) {
+      if (is_indexed_label(label)) sorter.add(label, line);
+    });
+    const auto out = dos.open_replace(path);
+    out->write(stamp + std::to_string(sorter.sorted_size()) + "\n");
+    sorter.write_sorted([&](std::string_view line) { out->write(line); });
+    out->close();
+  } catch (const DosError&) {
+    return nullptr;
+  } catch (const std::system_error&) {
+    return nullptr;
+  }
+  return open(dos, batch_dos_path, fd);
+}
+
+std::unique_ptr<LabelIndex> open_go_bat_index(const Dos& dos, std::string_view batch_dos_path, int fd) {
+  const auto slash = batch_dos_path.find_last_of("\\:");
+  const std::string_view name = slash == std::string_view::npos ? batch_dos_path : batch_dos_path.substr(slash + 1);
+  if (!dos_names_equal(name, gobat::kGoBatName)) return nullptr;
+  return LabelIndex::open(dos, batch_dos_path, fd);
+}
+
+std::unique_ptr<LabelIndex> LabelIndex::current(const Dos& dos, std::string_view batch_dos_path, int fd) {
+  if (auto index = open(dos, batch_dos_path, fd)) return index;
+  return make(dos, batch_dos_path, fd);
+}
+
+std::string_view LabelIndex::bytes(std::uint64_t from, std::uint64_t to, std::uint64_t read_to) const {
+  if (from < window_start_ || to > window_start_ + window_.size()) {
+    window_.resize(std::max(to, read_to) - from);
+    window_start_ = from;
+    std::size_t got = 0;
+    while (got < window_.size()) {
+      const ssize_t n = ::pread(file_->descriptor(), window_.data() + got, window_.size() - got,
+                                static_cast<off_t>(from + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        window_.clear();
+        throw IndexNotUsable{};
+      }
+      got += static_cast<std::size_t>(n);
+    }
+  }
+  return std::string_view(window_).substr(from - window_start_, to - from);
+}
+
+std::pair<std::uint64_t, std::string_view> LabelIndex::line_holding(std::uint64_t lo, std::uint64_t at) const {
+  const std::uint64_t from = at - std::min(at - lo, kLongestIndexLine);
+  const std::string_view window = bytes(from, std::min(state_.size, at + kLongestIndexLine));
+  const std::size_t pos = at - from;
+  const auto before = pos == 0 ? std::string_view::npos : window.rfind('\n', pos - 1);
+  if (before == std::string_view::npos && from > lo) throw IndexNotUsable{};
+  const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+  const auto feed = window.find('\n', pos);
+  if (feed == std::string_view::npos) throw IndexNotUsable{};
+  return {from + start, window.substr(start, feed - start)};
+}
+
+std::string_view LabelIndex::line_at(std::uint64_t at) const {
+  const std::string_view window =
+      bytes(at, std::min(state_.size, at + kLongestIndexLine), std::min(state_.size, at + kReadAhead));
+  const auto feed = window.find('\n');
+  if (feed == std::string_view::npos) throw IndexNotUsable{};
+  return window.substr(0, feed);
+}
+
+void LabelIndex::check_unchanged() const {
+  if (state_of(file_->descriptor()) != state_) throw IndexNotUsable{};
+}
+
+std::uint64_t LabelIndex::lower_bound(std::string_view label, std::uint64_t start) const {
+  std::uint64_t lo = first_line_;
+  std::uint64_t hi = state_.size;
+  while (lo < hi) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    const auto [at, line] = line_holding(lo, mid);
+    if (comes_before(entry_of_index_line(line), {label, {start, 0}})) {
+      lo = at + line.size() + 1;
+    } else {
+      hi = at;
+    }
+  }
+  return std::min(lo, state_.size);
+}
+
+std::optional<LabelLine> LabelIndex::find(std::string_view label, std::uint64_t from) const {
+  std::optional<LabelLine> found;
+  for (const std::uint64_t start : {from, std::uint64_t{0}}) {
+    const std::uint64_t at = lower_bound(label, start);
+    if (at >= state_.size) continue;
+    const IndexEntry entry = entry_of_index_line(line_at(at));
+    if (compare_names(entry.label, label) == 0 && (start == from || entry.line.start < from)) {
+      found = entry.line;
+      break;
+    }
+  }
+  // A file rewritten under the search may have said "not there" wrongly.
+  check_unchanged();
+  return found;
+}
+
+std::vector<std::pair<std::string, LabelLine>> LabelIndex::complete(std::string_view prefix, std::size_t limit) const {
+  std::vector<std::pair<std::string, LabelLine>> found;
+  for (std::uint64_t at = lower_bound(prefix, 0); at < state_.size && found.size() < limit;) {
+    const std::string_view line = line_at(at);
+    at += line.size() + 1;
+    const IndexEntry entry = entry_of_index_line(line);
+    if (!begins_with_name(entry.label, prefix)) break;
+    if (!found.empty() && compare_names(entry.label, found.back().first) == 0) continue;
+    found.emplace_back(entry.label, entry.line);
+  }
+  check_unchanged();
+  return found;
+}
+
+void index_batch_file(const Dos& dos, std::string_view batch_dos_path) {
+  try {
+    LabelIndex::make(dos, batch_dos_path, dos.open_read(batch_dos_path)->descriptor());
+  } catch (const DosError&) {
+  }
+}
+
+std::optional<LabelLine> goto_search(const LabelIndex* index, int fd, std::string_view label, std::uint64_t from) {
+  if (index && is_indexed_label(label)) {
+    try {
+      const auto found = index->find(label, from);
+      if (!found || line_carries(fd, *found, label)) return found;
+    } catch (const IndexNotUsable&) {
+    }
+  }
+  auto found = find_label(fd, label, from);
+  if (!found && from > 0) found = find_label(fd, label, 0, from);
+  return found;
+}
+
+std::vector<std::string> complete_label(const LabelIndex* index, int fd, std::string_view prefix, std::size_t limit) {
+  if (!index) return complete_from_file(fd, prefix, limit);
+  std::vector<std::pair<std::string, LabelLine>> offered;
+  try {
+    offered = index->complete(prefix, limit);
+  } catch (const IndexNotUsable&) {
+    return complete_from_file(fd, prefix, limit);
+  }
+  std::vector<std::string> labels;
+  for (auto& [label, line] : offered) {
+    if (label_read_back(fd, line) != label) return complete_from_file(fd, prefix, limit);
+    labels.push_back(std::move(label));
+  }
+  return labels;
+}
+
+}  // namespace pk::dos

@@ -1,0 +1,124 @@
+#pragma once
+// An index of a batch file's label lines, kept beside it (GO.BAT's is
+// GO.IDX): every label line's label and offsets, sorted as DOS compares
+// names and then by place. It carries the identity of the file it was made
+// from (size, modification and change times, device and inode) and answers
+// only for that very file, so a stale index is never used; every line that
+// it names is read back before it counts. It is made in bounded memory,
+// whatever the size of the file, and read from its own file a small window
+// at a time with pread: a file that shrinks or is rewritten under a reader
+// leaves the index not usable, never a fault, and the batch file itself is
+// searched instead.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dos/dos.h"
+#include "gobat/label_index_sort.h"
+#include "gobat/label_search.h"
+
+namespace pk::dos {
+
+// GO.BAT's index is GO.IDX: the name with the extension IDX.
+std::string index_path_for(std::string_view batch_dos_path);
+
+// Thrown by LabelIndex's searches when its file no longer reads as it did
+// when it was opened: it shrank, or it was rewritten in place.
+struct IndexNotUsable {};
+
+class LabelIndex {
+ public:
+  // The index beside the batch file open on fd when it was made from that
+  // very file; nothing otherwise.
+  static std::unique_ptr<LabelIndex> open(const Dos& dos, std::string_view batch_dos_path, int fd);
+  // Makes the index of the file open on fd and keeps it beside the batch
+  // file; nothing when the directory does not take it, or when something
+  // other than a plain file (a FIFO, a device) stands in its place.
+  static std::unique_ptr<LabelIndex> make(const Dos& dos, std::string_view batch_dos_path, int fd);
+  // The one beside the file when it is the file's own, else a new one, if
+  // it can be made.
+  static std::unique_ptr<LabelIndex> current(const Dos& dos, std::string_view batch_dos_path, int fd);
+
+  ~LabelIndex();
+  LabelIndex(const LabelIndex&) = delete;
+  LabelIndex& operator=(const LabelIndex&) = delete;
+
+  // The first line at or after `from` that carries the label, else the
+  // first one before it, as the index says. The label is an indexed one.
+  // Throws IndexNotUsable.
+  std::optional<LabelLine> find(std::string_view label, std::uint64_t from) const;
+  // The labels that begin with the prefix, each once as spelt where it
+  // first appears and with that line, in the order of their upper-case
+  // forms; at most limit. Throws IndexNotUsable.
+  std::vector<std::pair<std::string, LabelLine>> complete(std::string_view prefix, std::size_t limit) const;
+
+ private:
+  // What tells the index file as it was opened from one changed since.
+  struct FileState {
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileState&) const = default;
+  };
+
+  LabelIndex(std::unique_ptr<InputFile> file, const FileState& state);
+  // The state of a plain file open on fd; nothing for anything else.
+  static std::optional<FileState> state_of(int fd);
+  // The index offset of the first line at or after the index offset `start`
+  // whose label and batch file offset are not below the key's.
+  std::uint64_t lower_bound(std::string_view label, std::uint64_t start) const;
+  // The line that holds the byte at `at`, starting no earlier than the line
+  // start `lo`: where it starts, and its text without the line feed.
+  std::pair<std::uint64_t, std::string_view> line_holding(std::uint64_t lo, std::uint64_t at) const;
+  // The line that starts at `at`, without its line feed.
+  std::string_view line_at(std::uint64_t at) const;
+  // Bytes from..to of the file, from the window; when the window lacks
+  // them, it is read anew from `from` to read_to (at least to `to`). Throws
+  // IndexNotUsable when the file gives fewer.
+  std::string_view bytes(std::uint64_t from, std::uint64_t to, std::uint64_t read_to = 0) const;
+  // Throws IndexNotUsable when the file changed since it was opened.
+  void check_unchanged() const;
+
+  std::unique_ptr<InputFile> file_;
+  FileState state_;              // as opened
+  std::uint64_t first_line_ = 0;  // after the stamp line
+  mutable std::string window_;    // bytes of the file from window_start_ on
+  mutable std::uint64_t window_start_ = 0;
+};
+
+// Opens the index of the batch file at the DOS path, open on fd, as
+// LabelIndex::open does: what a caller hands the interpreter's GOTO.
+using IndexOpener = std::function<std::unique_ptr<LabelIndex>(const Dos& dos, std::string_view batch_dos_path, int fd)>;
+
+// GO.BAT's index, the one the program keeps: LabelIndex::open for a batch
+// file named GO.BAT, nothing for any other (whose GOTO then searches the
+// file itself). What the program, doscmd and the go command hand GOTO.
+std::unique_ptr<LabelIndex> open_go_bat_index(const Dos& dos, std::string_view batch_dos_path, int fd);
+
+// Makes the index of the batch file at the DOS path and keeps it beside
+// it, so that GOTO finds any label at once. Without it GOTO reads the file
+// itself: nothing is lost when it cannot be made, and nothing is said.
+void index_batch_file(const Dos& dos, std::string_view batch_dos_path);
+
+// GOTO's search in a batch file open on fd: forward from `from` (a line
+// start), then from the top; through the file's own index when there is
+// one (each line it names is read back first), else through the file.
+// Throws std::system_error as find_label does.
+std::optional<LabelLine> goto_search(const LabelIndex* index, int fd, std::string_view label, std::uint64_t from);
+
+// The labels of the batch file open on fd that begin with the prefix
+// (compared as DOS compares names), each once as spelt where it first
+// appears, in the order of their upper-case forms; at most limit of them.
+// Labels too long for an index are not offered. Through the file's own
+// index when there is one and every label it offers reads back from the
+// file as it says, else from the file itself, in memory that the limit
+// bounds. Throws std::system_error as find_label does.
+std::vector<std::string> complete_label(const LabelIndex* index, int fd, std::string_view prefix, std::size_t limit);
+
+}  // namespace pk::dos

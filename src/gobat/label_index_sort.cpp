@@ -1,0 +1,402 @@
+#include "gobat/label_index_sort.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "text/ascii.h"
+
+namespace pk::dos {
+
+namespace {
+
+// Each merged run is read through a buffer of this size, which holds the
+// longest entry of a run many times over.
+constexpr std::size_t kReadBuffer = 64 * 1024;
+constexpr std::size_t kWriteBuffer = 64 * 1024;
+
+// An offset as the index writes it.
+class Decimal {
+ public:
+  explicit Decimal(std::uint64_t value) : size_(static_cast<std::size_t>(std::to_chars(digits_, digits_ + sizeof digits_, value).ptr - digits_)) {}
+  std::string_view text() const { return {digits_, size_}; }
+
+ private:
+  char digits_[20];
+  std::size_t size_;
+};
+
+// An entry of a run in the scratch file: the label's size, where its line
+// and the next begin, then the label.
+constexpr std::size_t kEntryHead = sizeof(std::uint16_t) + 2 * sizeof(std::uint64_t);
+
+[[noreturn]] void throw_errno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+std::uint64_t number(std::string_view text) {
+  std::uint64_t value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// The first sixteen bytes of a label in upper case, zero padded, as two
+// numbers whose order is theirs: two labels whose keys differ compare as
+// their keys do, and two that fit in their keys compare as their keys and
+// then their lengths do.
+constexpr std::size_t kKeyBytes = 16;
+
+struct Key {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  auto operator<=>(const Key&) const = default;
+};
+
+// Eight bytes, each ASCII letter in upper case, all at once: a byte from a
+// to z has its 0x20 bit cleared.
+std::uint64_t upper_eight(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const std::uint64_t seven = bytes & ~kHigh;
+  const std::uint64_t from_a = seven + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
+  const std::uint64_t past_z = seven + (0x80 - 'z' - 1) * kOnes;  // high bit: above 'z'
+  const std::uint64_t lower = from_a & ~past_z & ~bytes & kHigh;
+  return bytes ^ (lower >> 2);
+}
+
+// Eight bytes as a number whose order is theirs, the first the highest.
+std::uint64_t ordered(const unsigned char* bytes) {
+  std::uint64_t value = 0;
+  std::memcpy(&value, bytes, sizeof value);
+  if constexpr (std::endian::native == std::endian::little) value = __builtin_bswap64(value);
+  return value;
+}
+
+Key key_of(std::string_view label) {
+  unsigned char bytes[kKeyBytes] = {};
+  std::memcpy(bytes, label.data(), std::min(label.size(), kKeyBytes));
+  return {upper_eight(ordered(bytes)), upper_eight(ordered(bytes + 8))};
+}
+
+// A file without a name: in the directory when it takes one, else in the
+// temporary directory.
+int open_scratch(const std::string& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::FILE* file = std::tmpfile();
+  if (!file) throw_errno("making a scratch file");
+  fd = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
+  std::fclose(file);
+  if (fd < 0) throw_errno("making a scratch file");
+  return fd;
+}
+
+}  // namespace
+
+bool is_indexed_label(std::string_view label) {
+  return label.size() <= kLongestIndexedLabel && label.find('\n') == std::string_view::npos;
+}
+
+int compare_names(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(text::ascii_upper(a[i]));
+    const auto y = static_cast<unsigned char>(text::ascii_upper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+IndexEntry entry_of_index_line(std::string_view line) {
+  const auto second = line.rfind('\t');
+  const auto first = second == std::string_view::npos || second == 0 ? std::string_view::npos : line.rfind('\t', second - 1);
+  if (first == std::string_view::npos) return {line, {}};
+  return {line.substr(0, first), {number(line.substr(first + 1, second - first - 1)), number(line.substr(second + 1))}};
+}
+
+bool comes_before(const IndexEntry& a, const IndexEntry& b) {
+  const int order = compare_names(a.label, b.label);
+  return order < 0 || (order == 0 && a.line.start < b.line.start);
+}
+
+// The scratch file: written at its end through a buffer, read anywhere
+// that was written.
+class IndexSorter::Scratch {
+ public:
+  explicit Scratch(const std::string& dir) : fd_(open_scratch(dir)) { buffer_.reserve(kWriteBuffer); }
+  ~Scratch() { ::close(fd_); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  std::uint64_t size() const { return written_ + buffer_.size(); }
+
+  void write(std::string_view label, const LabelLine& line) {
+    if (buffer_.size() + kEntryHead + label.size() > kWriteBuffer) flush();
+    const auto label_size = static_cast<std::uint16_t>(label.size());
+    const std::size_t at = buffer_.size();
+    buffer_.resize(at + kEntryHead);
+    char* head = buffer_.data() + at;
+    std::memcpy(head, &label_size, sizeof label_size);
+    std::memcpy(head + sizeof label_size, &line.start, sizeof line.start);
+    std::memcpy(head + sizeof label_size + sizeof line.start, &line.next, sizeof line.next);
+    buffer_.append(label);
+  }
+
+  void flush() {
+    std::string_view rest = buffer_;
+    while (!rest.empty()) {
+      const ssize_t put = ::pwrite(fd_, rest.data(), rest.size(), static_cast<off_t>(written_));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) throw_errno("writing a scratch file");
+      rest.remove_prefix(static_cast<std::size_t>(put));
+      written_ += static_cast<std::uint64_t>(put);
+    }
+    buffer_.clear();
+  }
+
+  // Exactly size bytes at the offset, of what was flushed.
+  void read_at(std::uint64_t at, char* into, std::size_t size) const {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::pread(fd_, into + got, size - got, static_cast<off_t>(at + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw_errno("reading a scratch file");
+      if (n == 0) throw std::system_error(EIO, std::generic_category(), "reading a scratch file");
+      got += static_cast<std::size_t>(n);
+    }
+  }
+
+ private:
+  int fd_;
+  std::uint64_t written_ = 0;
+  std::string buffer_;
+};
+
+// What the order of the index looks at: the label's key first, which
+// settles most comparisons, then the rest of the label and the place.
+struct IndexSorter::Item {
+  Key key;
+  std::string_view label;
+  std::uint64_t start;
+
+  bool operator<(const Item& other) const {
+    if (key != other.key) return key < other.key;
+    int order = 0;
+    if (label.size() > kKeyBytes && other.label.size() > kKeyBytes) {
+      order = compare_names(label.substr(kKeyBytes), other.label.substr(kKeyBytes));
+    } else if (label.size() != other.label.size()) {
+      order = label.size() < other.label.size() ? -1 : 1;
+    }
+    return order < 0 || (order == 0 && start < other.start);
+  }
+};
+
+// One label line in a run in memory; the run's text holds the label and,
+// after it, where the next line begins.
+struct IndexSorter::Record {
+  Key key;
+  std::uint64_t start;
+  std::uint32_t at;
+  std::uint16_t label_size;
+};
+
+// One sorted run of the scratch file read entry by entry.
+class IndexSorter::RunReader {
+ public:
+  RunReader(const Scratch& scratch, std::uint64_t begin, std::uint64_t end)
+      : scratch_(scratch), next_(begin), end_(end), buffer_(kReadBuffer, '\0') {
+    advance();
+  }
+
+  bool done() const { return done_; }
+  const Item& item() const { return item_; }
+  const LabelLine& line() const { return line_; }
+
+  void advance() {
+    at_ += used_;
+    used_ = 0;
+    if (!whole_entry_at_hand()) {
+      done_ = true;
+      return;
+    }
+    const char* head = buffer_.data() + at_;
+    std::uint16_t label_size = 0;
+    std::memcpy(&label_size, head, sizeof label_size);
+    std::memcpy(&line_.start, head + sizeof label_size, sizeof line_.start);
+    std::memcpy(&line_.next, head + sizeof label_size + sizeof line_.start, sizeof line_.next);
+    const std::string_view label(head + kEntryHead, label_size);
+    item_ = {key_of(label), label, line_.start};
+    used_ = kEntryHead + label_size;
+  }
+
+ private:
+  std::size_t at_hand() const { return filled_ - at_; }
+
+  // False at the end of the run; else the next entry lies whole in the
+  // buffer, read on when it has to be.
+  bool whole_entry_at_hand() {
+    if (at_hand() < kEntryHead) refill();
+    if (at_hand() == 0) return false;
+    if (at_hand() < kEntryHead) throw std::system_error(EIO, std::generic_category(), "a scratch file's run");
+    std::uint16_t label_size = 0;
+    std::memcpy(&label_size, buffer_.data() + at_, sizeof label_size);
+    if (at_hand() < kEntryHead + label_size) refill();
+    if (at_hand() < kEntryHead + label_size) throw std::system_error(EIO, std::generic_category(), "a scratch file's run");
+    return true;
+  }
+
+  // Moves what is left of the buffer to its front and reads on behind it.
+  void refill() {
+    const std::size_t rest = at_hand();
+    std::memmove(buffer_.data(), buffer_.data() + at_, rest);
+    at_ = 0;
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size() - rest, end_ - next_));
+    scratch_.read_at(next_, buffer_.data() + rest, wanted);
+    next_ += wanted;
+    filled_ = rest + wanted;
+  }
+
+  const Scratch& scratch_;
+  std::uint64_t next_;
+  std::uint64_t end_;
+  std::string buffer_;
+  std::size_t at_ = 0;
+  std::size_t filled_ = 0;
+  std::size_t used_ = 0;
+  bool done_ = false;
+  Item item_;
+  LabelLine line_;
+};
+
+IndexSorter::IndexSorter(std::string scratch_dir, SortLimits limits)
+    : scratch_dir_(std::move(scratch_dir)),
+      limits_(limits) {
+  limits_.run_bytes = std::max(limits_.run_bytes, sizeof(Record) + kLongestIndexedLabel + sizeof(std::uint64_t));
+  limits_.runs_merged = std::max<std::size_t>(2, limits_.runs_merged);
+}
+
+IndexSorter::~IndexSorter() = default;
+
+void IndexSorter::add(std::string_view label, const LabelLine& line) {
+  const std::size_t needed = sizeof(Record) + label.size() + sizeof line.next;
+  if (records_.size() * sizeof(Record) + text_.size() + needed > limits_.run_bytes) spill_run();
+  if (records_.capacity() == 0) {
+    // Room for a run of the shortest labels or of the longest; only what a
+    // run fills is ever touched.
+    records_.reserve(limits_.run_bytes / sizeof(Record));
+    text_.reserve(limits_.run_bytes);
+  }
+  records_.push_back({key_of(label), line.start, static_cast<std::uint32_t>(text_.size()),
+                      static_cast<std::uint16_t>(label.size())});
+  text_.append(label);
+  text_.append(reinterpret_cast<const char*>(&line.next), sizeof line.next);
+  // "LABEL\tSTART\tNEXT\n", as write_sorted writes it.
+  sorted_size_ += label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
+}
+
+std::string_view IndexSorter::label_of(const Record& record) const {
+  return std::string_view(text_).substr(record.at, record.label_size);
+}
+
+LabelLine IndexSorter::line_of(const Record& record) const {
+  LabelLine line{record.start, 0};
+  std::memcpy(&line.next, text_.data() + record.at + record.label_size, sizeof line.next);
+  return line;
+}
+
+void IndexSorter::sort_run() {
+  std::sort(records_.begin(), records_.end(), [this](const Record& a, const Record& b) {
+    return Item{a.key, label_of(a), a.start} < Item{b.key, label_of(b), b.start};
+  });
+}
+
+void IndexSorter::spill_run() {
+  if (records_.empty()) return;
+  sort_run();
+  if (!scratch_) scratch_ = std::make_unique<Scratch>(scratch_dir_);
+  const std::uint64_t begin = scratch_->size();
+  for (const Record& r : records_) scratch_->write(label_of(r), line_of(r));
+  scratch_->flush();
+  spans_.push_back({begin, scratch_->size()});
+  records_.clear();
+  text_.clear();
+}
+
+void IndexSorter::merge(const std::vector<Span>& spans, const Visit& visit) {
+  std::vector<RunReader> readers;
+  readers.reserve(spans.size());
+  for (const Span& span : spans) readers.emplace_back(*scratch_, span.begin, span.end);
+  // A heap of the readers not yet done, the one with the first entry on top.
+  std::vector<RunReader*> heap;
+  for (RunReader& reader : readers) {
+    if (!reader.done()) heap.push_back(&reader);
+  }
+  const auto later = [](const RunReader* a, const RunReader* b) { return b->item() < a->item(); };
+  std::make_heap(heap.begin(), heap.end(), later);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    RunReader* first = heap.back();
+    visit(first->item().label, first->line());
+    first->advance();
+    if (first->done()) {
+      heap.pop_back();
+    } else {
+      std::push_heap(heap.begin(), heap.end(), later);
+    }
+  }
+}
+
+void IndexSorter::visit_sorted(const Visit& visit) {
+  if (spans_.empty()) {
+    sort_run();
+    for (const Record& r : records_) visit(label_of(r), line_of(r));
+    return;
+  }
+  spill_run();
+  // The run's memory is not needed again.
+  std::vector<Record>().swap(records_);
+  std::string().swap(text_);
+  // Merged a fixed number at a time into longer runs, until one merge
+  // takes the rest.
+  while (spans_.size() > limits_.runs_merged) {
+    std::vector<Span> longer;
+    for (std::size_t i = 0; i < spans_.size(); i += limits_.runs_merged) {
+      const auto from = spans_.begin() + static_cast<std::ptrdiff_t>(i);
+      const std::vector<Span> group(from, from + static_cast<std::ptrdiff_t>(std::min(limits_.runs_merged, spans_.size() - i)));
+      const std::uint64_t begin = scratch_->size();
+      merge(group, [this](std::string_view label, const LabelLine& line) { scratch_->write(label, line); });
+      scratch_->flush();
+      longer.push_back({begin, scratch_->size()});
+    }
+    spans_ = std::move(longer);
+  }
+  merge(spans_, visit);
+}
+
+void IndexSorter::write_sorted(const std::function<void(std::string_view)>& write) {
+  // The lines go out in batches of about a write buffer.
+  std::string lines;
+  lines.reserve(kWriteBuffer + kLongestIndexedLabel + 64);
+  visit_sorted([&](std::string_view label, const LabelLine& at) {
+    const Decimal start(at.start);
+    const Decimal next(at.next);
+    lines.append(label);
+    lines += '\t';
+    lines.append(start.text());
+    lines += '\t';
+    lines.append(next.text());
+    lines += '\n';
+    if (lines.size() >= kWriteBuffer) {
+      write(lines);
+      lines.clear();
+    }
+  });
+  if (!lines.empty()) write(lines);
+}
+
+}  // namespace pk::dos

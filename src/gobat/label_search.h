@@ -1,0 +1,47 @@
+#pragma once
+// Label lines of batch files: what label a line carries, and finding the
+// label line of a batch file fast: the file is read in large blocks, and
+// only lines whose first byte other than a blank is ':' are looked at. The
+// one place where the interpreter's GOTO and the go command find a label.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace pk::dos {
+
+// The label a line carries (":END" carries END), or nothing when it is no
+// label line: the one reading of a label line, for the interpreter's batch
+// files and for GO.BAT's search alike. The line comes without its line end.
+std::optional<std::string_view> label_of(std::string_view line);
+
+// The label of a line as the search reads it from the file: without its
+// line feed, and with one carriage return at its end dropped first.
+std::optional<std::string_view> label_of_line(std::string_view line);
+
+// True when such a line carries the label, compared as DOS compares names.
+bool carries_label(std::string_view line, std::string_view label);
+
+// Where the first line that carries the label begins and where the line
+// after it begins, as file offsets.
+struct LabelLine {
+  std::uint64_t start = 0;
+  std::uint64_t next = 0;
+};
+
+// Looks through the file open on fd from the offset `from` (a line start)
+// up to `until` (a line start too) for the first line that carries the
+// label. The file ends at its first Ctrl-Z, as a batch file does. Reads with
+// pread, so the descriptor's own offset stays where it was. Throws
+// std::system_error when the descriptor cannot be read at an offset (a
+// pipe, for one): the caller reads it line by line then.
+std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_t from = 0,
+                                    std::uint64_t until = UINT64_MAX);
+
+// Every label line of the file open on fd, in order, up to its first
+// Ctrl-Z: the label and where its line and the next begin. Throws as
+// find_label does.
+void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit);
+
+}  // namespace pk::dos
