@@ -4,7 +4,8 @@
 // number of processors (taskset), all in the same run, turn about. Reports
 // the wall time (median and best of the rounds), the processor time (user
 // and system, from the child's rusage) and the context switches a
-// directory. With --cold (as root), the page, dentry and inode caches are
+// directory. CHKDSK.EXE /V is also set against the floor with a statx of
+// every file ("floor + statx a file"). With --cold (as root), the page, dentry and inode caches are
 // dropped before every run.
 //
 //   floor_bench [--cold] [--rounds N] [--cores 1,2,4,11] [--keep DIR]
@@ -166,6 +167,7 @@ std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, un
   add("LD.EXE", {PK_LD_EXE}, drive);
   add("CHKDSK.EXE /V", {PK_CHKDSK_EXE, "/v"}, drive);
   if (!other_ld.empty()) add("LD.EXE " + other_ld, {other_ld}, drive);
+  add("floor + statx a file", {PK_FLOOR_WALKER, tree.string(), t, "files"}, {});
   add("fdfind -t d", {"fdfind", "-j", t, "-H", "-I", "--one-file-system", "-t", "d", ".", tree.string()}, {});
   if (cores == 1) {
     add("find -xdev -type d", {"find", tree.string(), "-xdev", "-type", "d"}, {});
@@ -216,6 +218,10 @@ bool race(long directories, const fs::path& work, const Options& o) {
       std::printf("| %s | %.3f s | %.3f s | %.2f | %.2f s | %.4f |\n", c.name.c_str(), m.wall, best(c.samples),
                   m.wall / floor, m.cpu, m.switches / dirs);
     }
+    for (auto& c : field)
+      if (c.name == "floor + statx a file")
+        std::printf("CHKDSK.EXE /V / floor + statx a file: %.2f\n",
+                    median(field[2].samples).wall / median(c.samples).wall);
     const std::string ld = read_file(field[1].out_file);
     const std::string chkdsk = chkdsk_listing(read_file(field[2].out_file));
     if (!o.other_ld.empty() && read_file(field[3].out_file) != ld) {

@@ -5,8 +5,10 @@
 // walk stays on the root's mount (openat2 with RESOLVE_NO_XDEV), like the
 // scanners.
 //
-//   floor_walker ROOT [THREADS]      (THREADS: default SCANNER_THREADS, else 1)
+//   floor_walker ROOT [THREADS [files]]   (THREADS: default SCANNER_THREADS, else 1)
 //
+// With "files", each regular file is looked at with a statx too (its size),
+// the floor of a listing of directories and files with their sizes.
 // Each thread works depth first from a deque of its own and, when that is
 // empty, steals the oldest entry of another's; an entry is a subdirectory's
 // name and its parent's descriptor, shared by all the parent's entries and
@@ -14,6 +16,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/openat2.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -49,7 +52,7 @@ struct Worker {
 
 class Walk {
  public:
-  explicit Walk(unsigned threads) : workers_(threads) {}
+  Walk(unsigned threads, bool files) : workers_(threads), files_(files) {}
 
   void run(int root_fd) {
     pending_.store(1);
@@ -82,6 +85,10 @@ class Walk {
         const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
         at += d->d_reclen;
         const char* n = d->d_name;
+        if (files_ && d->d_type == DT_REG) {
+          struct statx st {};
+          statx(fd, n, AT_SYMLINK_NOFOLLOW, STATX_BLOCKS, &st);
+        }
         if (d->d_type != DT_DIR || (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2])))) continue;
         found.push_back({parent, n});
       }
@@ -139,6 +146,7 @@ class Walk {
   }
 
   std::vector<Worker> workers_;
+  const bool files_;
   std::atomic<std::uint64_t> pending_{0};
   std::atomic<std::uint64_t> directories_{0};
 };
@@ -162,7 +170,8 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  Walk walk(threads < 1 ? 1 : threads);
+  const bool files = argc > 3 && std::strcmp(argv[3], "files") == 0;
+  Walk walk(threads < 1 ? 1 : threads, files);
   walk.run(root);
   std::printf("%llu directories\n", static_cast<unsigned long long>(walk.directories()));
   return 0;
