@@ -338,6 +338,26 @@ std::unique_ptr<OutputFile> Dos::open_replace(std::string_view dos_path) const {
   return std::make_unique<OutputFile>(fd, target.path.text(), temp, target.host);
 }
 
+std::uintmax_t Dos::file_size(std::string_view dos_path) const {
+  const Resolved target = resolve(dos_path);
+  struct stat info {};
+  if (::stat(target.host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::uintmax_t>(info.st_size);
+}
+
+void Dos::cut_back(std::string_view dos_path, std::uintmax_t size, FileUse use) const {
+  const auto old = open_read(dos_path, use);
+  const auto kept = open_replace(dos_path);
+  std::vector<char> chunk(64 * 1024);
+  for (std::uintmax_t left = size; left > 0;) {
+    const std::size_t got = old->read(chunk.data(), static_cast<std::size_t>(std::min<std::uintmax_t>(left, chunk.size())));
+    if (got == 0) break;
+    kept->write(std::string_view(chunk.data(), got));
+    left -= got;
+  }
+  kept->close();
+}
+
 std::vector<std::string> Dos::program_environment() const {
   std::vector<std::string> env;
   for (char** entry = environ; entry && *entry; ++entry) {

@@ -130,6 +130,12 @@ class Dos {
   // and named as this program's (.GO.BAT.pathkite-partial-XXXXXX); those
   // that killed runs left behind are removed first.
   std::unique_ptr<OutputFile> open_replace(std::string_view dos_path) const;
+  // The size of a file; 0 when there is none.
+  std::uintmax_t file_size(std::string_view dos_path) const;
+  // Keeps the first size bytes of the file in a new file that replaces it
+  // (open_replace): a program that still holds the old one open adds
+  // nothing to the file of that name.
+  void cut_back(std::string_view dos_path, std::uintmax_t size, FileUse use) const;
 
   // The DOS PATH: the directories searched for a program after the current
   // one, in order ("C:\BIN;D:\TOOLS"); the start's at first.

@@ -10,6 +10,7 @@ std::string error_message(int number) {
     case err::kOutOfData: return "Out of DATA";
     case err::kIllegalFunctionCall: return "Illegal function call";
     case err::kOutOfMemory: return "Out of memory";
+    case err::kDeviceTimeout: return "Device timeout";
     case err::kFileNotFound: return "File not found";
     case err::kDeviceIoError: return "Device I/O error";
     case err::kDiskFull: return "Disk full";

@@ -11,6 +11,7 @@ namespace pk::dos {
 namespace err {
 inline constexpr int kOutOfData = 4;
 inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kDeviceTimeout = 24;  // a drive that does not answer in time
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kFileNotFound = 53;
 inline constexpr int kDeviceIoError = 57;

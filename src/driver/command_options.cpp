@@ -41,21 +41,34 @@ bool is_shell_function_name(const std::string& name) {
   });
 }
 
-// "--jump [DIR] [-- WORD...]" and "--complete [DIR] [-- WORD]": what the
-// go function passes, the user's words only after "--". Without DIR, the
+// "--jump [DIR] [--pwd DIR] [--cmd NAME] [--no-terminal] [-- WORD...]" and
+// "--complete [DIR] [-- WORD]": what the go function passes, the user's
+// words only after "--". Without DIR (DIR never starts with "--"), the
 // directory of the most recent Create/Update.
 CommandOptions parse_go_function_call(const std::vector<std::string>& args) {
   CommandOptions options;
   options.mode = args[0] == "--jump" ? Mode::Jump : Mode::Complete;
-  std::size_t next = 1;
-  if (args.size() > 1 && args[1] != "--") {
+  std::size_t at = 1;
+  if (args.size() > 1 && !args[1].starts_with("--")) {
     if (args[1].empty()) return usage_error(args[0] + " needs a directory");
     options.dir = args[1];
-    next = 2;
+    at = 2;
   }
-  if (args.size() == next) return options;
-  if (args[next] != "--") return usage_error("unexpected argument '" + args[next] + "'");
-  options.words.assign(args.begin() + static_cast<long>(next) + 1, args.end());
+  for (; options.mode == Mode::Jump && at < args.size() && args[at] != "--"; at += 2) {
+    if (args[at] == "--no-terminal") {
+      options.no_terminal = true;
+      --at;
+    } else if (at + 1 < args.size() && args[at] == "--pwd") {
+      options.pwd = args[at + 1];
+    } else if (at + 1 < args.size() && args[at] == "--cmd" && is_shell_function_name(args[at + 1])) {
+      options.command = args[at + 1];
+    } else {
+      break;
+    }
+  }
+  if (args.size() == at) return options;
+  if (args[at] != "--") return usage_error("unexpected argument '" + args[at] + "'");
+  options.words.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
   if (options.mode == Mode::Complete && options.words.size() > 1) return usage_error("--complete takes one word");
   return options;
 }
@@ -175,16 +188,16 @@ const char* help_text() {
       "                             (--update without it: the drives of PATHKITE.DRV)\n"
       "  DOSPATH=C:\\BIN;D:\\TOOLS    the DOS PATH at start\n"
       "  SCANNER_THREADS=N          the scanners' reading threads, 1 to 256\n"
-      "  XDG_STATE_HOME, HOME       where the go command's note is kept\n"
+      "  PATHKITE_STALL=SECONDS     give up a scan that stops growing this long (60)\n"
+      "  XDG_STATE_HOME, HOME       go's note of the latest Create/Update's directory:\n"
+      "                             ~/.local/state/pathkite/go-bat-directory\n"
       "files, in the directory pathkite is started from:\n"
       "  PATHKITE.SET (the setup), GO.BAT, GO.IDX (its index), PATHKITE.DRV (the\n"
       "  drives of the last scan), PATHKITE.LCK (the lock of Create/Update), and the\n"
       "  scratch files TEMP.FIL, $$$$$$$$.$$$, --------.--- and .*.pathkite-partial-*\n"
-      "file of the go command: $XDG_STATE_HOME/pathkite/go-bat-directory (else\n"
-      "  ~/.local/state/pathkite/go-bat-directory), the directory of the most recent\n"
-      "  Create/Update, where go finds GO.BAT unless --init was given --dir\n"
       "exit status: 0 done, 1 failed, 2 a usage or start-up error, 3 GO.BAT written\n"
-      "  without a drive that could not be reached (--update), 128+N signal N\n"
+      "  without a drive of the list, unreachable or not answering (--update), 128+N\n"
+      "  signal N\n"
       "more: man pathkite\n";
   return text.c_str();
 }

@@ -11,7 +11,9 @@ Program::Program(screen::Device& device, dos::DosStart start)
       dos(std::move(start)),
       shell(dos, screen),
       trap(screen, values.current_drive, values.drive_ok),
-      ctx{screen, dos, shell, trap} {}
+      ctx{screen, dos, shell, trap} {
+  shell.set_answer_limits(shell::answer_limits_from_environment());
+}
 
 void Program::take_start_dir() {
   capture_start_dir(ctx, values.start_dir);

@@ -106,6 +106,9 @@ generate::WrittenGoBat generate_go_bat(Headless& h, std::optional<std::string>& 
   }
   using Result = generate::CreateOutcome::Result;
   if (outcome.result == Result::SetupIncomplete) throw settings_incomplete(h.v);
+  if (outcome.result == Result::ScannerPathNoAnswer)
+    throw UpdateFailure{"the scanner path " + utf8(h.v.scanner_path) + " of " + kSettingsFile +
+                        " does not answer (a drive whose server or disk has gone): try again when it does"};
   if (outcome.result == Result::ScannerNotFound) {
     const std::string scanner(shell::scanner_file(shell::scanner_named(h.v.scanner_choice)));
     throw UpdateFailure{scanner + " is not in " + utf8(h.v.scanner_path) + ", the scanner path of " + kSettingsFile +

@@ -29,7 +29,10 @@ std::string failure_line(const dos::DosError& error) {
 void UpdateReport::drive_unreachable(const std::string& drive, const dos::DosError& error) {
   // To the all-drives scan a letter that the table lacks is no drive.
   if (v_.drive_list == "*" && error.number() == dos::err::kPathNotFound) return;
-  out_.line("drive " + drive + " could not be reached (" + dos::error_message(error.number()) + "): passed over");
+  if (error.number() == dos::err::kDeviceTimeout)
+    out_.line("drive " + drive + " does not answer: passed over");
+  else
+    out_.line("drive " + drive + " could not be reached (" + dos::error_message(error.number()) + "): passed over");
   passed_over_drives_ = true;
 }
 

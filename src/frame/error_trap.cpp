@@ -10,7 +10,8 @@ namespace {
 constexpr int kDriveTexts = 24;  // C: to Z:
 
 bool is_unreachable_drive(const dos::DosError& error) {
-  return error.number() == dos::err::kPathNotFound || error.number() == dos::err::kDiskNotReady;
+  return error.number() == dos::err::kPathNotFound || error.number() == dos::err::kDiskNotReady ||
+         error.number() == dos::err::kDeviceTimeout;
 }
 
 // Marks the trap at work for as long as it handles one error.
@@ -88,6 +89,10 @@ ErrorTrap::Outcome ErrorTrap::handle_drive_failure(const dos::DosError& error) {
     fatal_error_report(screen_, failure);
   }
   return Outcome::Retry;
+}
+
+void ErrorTrap::pass_over_drive(const dos::DosError& error) {
+  if (observer_) observer_->drive_unreachable(current_drive_, error);
 }
 
 void ErrorTrap::reset_drive_texts() { next_drive_ = 0; }

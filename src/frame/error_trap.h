@@ -22,7 +22,8 @@ enum class TrapEntry { None, EndOfFile, DriveSkip, DriveAdvance };
 class TrapObserver {
  public:
   virtual ~TrapObserver() = default;
-  // A drive that did not answer (76 or 71); the scan goes on without it.
+  // A drive that could not be reached (76 or 71) or did not answer in time
+  // (24); the scan goes on without it.
   virtual void drive_unreachable(const std::string& drive, const dos::DosError& error) = 0;
   // The error that ends the program, before its screen is shown.
   virtual void program_ending(const dos::DosError& error) = 0;
@@ -42,6 +43,10 @@ class ErrorTrap {
   // abandoned (continue), run again (retry), or the program ends (the
   // insufficient-disk-space screen, or the fatal error report).
   void run(const std::function<void()>& step);
+
+  // The current drive is passed over for the error (one that did not answer
+  // in time), as the drive entries pass over one that cannot be reached.
+  void pass_over_drive(const dos::DosError& error);
 
   // The drive-text list "C:" to "Z:" with its one read position.
   void reset_drive_texts();

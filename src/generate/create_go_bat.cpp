@@ -10,6 +10,7 @@
 #include "dos/error.h"
 #include "frame/look.h"
 #include "gobat/label_index.h"
+#include "interpreter/host_program.h"
 #include "generate/generate.h"
 #include "process/last_resort.h"
 #include "screen/colours.h"
@@ -38,9 +39,12 @@ std::optional<Result> setup_missing(Context& ctx, shell::Scanner variant, const 
   // A path that no command line can carry (a damaged settings file) names
   // no program.
   const auto line = shell::scanner_probe_line(scanner_path, variant, gobat::kScannerProbeName);
-  const bool program_missing = !line || ctx.shell.probe_exists(*line, gobat::kScannerProbeName) == "N";
+  const std::string scanner = shell::full_name(scanner_path, shell::scanner_file(variant));
+  const auto found = line ? ctx.shell.probe_exists_in_time(*line, gobat::kScannerProbeName, scanner)
+                          : std::optional<std::string>("N");
   if (drive_list.empty() || scanner_path.empty()) return Result::SetupIncomplete;
-  if (program_missing) return Result::ScannerNotFound;
+  if (!found) return Result::ScannerPathNoAnswer;
+  if (*found == "N") return Result::ScannerNotFound;
   return std::nullopt;
 }
 
@@ -86,10 +90,33 @@ void show_drive(screen::Screen& screen, const std::string& drive) {
   screen.move_cursor(kDriveRow, kCommandOutputCol);
 }
 
-// The change to the drive's root that tells whether it answers; the
-// current drive is read anew on every run, since the trap may move it on.
+// The change to the drive's root that tells whether it answers, first in
+// a child within the probe limit (Device timeout when it does not answer);
+// the current drive is read anew on every run, since the trap may move it on.
 void probe_drive(Context& ctx, const std::string& current_drive) {
-  ctx.trap.run([&] { ctx.dos.change_directory(current_drive + "\\"); });
+  ctx.trap.run([&] {
+    const std::string root = current_drive + "\\";
+    if (!ctx.shell.answers_in_time([&] { ctx.dos.change_directory(root); }))
+      throw dos::DosError(dos::err::kDeviceTimeout, "changing to", current_drive);
+    ctx.dos.change_directory(root);
+  });
+}
+
+// The scanner on the current drive. One that stops making progress is
+// given up on: what it listed of the drive goes, through a new listing
+// that keeps what the drives before it listed (the scanner, should the
+// kernel let it go, writes to the old one, which has no name then), and
+// the drive is passed over as one that does not answer.
+void run_scanner(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
+                 const std::string& scanner_path, const std::string& drive) {
+  const std::string listing = start_dir.listing();
+  const std::uintmax_t kept = ctx.dos.file_size(listing);
+  try {
+    ctx.shell.run_scanner(shell::scanner_line(scanner_path, variant, start_dir));
+  } catch (const dos::ProgramStalled&) {
+    ctx.dos.cut_back(listing, kept, dos::FileUse::Scratch);
+    ctx.trap.pass_over_drive(dos::DosError(dos::err::kDeviceTimeout, "scanning", drive));
+  }
 }
 
 void scan_drive(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
@@ -99,7 +126,7 @@ void scan_drive(Context& ctx, shell::Scanner variant, const gobat::StartDirector
   // was; the scanner would list that other drive a second time.
   if (ctx.dos.current_drive() != text::ascii_upper(drive[0])) return;
   ctx.shell.run_command(shell::cd_root_line());
-  ctx.shell.run_command(shell::scanner_line(scanner_path, variant, start_dir));
+  run_scanner(ctx, variant, start_dir, scanner_path, drive);
 }
 
 struct ScanArgs {

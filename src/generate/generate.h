@@ -36,6 +36,7 @@ struct CreateOutcome {
     Written,          // GO.BAT is in place; `written` tells the rest
     SetupIncomplete,  // setup left the drives or the scanner path empty: no scan ran
     ScannerNotFound,  // the scanner is not at the scanner path: no scan ran
+    ScannerPathNoAnswer,  // the scanner path's drive did not answer in time: no scan ran
   };
   Result result = Result::Written;
   WrittenGoBat written;

@@ -271,6 +271,19 @@ std::vector<std::pair<std::string, LabelLine>> LabelIndex::complete(std::string_
   return found;
 }
 
+std::vector<LabelLine> LabelIndex::lines_of(std::string_view label) const {
+  std::vector<LabelLine> lines;
+  for (std::uint64_t at = lower_bound(label, 0); at < state_.size;) {
+    const std::string_view line = line_at(at);
+    at += line.size() + 1;
+    const IndexEntry entry = entry_of_index_line(line);
+    if (compare_names(entry.label, label) != 0) break;
+    lines.push_back(entry.line);
+  }
+  check_unchanged();
+  return lines;
+}
+
 void index_batch_file(const Dos& dos, std::string_view batch_dos_path) {
   try {
     LabelIndex::make(dos, batch_dos_path, dos.open_read(batch_dos_path)->descriptor());

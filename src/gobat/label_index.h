@@ -57,6 +57,9 @@ class LabelIndex {
   // first appears and with that line, in the order of their upper-case
   // forms; at most limit. Throws IndexNotUsable.
   std::vector<std::pair<std::string, LabelLine>> complete(std::string_view prefix, std::size_t limit) const;
+  // Every line that carries the label, in the batch file's order, as the
+  // index says. The label is an indexed one. Throws IndexNotUsable.
+  std::vector<LabelLine> lines_of(std::string_view label) const;
 
  private:
   // What tells the index file as it was opened from one changed since.

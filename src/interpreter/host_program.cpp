@@ -1,12 +1,16 @@
 #include "interpreter/host_program.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include "interpreter/line_parsing.h"
 #include "text/cp437.h"
 #include "dos/paths.h"
+#include "process/children.h"
 #include "process/last_resort.h"
 #include "process/signals.h"
 #include "text/ascii.h"
@@ -118,26 +123,59 @@ struct Child {
   pid_t kill_target() const { return own_group ? -pid : pid; }
 };
 
+// The highest descriptor open now, for the child to look at no further.
+int highest_descriptor() {
+  int highest = 2;
+  if (DIR* dir = ::opendir("/proc/self/fd")) {
+    while (const dirent* entry = ::readdir(dir)) highest = std::max(highest, std::atoi(entry->d_name));
+    ::closedir(dir);
+    return highest;
+  }
+  return 1023;
+}
+
+// In the child: the program's own descriptors (all close on exec) are
+// closed before the change of directory, which may wait for a drive that
+// does not answer: a child left behind there holds no lock and no file.
+void close_own_descriptors(int highest, int keep) {
+  for (int fd = 3; fd <= highest; ++fd) {
+    const int flags = fd == keep ? 0 : ::fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC)) ::close(fd);
+  }
+}
+
+struct ChildStart {
+  const char* dir;
+  int in, out, err;
+  char** argv;
+  char** envp;
+  int report_fd;
+  bool own_group;
+  int highest_fd;
+};
+
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void exec_child(const char* dir, int in, int out, int err, char** argv, char** envp,
-                             int report_fd, bool own_group) {
+[[noreturn]] void exec_child(const ChildStart& start) {
   std::signal(SIGPIPE, SIG_DFL);
-  if (own_group) {
+  if (start.own_group) {
     ::setpgid(0, 0);
     // Out of the terminal's foreground: a read of the terminal fails rather
     // than stopping the program, which nobody would then wake.
     std::signal(SIGTTIN, SIG_IGN);
     std::signal(SIGTTOU, SIG_IGN);
   }
-  if ((in >= 0 && ::dup2(in, STDIN_FILENO) < 0) || (out >= 0 && ::dup2(out, STDOUT_FILENO) < 0) ||
-      (err >= 0 && ::dup2(err, STDERR_FILENO) < 0) || ::chdir(dir) != 0) {
+  const bool streams_set = (start.in < 0 || ::dup2(start.in, STDIN_FILENO) >= 0) &&
+                           (start.out < 0 || ::dup2(start.out, STDOUT_FILENO) >= 0) &&
+                           (start.err < 0 || ::dup2(start.err, STDERR_FILENO) >= 0);
+  if (streams_set) close_own_descriptors(start.highest_fd, start.report_fd);
+  if (!streams_set || ::chdir(start.dir) != 0) {
     const int error = errno;
-    [[maybe_unused]] const ssize_t put = ::write(report_fd, &error, sizeof error);
+    [[maybe_unused]] const ssize_t put = ::write(start.report_fd, &error, sizeof error);
     ::_exit(127);
   }
-  ::execve(argv[0], argv, envp);
+  ::execve(start.argv[0], start.argv, start.envp);
   const int error = errno;
-  [[maybe_unused]] const ssize_t put = ::write(report_fd, &error, sizeof error);
+  [[maybe_unused]] const ssize_t put = ::write(start.report_fd, &error, sizeof error);
   ::_exit(127);
 }
 
@@ -152,12 +190,15 @@ bool start_failed(Pipe& report) {
   }
 }
 
-[[noreturn]] void end_child_and_throw(const Child& child) {
-  ::kill(child.kill_target(), SIGKILL);
-  while (::waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  process::throw_if_terminated();
-  throw process::Interrupted(SIGKILL);  // not reached: a signal was pending
+// How long a child that was told to end may take before it is left to the
+// kernel: one waiting for a drive that does not answer is never waited for.
+constexpr auto kEndGrace = std::chrono::milliseconds(200);
+// The longest sleep between two looks at the watched file's growth.
+constexpr auto kWatchTick = std::chrono::milliseconds(250);
+
+[[noreturn]] void end_child_and_throw(const Child& child, int sig) {
+  process::give_up_child(child.pid, child.kill_target(), kEndGrace);
+  throw process::Interrupted(sig);
 }
 
 // Host line ends (LF) as the console's (CR LF); CR LF stays as it is.
@@ -177,36 +218,85 @@ class LineEnds {
   char last_ = '\0';
 };
 
+// Watches a started program: an ending signal ends it and throws
+// Interrupted; a watched output file that does not grow for the stall
+// limit ends it and throws ProgramStalled. Neither waits for a child that
+// the kernel holds.
+class Supervisor {
+ public:
+  Supervisor(const Child& child, const StallWatch& watch)
+      : child_(child), watch_(watch), pid_fd_(static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0))) {}
+  ~Supervisor() {
+    if (pid_fd_ >= 0) ::close(pid_fd_);
+  }
+  Supervisor(const Supervisor&) = delete;
+  Supervisor& operator=(const Supervisor&) = delete;
+
+  // Waits until fd (or, at -1, the child's end) is ready; false when only
+  // the tick passed.
+  bool wait_ready(int fd) {
+    check();
+    const int wanted = fd >= 0 ? fd : pid_fd_;
+    std::array<pollfd, 2> fds = {pollfd{process::termination_fd(), POLLIN, 0}, pollfd{wanted, POLLIN, 0}};
+    const int count = wanted >= 0 ? 2 : 1;
+    const int ready = ::poll(fds.data(), count, wait_milliseconds(wanted >= 0));
+    return ready > 0 && count == 2 && fds[1].revents != 0;
+  }
+
+  int wait_for_end() {
+    for (;;) {
+      wait_ready(-1);
+      int status = 0;
+      const pid_t got = ::waitpid(child_.pid, &status, WNOHANG);
+      if (got == child_.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      if (got < 0 && errno != EINTR) return 127;
+    }
+  }
+
+ private:
+  void check() {
+    if (const int sig = process::pending_termination()) end_child_and_throw(child_, sig);
+    if (!watching()) return;
+    struct stat info {};
+    const auto now = std::chrono::steady_clock::now();
+    if (::fstat(watch_.fd, &info) == 0 && info.st_size != size_) {
+      size_ = info.st_size;
+      last_growth_ = now;
+    }
+    if (now - last_growth_ >= watch_.limit) {
+      process::give_up_child(child_.pid, child_.kill_target(), kEndGrace);
+      throw ProgramStalled{};
+    }
+  }
+  bool watching() const { return watch_.fd >= 0 && watch_.limit.count() > 0; }
+  // The wait before the next look: a fraction of the stall limit while a
+  // file is watched; otherwise none (-1) when a descriptor wakes the wait,
+  // and a tick when none can (no descriptor for the child's end).
+  int wait_milliseconds(bool woken_by_descriptor) const {
+    if (watching()) return static_cast<int>(std::min(kWatchTick, watch_.limit / 4 + std::chrono::milliseconds(1)).count());
+    return woken_by_descriptor ? -1 : static_cast<int>(kWatchTick.count());
+  }
+
+  Child child_;
+  StallWatch watch_;
+  int pid_fd_;
+  off_t size_ = -1;
+  std::chrono::steady_clock::time_point last_growth_ = std::chrono::steady_clock::now();
+};
+
 // Copies the captured output to the console until the program closes it.
-void copy_output(const Child& child, int fd, Console& console) {
+void copy_output(Supervisor& supervisor, int fd, Console& console) {
   text::Utf8ToCp437Stream convert;
   LineEnds line_ends;
   std::array<char, 4096> chunk;
   for (;;) {
-    if (process::pending_termination()) end_child_and_throw(child);
-    std::array<pollfd, 2> fds = {pollfd{fd, POLLIN, 0}, pollfd{process::termination_fd(), POLLIN, 0}};
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[0].revents == 0) continue;
+    if (!supervisor.wait_ready(fd)) continue;
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     console.write(line_ends.convert(convert.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)))));
   }
   console.write(line_ends.convert(convert.finish()));
-}
-
-int wait_for(const Child& child) {
-  for (;;) {
-    if (process::pending_termination()) end_child_and_throw(child);
-    int status = 0;
-    if (::waitpid(child.pid, &status, 0) == child.pid) {
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (errno != EINTR) return 127;
-  }
 }
 
 }  // namespace
@@ -253,10 +343,11 @@ std::optional<int> run_program(const Dos& dos, Console& console, const std::stri
   // A program that does not share the terminal with us gets a process group
   // of its own; one at the terminal stays in ours, its foreground.
   const bool own_group = !terminal;
+  process::reap_given_up();
+  const ChildStart start{dir.c_str(), input, output, error_output, argv.data(), envp.data(),
+                         report.write, own_group, highest_descriptor()};
   const pid_t pid = ::fork();
-  if (pid == 0) {
-    exec_child(dir.c_str(), input, output, error_output, argv.data(), envp.data(), report.write, own_group);
-  }
+  if (pid == 0) exec_child(start);
   if (null_fd >= 0) ::close(null_fd);
   if (pid < 0) return std::nullopt;
   const Child child{pid, own_group};
@@ -265,12 +356,13 @@ std::optional<int> run_program(const Dos& dos, Console& console, const std::stri
   if (own_group) ::setpgid(pid, pid);
   const process::RunningChildNoted noted(child.kill_target());
   capture.close_write();
+  Supervisor supervisor(child, streams.stall);
   if (start_failed(report)) {
-    wait_for(child);
+    supervisor.wait_for_end();
     return std::nullopt;
   }
-  if (capturing) copy_output(child, capture.read, console);
-  return wait_for(child);
+  if (capturing) copy_output(supervisor, capture.read, console);
+  return supervisor.wait_for_end();
 }
 
 }  // namespace pk::dos

@@ -146,7 +146,8 @@ bool Interpreter::start_program(std::string_view name, std::string_view tail, bo
   if (program->batch) return run_batch(program->dos_path, name, tail, call);
   std::unique_ptr<InputFile> input_file;
   if (!input.empty()) input_file = dos_.open_read(input);
-  const ProgramStreams streams{input_file ? input_file->descriptor() : -1, output ? output->descriptor() : -1};
+  const int output_fd = output ? output->descriptor() : -1;
+  const ProgramStreams streams{input_file ? input_file->descriptor() : -1, output_fd, {output_fd, stall_limit_}};
   const auto status = run_program(dos_, console_, program->host_path, split_words(tail), streams);
   if (!status) {
     say(msg::kBadCommand);

@@ -5,6 +5,7 @@
 // programs), internal_commands.cpp, batch_runs.cpp and prompt.cpp.
 
 #include <array>
+#include <chrono>
 #include <istream>
 #include <memory>
 #include <string>
@@ -50,6 +51,10 @@ class Interpreter {
   // read at the prompt (a batch file's lines name the user's files, always):
   // the user's, as DOS has them, or the program's own scratch files.
   void set_redirection_use(FileUse use) { redirection_use_ = use; }
+  // A program that the lines start with its output redirected to a file is
+  // given up on (ProgramStalled) when that file does not grow for the limit;
+  // zero watches nothing.
+  void set_stall_limit(std::chrono::milliseconds limit) { stall_limit_ = limit; }
   // GOTO searches every batch file through its label index, opened so; with
   // none handed over it searches the file itself.
   void set_index_opener(IndexOpener open_index) { open_index_ = std::move(open_index); }
@@ -115,6 +120,7 @@ class Interpreter {
   Dos& dos_;
   Console& console_;
   FileUse redirection_use_ = FileUse::Shared;
+  std::chrono::milliseconds stall_limit_{0};
   IndexOpener open_index_;
   bool echo_ = true;
   bool input_echo_ = false;

@@ -68,7 +68,7 @@ void add_memory(DiskStatus& status) {
 int run(bool listing) {
   return run_scan("CHKDSK", [listing](const DriveTarget& target, int root_fd, Output& out) {
     if (listing) out.line(std::string(" Volume in drive ") + target.letter + " has no label");
-    const WalkOptions options{.files = true, .sizes = true, .threads = walk_threads()};
+    const WalkOptions options{.files = true, .sizes = true, .threads = walk_threads(root_fd)};
     const WalkTotals walked = walk_drive(root_fd, target.letter, options, ChkdskFormatter(listing), out);
     DiskStatus status;
     status.directories = walked.directories;

@@ -33,7 +33,7 @@ std::string count_line(std::uint64_t n, std::string_view one, std::string_view m
 void list_tree(const DriveTarget& target, int root_fd, Output& out) {
   out.line(std::string("Directories of drive ") + target.letter + ':');
   out.line();
-  const WalkOptions options{.threads = walk_threads()};
+  const WalkOptions options{.threads = walk_threads(root_fd)};
   const WalkTotals result = walk_drive(root_fd, target.letter, options, LdFormatter(), out);
   out.line();
   out.line(count_line(result.directories, "directory", "directories"));

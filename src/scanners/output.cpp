@@ -8,6 +8,7 @@ namespace pk::scan {
 
 namespace {
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr auto kLongestWait = std::chrono::seconds(1);
 }
 
 Output::Output(int fd) : fd_(fd) { buffer_.reserve(kChunk + 4096); }
@@ -15,13 +16,22 @@ Output::Output(int fd) : fd_(fd) { buffer_.reserve(kChunk + 4096); }
 Output::~Output() { flush(); }
 
 void Output::text(std::string_view bytes) {
+  const bool was_empty = buffer_.empty();
   buffer_.append(bytes);
-  if (buffer_.size() >= kChunk) flush();
+  flush_when_due(was_empty);
 }
 
 void Output::line(std::string_view bytes) {
+  const bool was_empty = buffer_.empty();
   buffer_.append(bytes);
-  text("\r\n");
+  buffer_.append("\r\n");
+  flush_when_due(was_empty);
+}
+
+void Output::flush_when_due(bool first_bytes) {
+  const auto now = std::chrono::steady_clock::now();
+  if (first_bytes) first_waiting_ = now;
+  if (buffer_.size() >= kChunk || now - first_waiting_ >= kLongestWait) flush();
 }
 
 bool Output::flush() {

@@ -1,7 +1,10 @@
 #pragma once
 // Buffered output of a scanner's report: lines end with CR LF as DOS
-// programs write them, and the buffer goes out in writes of about 64 KiB.
+// programs write them, and the buffer goes out in writes of about 64 KiB,
+// or sooner once its first byte has waited a second: a slow drive's
+// listing still grows, which tells whoever watches it that the scan moves.
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -24,10 +27,14 @@ class Output {
 
  private:
   void write_all(std::string_view bytes);
+  // Writes the buffer out when it is full or its first byte has waited
+  // long enough; first_bytes: the buffer was empty before the last append.
+  void flush_when_due(bool first_bytes);
 
   int fd_;
   int error_ = 0;
   std::string buffer_;
+  std::chrono::steady_clock::time_point first_waiting_{};  // of the buffer's bytes
 };
 
 }  // namespace pk::scan

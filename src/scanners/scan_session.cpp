@@ -1,6 +1,7 @@
 #include "scanners/scan_session.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,10 +28,24 @@ void raise_descriptor_limit() {
   }
 }
 
+// SIGTERM, SIGHUP and SIGINT end a scanner at their default action, all its
+// threads at once, even those waiting for a directory that does not answer
+// (as soon as the kernel lets them go). A program that starts it with them
+// blocked (say, from a thread that keeps them for another) would leave it
+// deaf to them, so they are unblocked here; one that ignores them on
+// purpose is obeyed.
+void let_ending_signals_in() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&ending, sig);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+}
+
 }  // namespace
 
 int run_scan(std::string_view program,
              const std::function<void(const DriveTarget&, int root_fd, Output&)>& list) {
+  let_ending_signals_in();
   DriveTarget target;
   try {
     target = target_from_environment();

@@ -94,7 +94,9 @@ void verify_scanner_path(Context& ctx, const gobat::StartDirectory& start_dir,
     const std::string probe = start_dir.file(gobat::kProbeName);
     // A path that no command line can carry names no file: not found.
     const auto line = shell::scanner_probe_line(scanner_path, scanner, probe);
-    answer = line ? ctx.shell.probe_exists(*line, probe) : "N";
+    // A path whose drive does not answer is not found either.
+    const std::string target = shell::full_name(scanner_path, shell::scanner_file(scanner));
+    answer = line ? ctx.shell.probe_exists_in_time(*line, probe, target).value_or("N") : "N";
   });
   if (answer == "Y") {
     screen::put_lines(ctx.screen, kCyan, kFoundLines);

@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <iostream>
 
 #include "dos/error.h"
@@ -52,13 +54,31 @@ void Shell::run_command(std::string_view line) {
     prompt_input_->clear();
     return;
   }
+  run_program_line(line, std::chrono::milliseconds(0));
+}
+
+void Shell::run_scanner(std::string_view line) { run_program_line(line, limits_.stall); }
+
+void Shell::run_program_line(std::string_view line, std::chrono::milliseconds stall_limit) {
   // What the screen shows stays in view while a program runs. The files
   // that the program's own lines redirect to are its scratch files.
   screen_.present();
   dos::Interpreter interpreter(dos_, screen_console_);
   interpreter.set_redirection_use(dos::FileUse::Scratch);
+  interpreter.set_stall_limit(stall_limit);
   interpreter.set_index_opener(&dos::open_go_bat_index);
   interpreter.run_line(line);
+}
+
+AnswerLimits answer_limits_from_environment() {
+  AnswerLimits limits;
+  const char* text = std::getenv("PATHKITE_STALL");
+  if (!text || *text < '1' || *text > '9') return limits;
+  char* end = nullptr;
+  errno = 0;
+  const long seconds = std::strtol(text, &end, 10);
+  if (errno == 0 && *end == '\0' && seconds <= 86400) limits.stall = std::chrono::seconds(seconds);
+  return limits;
 }
 
 namespace {
@@ -112,6 +132,26 @@ std::string Shell::probe_exists(std::string_view line, std::string_view probe_fi
   }
   dos_.remove_file(probe_file);
   return trim_blanks(field);
+}
+
+std::optional<std::string> Shell::probe_exists_in_time(std::string_view line, std::string_view probe_file,
+                                                       std::string_view target) {
+  const bool answered = answers_in_time([&] {
+    try {
+      dos_.file_exists(target);
+    } catch (const dos::DosError&) {
+      // The probe line meets it and finds nothing.
+    }
+  });
+  if (!answered) return std::nullopt;
+  return probe_exists(line, probe_file);
+}
+
+bool Shell::answers_in_time(const std::function<void()>& check) const {
+  return process::run_bounded(limits_.probe, [&] {
+           check();
+           return std::string();
+         }).has_value();
 }
 
 }  // namespace pk::shell

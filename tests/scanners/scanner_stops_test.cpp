@@ -1,5 +1,6 @@
 // LD.EXE and CHKDSK.EXE /V stop, all threads at once, on a signal or when
-// their listing cannot be written, with the status they always had then.
+// their listing cannot be written, with the status they always had then;
+// a signal ends them even while a directory does not answer.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,12 +12,14 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/stalling_fs.h"
 #include "support/temp_dir.h"
 #include "support/tiny_disk.h"
 
@@ -29,12 +32,19 @@ using namespace std::chrono_literals;
 const std::string kLd = std::string(PK_BUILD_DIR) + "/LD.EXE";
 const std::string kChkdsk = std::string(PK_BUILD_DIR) + "/CHKDSK.EXE";
 
+struct Start {
+  std::string out_file{};  // standard output goes there; into a pipe when empty
+  std::string threads = "8";
+  bool ending_signals_blocked = false;  // SIGTERM, SIGHUP and SIGINT blocked at the start
+};
+
 // A scanner running on drive D: of the tree, its standard output and error
 // in pipes (or standard output in a file), with SIGPIPE and SIGTERM at
 // their defaults unless told otherwise.
 class Scanner {
  public:
-  Scanner(const std::string& program, const fs::path& tree, const std::string& out_file = "") {
+  Scanner(const std::string& program, const fs::path& tree, const Start& start = {}) {
+    const std::string& out_file = start.out_file;
     if (::pipe2(out_, O_CLOEXEC) != 0 || ::pipe2(err_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -45,10 +55,21 @@ class Scanner {
     posix_spawn_file_actions_adddup2(&actions, err_[1], STDERR_FILENO);
     const std::string drives = "DOSDRIVES=D=" + tree.string();
     std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("/v"), nullptr};
+    const std::string thread_count = "SCANNER_THREADS=" + start.threads;
     std::vector<char*> envp{const_cast<char*>(drives.c_str()), const_cast<char*>("DOSCD=D:\\"),
-                            const_cast<char*>("SCANNER_THREADS=8"), nullptr};
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+                            const_cast<char*>(thread_count.c_str()), nullptr};
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (start.ending_signals_blocked) {
+      sigset_t ending;
+      sigemptyset(&ending);
+      for (const int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&ending, sig);
+      posix_spawnattr_setsigmask(&attributes, &ending);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
+    if (::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
       throw std::runtime_error("spawn " + program);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out_[1]);
     ::close(err_[1]);
@@ -83,16 +104,17 @@ class Scanner {
   }
   void signal(int number) { ::kill(pid_, number); }
 
-  // The wait status once it ends; it must end within a few seconds.
-  int wait_status() {
+  // The wait status once it ends; it must end within the time given.
+  int wait_status(std::chrono::milliseconds time = 10s) {
     int status = 0;
-    for (int tries = 0; tries < 1000; ++tries) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    do {
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         return status;
       }
-      std::this_thread::sleep_for(10ms);
-    }
+      std::this_thread::sleep_for(2ms);
+    } while (std::chrono::steady_clock::now() < until);
     ADD_FAILURE() << "the scanner did not end";
     return -1;
   }
@@ -170,19 +192,92 @@ TEST_F(ScannerStops, AFullDiskMidWalkIsReportedAndKeepsWhatWasWritten) {
   if (!disk.mounted()) GTEST_SKIP() << "mounting needs privileges";
   for (const auto& program : {kLd, kChkdsk}) {
     const fs::path listing = small / "temp.fil";
-    Scanner scanner(program, tree(), listing.string());
+    Scanner scanner(program, tree(), {.out_file = listing.string()});
     const int status = scanner.wait_status();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << program << ": " << status;
     EXPECT_NE(scanner.errors().find("No space left"), std::string::npos) << program;
     const std::string written = read_host_file(listing);
     fs::remove(listing);
     // What reached the disk is the listing's start, in order.
-    Scanner whole(program, tree(), (tmp.path() / "whole").string());
+    Scanner whole(program, tree(), {.out_file = (tmp.path() / "whole").string()});
     EXPECT_TRUE(WIFEXITED(whole.wait_status()));
     const std::string complete = read_host_file(tmp.path() / "whole");
     EXPECT_GT(written.size(), 0u);
     EXPECT_LT(written.size(), complete.size());
     EXPECT_EQ(complete.substr(0, written.size()), written) << program;
+  }
+}
+
+// A drive on the tests' own FUSE file system, among whose directories one
+// never answers ("stuck") and one may answer each readdir half a minute late
+// ("slow"); the scanners reach "slow" first.
+StallingFsOptions stalling_drive() {
+  return {.dirs = {"a/x", "b/y", "slow/inner", "stuck/inner", "z/last"},
+          .files = {"a/f.txt", "slow/g.txt"},
+          .hanging = {"stuck"}};
+}
+
+TEST(StalledScanner, ASignalWhileADirectoryDoesNotAnswerEndsTheScannerAtOnce) {
+  struct Case {
+    const char* stalled;  // the directory where the walk waits
+    const char* program;
+    const char* threads;
+    int signal;
+    bool blocked;  // by the program that started the scanner
+  };
+  std::vector<Case> cases;
+  for (const char* stalled : {"stuck", "slow"})
+    for (const std::string* program : {&kLd, &kChkdsk})
+      for (const char* threads : {"1", "8"})
+        for (const int signal : {SIGTERM, SIGINT})
+          for (const bool blocked : {false, true}) cases.push_back({stalled, program->c_str(), threads, signal, blocked});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " in " + c.stalled + ", " + c.threads + " threads, signal " +
+                 std::to_string(c.signal) + (c.blocked ? ", started with it blocked" : ""));
+    TempDir tmp;
+    const fs::path drive = tmp.path() / "drive";
+    fs::create_directory(drive);
+    StallingFsOptions options = stalling_drive();
+    // Given at the mount, so that the scanner cannot reach it first.
+    if (std::string(c.stalled) == "slow") options.slow = {{"slow", 30000}};
+    StallingFs stalling(drive, options);
+    if (!stalling.mounted()) GTEST_SKIP() << "FUSE cannot be mounted here: " << stalling.error();
+    Scanner scanner(c.program, drive, {.threads = c.threads, .ending_signals_blocked = c.blocked});
+    ASSERT_TRUE(stalling.wait_until_waiting(c.stalled, 10s));
+    scanner.signal(c.signal);
+    // A hang guard: the kernel lets the waiting thread go at once.
+    const int status = scanner.wait_status(1s);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    EXPECT_TRUE(stalling.wait_until_interrupted(c.stalled, 10s));
+  }
+}
+
+// On a drive whose server has gone, a waiting thread stays in the kernel
+// even when killed: the signal stops the writing at once, and the scanner
+// ends as soon as the drive lets that thread go.
+TEST(StalledScanner, ASignalStopsTheListingAtOnceAndTheScannerEndsWhenTheKernelLetsItGo) {
+  for (const std::string* program : {&kLd, &kChkdsk}) {
+    for (const char* threads : {"1", "8"}) {
+      SCOPED_TRACE(*program + ", " + threads + " threads");
+      TempDir tmp;
+      const fs::path drive = tmp.path() / "drive";
+      fs::create_directory(drive);
+      StallingFsOptions options = stalling_drive();
+      options.frozen = {"stuck"};
+      options.hanging.clear();
+      StallingFs stalling(drive, options);
+      if (!stalling.mounted()) GTEST_SKIP() << "FUSE cannot be mounted here: " << stalling.error();
+      const fs::path listing = tmp.path() / "listing";
+      Scanner scanner(*program, drive, {.out_file = listing.string(), .threads = threads});
+      ASSERT_TRUE(stalling.wait_until_waiting("stuck", 10s));
+      scanner.signal(SIGTERM);
+      EXPECT_TRUE(stalling.wait_until_ignored("stuck", 10s));
+      const auto written = fs::file_size(listing);
+      stalling.answer("stuck");
+      const int status = scanner.wait_status(1s);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+      EXPECT_EQ(fs::file_size(listing), written) << "written after the signal";
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,10 +18,18 @@
 #include "scanners/output.h"
 #include "scanners/reports.h"
 #include "scanners/walk_threads.h"
+#include "dos/dos_fixture.h"
+#include "support/stalling_fs.h"
+#include "support/temp_dir.h"
 #include "support/test_context.h"
 
 namespace pk::scan {
 namespace {
+
+namespace fs = std::filesystem;
+using test::StallingFs;
+using test::TempDir;
+namespace dosfix = test::dosfix;
 
 struct NameCase {
   const char* host;
@@ -92,7 +101,35 @@ TEST(ScannerThreads, TheVariableSetsAWholeNumberInRangeOrNothing) {
   };
   for (const auto& [value, threads] : cases)
     EXPECT_EQ(walk_threads_from(value), threads) << (value ? value : "(unset)");
-  EXPECT_GE(walk_threads(), 1u);
+}
+
+// Many reads at once on a drive that answers slowly (here the tests' FUSE
+// file system), as many as the processors on a local disk, and the
+// variable's number on either.
+TEST(ScannerThreads, ADriveThatAnswersSlowlyGetsManyThreads) {
+  TempDir tmp;
+  const fs::path mount = tmp.path() / "mnt";
+  fs::create_directory(mount);
+  StallingFs slow(mount, {.dirs = {"a"}});
+  if (!slow.mounted()) GTEST_SKIP() << "FUSE cannot be mounted here: " << slow.error();
+  const int local = ::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int remote = ::open(mount.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(local, 0);
+  ASSERT_GE(remote, 0);
+  EXPECT_FALSE(answers_slowly(local));
+  EXPECT_TRUE(answers_slowly(remote));
+  {
+    const dosfix::ScopedEnv unset(kWalkThreadsVariable, nullptr);
+    const unsigned processors = walk_threads(local);
+    EXPECT_GE(processors, 1u);
+    EXPECT_LE(processors, std::thread::hardware_concurrency());
+    EXPECT_EQ(walk_threads(remote), std::max(processors, kSlowDriveThreads));
+  }
+  const dosfix::ScopedEnv three(kWalkThreadsVariable, "3");
+  EXPECT_EQ(walk_threads(local), 3u);
+  EXPECT_EQ(walk_threads(remote), 3u);
+  ::close(local);
+  ::close(remote);
 }
 
 TEST(ScannerNames, SortsWithoutRegardToLetterCaseThenByByte) {

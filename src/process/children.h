@@ -1,0 +1,39 @@
+#pragma once
+// Children that the program gives up on, and work bounded in time. A child
+// waiting in the kernel for a drive that does not answer cannot be ended,
+// not even by SIGKILL, until the drive answers: the program never waits
+// for such a child. It is killed, noted, and reaped later when the kernel
+// has let it go.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace pk::process {
+
+// SIGKILL to kill_target (a process id, or the negated id of a process
+// group); the child pid is reaped within the grace time when it ends by
+// then, and otherwise noted and reaped by a later call of reap_given_up().
+void give_up_child(pid_t pid, pid_t kill_target, std::chrono::milliseconds grace);
+// Reaps, without waiting, the children given up on that have ended.
+void reap_given_up();
+
+// How long a check of a drive (is it there, does a directory exist) may
+// take before the drive counts as one that does not answer.
+inline constexpr std::chrono::seconds kProbeLimit{3};
+
+// Runs work in a child process of its own and gives back the text that it
+// returned, or nothing when it did not end within the limit (it is then
+// given up on). Work that fails in the child (it throws), or that no child
+// can be started for, is run here and fails or answers as it would. The child keeps no descriptor of
+// the program's open but the one it answers through, so that a child that
+// stays behind holds no lock and no file of the program's. An ending
+// signal during the wait gives the child up and throws Interrupted. The
+// work runs after fork: in a program with threads it may only use what a
+// forked child may (glibc's malloc is one).
+std::optional<std::string> run_bounded(std::chrono::milliseconds limit, const std::function<std::string()>& work);
+
+}  // namespace pk::process

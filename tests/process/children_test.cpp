@@ -1,0 +1,102 @@
+// Work bounded in time in a child process: its answer, a child that does
+// not answer in time given up on at the limit and reaped once it has gone,
+// no descriptor of the program's left in the child, the work's own failure,
+// and an ending signal during the wait.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "process/children.h"
+#include "process/signals.h"
+#include "support/temp_dir.h"
+
+namespace pk::process {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+TEST(RunBounded, GivesBackTheAnswerOfTheWorkDoneInAChild) {
+  const pid_t here = ::getpid();
+  const auto answer = run_bounded(2s, [] { return std::to_string(::getpid()); });
+  ASSERT_TRUE(answer);
+  EXPECT_NE(*answer, std::to_string(here));
+  EXPECT_EQ(run_bounded(2s, [] { return std::string("a\0b", 3); }), std::string("a\0b", 3));
+}
+
+TEST(RunBounded, GivesUpAtTheLimitAndReapsTheChildOnceItHasGone) {
+  test::TempDir tmp;
+  const std::string pid_file = (tmp.path() / "pid").string();
+  const auto start = Clock::now();
+  const auto answer = run_bounded(300ms, [&] {
+    std::ofstream(pid_file) << ::getpid();
+    std::this_thread::sleep_for(30s);
+    return std::string("late");
+  });
+  const auto took = Clock::now() - start;
+  EXPECT_FALSE(answer);
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 2s);
+  pid_t child = 0;
+  std::ifstream(pid_file) >> child;
+  ASSERT_GT(child, 0);
+  bool gone = false;
+  for (const auto end = Clock::now() + 5s; !gone && Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+    reap_given_up();
+    gone = ::kill(child, 0) != 0 && errno == ESRCH;
+  }
+  EXPECT_TRUE(gone) << "the given-up child was not reaped";
+}
+
+TEST(RunBounded, TheChildKeepsNoDescriptorOfTheProgram) {
+  test::TempDir tmp;
+  const int kept = ::open((tmp.path() / "lock").c_str(), O_RDWR | O_CREAT, 0600);  // not close-on-exec
+  const int cloexec = ::open((tmp.path() / "other").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(kept, 0);
+  const auto answer = run_bounded(2s, [&] {
+    return std::to_string(::fcntl(kept, F_GETFD)) + " " + std::to_string(::fcntl(cloexec, F_GETFD)) + " " +
+           std::to_string(::fcntl(STDOUT_FILENO, F_GETFD));
+  });
+  EXPECT_EQ(answer, "-1 -1 -1");
+  ::close(kept);
+  ::close(cloexec);
+}
+
+TEST(RunBounded, WorkThatFailsInTheChildFailsHere) {
+  EXPECT_THROW(run_bounded(2s, []() -> std::string { throw std::runtime_error("no"); }), std::runtime_error);
+}
+
+TEST(RunBounded, AnEndingSignalDuringTheWaitThrowsAtOnce) {
+  EXPECT_EXIT(
+      {
+        install_termination_handlers();
+        std::thread([] {
+          std::this_thread::sleep_for(100ms);
+          ::kill(::getpid(), SIGTERM);
+        }).detach();
+        const auto start = Clock::now();
+        try {
+          run_bounded(20s, [] {
+            std::this_thread::sleep_for(30s);
+            return std::string();
+          });
+        } catch (const Interrupted& interrupted) {
+          _exit(interrupted.signal == SIGTERM && Clock::now() - start < 2s ? 0 : 2);
+        }
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace pk::process
