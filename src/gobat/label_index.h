@@ -97,7 +97,8 @@ class LabelIndex {
 
 // Opens the index of the batch file at the DOS path, open on fd, as
 // LabelIndex::open does: what a caller hands the interpreter's GOTO.
-using IndexOpener = std::function<std::unique_ptr<LabelIndex>(const dos::Dos& dos, std::string_view batch_dos_path, int fd)>;
+using IndexOpener =
+    std::function<std::unique_ptr<LabelIndex>(const dos::Dos& dos, std::string_view batch_dos_path, int fd)>;
 
 // GO.BAT's index, the one the program keeps: LabelIndex::open for a batch
 // file named GO.BAT, nothing for any other (whose GOTO then searches the

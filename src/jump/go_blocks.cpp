@@ -123,7 +123,8 @@ std::vector<gobat::LabelLine> lines_in_file(int fd, std::string_view label) {
 
 // The blocks at the lines; nothing when a line carries no such label (an
 // index that no longer tells the truth).
-std::optional<std::vector<Block>> blocks_at(int fd, const std::vector<gobat::LabelLine>& lines, std::string_view label) {
+std::optional<std::vector<Block>> blocks_at(int fd, const std::vector<gobat::LabelLine>& lines,
+                                            std::string_view label) {
   std::vector<Block> blocks;
   BlockReader reader(fd, lines);
   for (std::size_t k = 0; k < lines.size(); ++k) {
