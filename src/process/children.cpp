@@ -133,6 +133,9 @@ std::optional<std::string> run_bounded(std::chrono::milliseconds limit, const st
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return answer;
+    // An ending signal sent to the whole group ended the child too: that is
+    // the program's end, not the work's failure, and the work is not run here.
+    throw_if_terminated();
     // The work failed in the child (it threw): here it fails as it would.
     return work();
   }

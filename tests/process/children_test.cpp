@@ -98,5 +98,28 @@ TEST(RunBounded, AnEndingSignalDuringTheWaitThrowsAtOnce) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// An ending signal sent to the whole process group (a terminal closed, a
+// Ctrl-C) ends the child too: its silence is no failure of the work, which
+// must not then run here, unbounded, on the drive that held it.
+TEST(RunBounded, AChildEndedByTheSameSignalThrowsWithoutRunningTheWorkHere) {
+  EXPECT_EXIT(
+      {
+        install_termination_handlers();
+        const pid_t parent = ::getpid();
+        try {
+          run_bounded(20s, [parent] {
+            if (::getpid() == parent) _exit(3);
+            ::kill(parent, SIGHUP);
+            ::raise(SIGHUP);
+            return std::string();
+          });
+        } catch (const Interrupted& interrupted) {
+          _exit(interrupted.signal == SIGHUP ? 0 : 2);
+        }
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace pk::process
