@@ -82,6 +82,8 @@ Choice choose_on_terminal(const std::string& home_dir, std::string_view text, co
     return run_on(tty.fd(), list, text);
   } catch (const std::system_error& error) {
     return Choice{Choice::Kind::NoGoBat, {}, error.what(), 0};
+  } catch (const process::Interrupted& ended) {
+    return Choice{Choice::Kind::Ended, {}, {}, ended.signal};
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "gobat/label_search.h"
 #include "jump/go_name.h"
+#include "process/signals.h"
 #include "text/cp437.h"
 
 namespace pk::jump {
@@ -33,12 +34,14 @@ enum Mark : std::uint8_t { kEqual, kStarts, kHolds, kPathHolds, kNoMark };
 constexpr std::uint8_t kPathBit = 0x80;
 
 // Calls line() for every line of the file (without CR LF) up to its first
-// Ctrl-Z, reading it a chunk at a time.
+// Ctrl-Z, reading it a chunk at a time; an ending signal cuts a long file
+// short (Interrupted).
 void each_line(int fd, const std::function<void(std::string_view)>& line) {
   std::string buffer(kChunk, '\0');
   std::string carried;
   bool passing_over = false;
   for (std::uint64_t offset = 0;;) {
+    process::throw_if_terminated();
     const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw std::system_error(errno, std::generic_category(), "reading GO.BAT");

@@ -21,7 +21,8 @@ namespace pk::jump {
 class DirectoryList {
  public:
   // Reads every block of the batch file open on fd (from its start, with
-  // pread). Throws std::system_error when it cannot be read.
+  // pread). Throws std::system_error when it cannot be read, and
+  // process::Interrupted when an ending signal comes while it is read.
   static DirectoryList read(int fd, const SkipList& skip);
 
   std::size_t size() const { return drives_.size(); }

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "process/signals.h"
 #include "support/go_bat_text.h"
 #include "support/temp_dir.h"
 
@@ -119,6 +123,33 @@ TEST_F(ChooserList, OrdersTheMatchesAsAReadingOfEveryBlockDoes) {
     for (const std::uint32_t i : order) paths.push_back(read.path(i));
     EXPECT_EQ(paths, reference(text)) << "text " << text;
   }
+}
+
+// A GO.BAT of many gigabytes without a line end (a sparse file) takes long
+// to read: an ending signal cuts the reading short.
+TEST(ChooserListRead, AnEndingSignalEndsTheReadingOfAHugeFile) {
+  test::TempDir dir;
+  const std::string path = (dir.path() / "GO.BAT").string();
+  test::write_host_file(path, go_bat_of(kRows));
+  ASSERT_EQ(::truncate(path.c_str(), 8LL << 30), 0);
+  EXPECT_EXIT(
+      {
+        using namespace std::chrono_literals;
+        process::install_termination_handlers();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::thread([] {
+          std::this_thread::sleep_for(100ms);
+          ::kill(::getpid(), SIGTERM);
+        }).detach();
+        const auto start = std::chrono::steady_clock::now();
+        try {
+          DirectoryList::read(fd, SkipList::standard());
+        } catch (const process::Interrupted& ended) {
+          _exit(ended.signal == SIGTERM && std::chrono::steady_clock::now() - start < 2s ? 0 : 2);
+        }
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
