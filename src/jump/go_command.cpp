@@ -358,7 +358,8 @@ int say_reminder(const std::string& home_dir, std::ostream& out, std::ostream& e
         << "; run Create/Update in PATHKITE\n";
     return 1;
   }
-  for (const std::string& line : *reminder) out << line << '\n';
+  // GO.BAT's text, its control bytes shown rather than sent to the terminal.
+  for (const std::string& line : *reminder) out << text::shown(line) << '\n';
   return 0;
 }
 

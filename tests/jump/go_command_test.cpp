@@ -454,5 +454,15 @@ TEST_F(GoCommand, AloneItPrintsTheSyntaxReminderOfGoBat) {
   EXPECT_EQ(find_jump(home(), "DOS", dos->drives()).outcome, Outcome::NoGoBat);
 }
 
+// The reminder reaches the user's terminal as it stands: control bytes of
+// a hostile GO.BAT (a title or clipboard sequence) are shown, not sent.
+TEST_F(GoCommand, TheSyntaxReminderSendsNoControlByteOfGoBatToTheTerminal) {
+  go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") +
+         ":--------\r\nECHO \x1b]0;owned\x07 \x81\r\nECHO.\r\n:END\r\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(run_go({}, in_force(), out, err), 0);
+  EXPECT_EQ(out.str(), "\\x1B]0;owned\\x07 \u00fc\n\n");
+}
+
 }  // namespace
 }  // namespace pk::jump
