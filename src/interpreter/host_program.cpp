@@ -179,17 +179,6 @@ struct ChildStart {
   ::_exit(127);
 }
 
-// True when the child reported that it could not run its program.
-bool start_failed(Pipe& report) {
-  report.close_write();
-  int error = 0;
-  for (;;) {
-    const ssize_t got = ::read(report.read, &error, sizeof error);
-    if (got < 0 && errno == EINTR) continue;
-    return got > 0;
-  }
-}
-
 // How long a child that was told to end may take before it is left to the
 // kernel: one waiting for a drive that does not answer is never waited for.
 constexpr auto kEndGrace = std::chrono::milliseconds(200);
@@ -284,6 +273,21 @@ class Supervisor {
   std::chrono::steady_clock::time_point last_growth_ = std::chrono::steady_clock::now();
 };
 
+// True when the child reported that it could not run its program. Its
+// change of directory and its exec may wait for a drive that does not
+// answer: the wait is the supervisor's, which an ending signal or the stall
+// limit ends.
+bool start_failed(Supervisor& supervisor, Pipe& report) {
+  report.close_write();
+  int error = 0;
+  for (;;) {
+    if (!supervisor.wait_ready(report.read)) continue;
+    const ssize_t got = ::read(report.read, &error, sizeof error);
+    if (got < 0 && errno == EINTR) continue;
+    return got > 0;
+  }
+}
+
 // Copies the captured output to the console until the program closes it.
 void copy_output(Supervisor& supervisor, int fd, Console& console) {
   text::Utf8ToCp437Stream convert;
@@ -357,7 +361,7 @@ std::optional<int> run_program(const Dos& dos, Console& console, const std::stri
   const process::RunningChildNoted noted(child.kill_target());
   capture.close_write();
   Supervisor supervisor(child, streams.stall);
-  if (start_failed(report)) {
+  if (start_failed(supervisor, report)) {
     supervisor.wait_for_end();
     return std::nullopt;
   }
