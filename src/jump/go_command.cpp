@@ -22,6 +22,7 @@
 #include "jump/home.h"
 #include "jump/label_hints.h"
 #include "process/children.h"
+#include "process/signals.h"
 #include "text/ascii.h"
 #include "text/numbers.h"
 #include "gobat/program_files.h"
@@ -290,7 +291,13 @@ int choose(const GoCall& call, std::string_view text, std::ostream& out, std::os
   const Choice choice = choose_on_terminal(call.home_dir, text, call.skip);
   switch (choice.kind) {
     case Choice::Kind::Chosen:
-      return say_jump(call, text, find_block_jump(call.home_dir, choice.block, call.in_force), out, err);
+      // The chooser's handlers stay: a signal while the drive is looked at
+      // ends the jump as it ends the chooser.
+      try {
+        return say_jump(call, text, find_block_jump(call.home_dir, choice.block, call.in_force), out, err);
+      } catch (const process::Interrupted& ended) {
+        return 128 + ended.signal;
+      }
     case Choice::Kind::Left:
       return 1;
     case Choice::Kind::NoTerminal:

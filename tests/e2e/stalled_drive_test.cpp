@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "e2e/pty_session.h"
 #include "e2e/update_support.h"
 #include "support/go_bat_text.h"
 #include "support/stalling_fs.h"
@@ -302,6 +303,27 @@ TEST_F(StalledDrive, GoIntoItSaysInOneLineThatTheDriveDoesNotAnswer) {
     EXPECT_EQ(complete.out(), "INNER\nINSIDE\n");
     fs_.reset();
   }
+}
+
+// Ctrl-C while the directory chosen in the chooser is looked at on a drive
+// that does not answer ends the jump at once, as any signal ends go -i.
+TEST_F(StalledDrive, CtrlCWhileTheChosenDirectoryIsLookedAtEndsTheJump) {
+  if (!mount(stalling_drive(Stop::Hang))) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
+  write_jump_go_bat(world_);
+  Launch launch;
+  launch.args = {"--jump", world_.work().string(), "--", "-i", "INNER"};
+  launch.cwd = world_.work();
+  launch.dosdrives = dosdrives();
+  PtySession session(launch);
+  ASSERT_TRUE(session.wait_for_text(3, 30, "THE PATHKITE PROGRAM")) << session.screen_text();
+  session.send("\r");
+  ASSERT_TRUE(session.wait_until([&] { return session.screen_text().find("THE PATHKITE PROGRAM") == std::string::npos; }));
+  ASSERT_TRUE(fs_->wait_until_waiting("stuck", 2s));
+  session.send("\x03");
+  const std::optional<ExitStatus> status = session.wait_exit(2s);
+  ASSERT_TRUE(status) << "the jump stuck";
+  EXPECT_EQ(status->code, 128 + SIGINT) << session.screen_text();
+  EXPECT_EQ(session.screen_text().find("cannot handle"), std::string::npos) << session.screen_text();
 }
 
 }  // namespace
