@@ -16,7 +16,9 @@ namespace {
 // (both already quoted; @DIR@ with a blank before it, or nothing when the
 // directory of the most recent Create/Update is to be found at each call)
 // put in. bash's and zsh's cd keep OLDPWD and zsh's directory stack; fish's
-// cd function keeps dirprev, which cd -, prevd and dirh follow.
+// cd function keeps dirprev, which cd -, prevd and dirh follow. zsh matches
+// the labels, found without regard to case, through a matcher that lets case
+// differ, so that Tab keeps the letters typed when the labels differ in case.
 constexpr std::string_view kBash = R"code(@CMD@() {
   if [ "$#" -eq 0 ]; then
     command @PK@ --jump@DIR@
@@ -121,7 +123,7 @@ __pathkite_complete_@CMD@() {
   __pathkite_labels=("${(@f)$(command @PK@ --complete@DIR@ -- "${(Q)PREFIX}")}")
   __pathkite_labels=("${(@)__pathkite_labels:#}")
   (( ${#__pathkite_labels} )) || return 1
-  compadd -U -- "${__pathkite_labels[@]}"
+  compadd -M 'm:{[:lower:][:upper:]}={[:upper:][:lower:]}' -- "${__pathkite_labels[@]}"
 }
 if (( ${+functions[compdef]} )); then
   compdef __pathkite_complete_@CMD@ @CMD@
