@@ -175,16 +175,16 @@ const char* help_text() {
       "                             (--update without it: the drives of PATHKITE.DRV)\n"
       "  DOSPATH=C:\\BIN;D:\\TOOLS    the DOS PATH at start\n"
       "  SCANNER_THREADS=N          the scanners' reading threads, 1 to 256\n"
-      "  PATHKITE_STALL=SECONDS     how long a scan may go without progress (60)\n"
+      "  PATHKITE_STALL=SECONDS     give up a scan that stops growing this long (60)\n"
+      "  XDG_STATE_HOME, HOME       go's note of the latest Create/Update's directory:\n"
+      "                             ~/.local/state/pathkite/go-bat-directory\n"
       "files, in the directory pathkite is started from:\n"
       "  PATHKITE.SET (the setup), GO.BAT, GO.IDX (its index), PATHKITE.DRV (the\n"
       "  drives of the last scan), PATHKITE.LCK (the lock of Create/Update), and the\n"
       "  scratch files TEMP.FIL, $$$$$$$$.$$$, --------.--- and .*.pathkite-partial-*\n"
-      "file of the go command: $XDG_STATE_HOME/pathkite/go-bat-directory (else\n"
-      "  $HOME/.local/state/pathkite/go-bat-directory), the directory of the last\n"
-      "  Create/Update, where go finds GO.BAT unless --init was given --dir\n"
       "exit status: 0 done, 1 failed, 2 a usage or start-up error, 3 GO.BAT written\n"
-      "  without a drive that could not be reached (--update), 128+N signal N\n"
+      "  without a drive of the list, unreachable or not answering (--update), 128+N\n"
+      "  signal N\n"
       "more: man pathkite\n";
   return text.c_str();
 }

@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Table, HelpNames,
                          testing::Values("DOSDRIVES", "DOSPATH", "SCANNER_THREADS", "PATHKITE.SET", "GO.BAT",
                                          "GO.IDX", "PATHKITE.DRV", "PATHKITE.LCK", "TEMP.FIL", "$$$$$$$$.$$$",
                                          "--------.---", "pathkite-partial", "128+N", "XDG_STATE_HOME",
-                                         ".local/state/pathkite/go-bat-directory", "$HOME", "PATHKITE_STALL",
-                                         "--setup", "3 GO.BAT written"));
+                                         ".local/state/pathkite/go-bat-directory", "--setup", "3 GO.BAT written",
+                                         "PATHKITE_STALL"));
 
 TEST(CommandOptions, TheHelpIsTheUsageAndAFewLinesThatFitTheTerminal) {
   const std::string help = help_text();
