@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "process/write_all.h"
+
 namespace pk::jump {
 
 namespace {
@@ -239,8 +241,8 @@ int run_init(const InitRequest& request) {
                    request.command.c_str(), shadowed->c_str(), request.command.c_str());
     }
   }
-  std::fputs(shell_code({request.shell, request.command, program.string(), home_text}).c_str(), stdout);
-  return 0;
+  return process::answer_on_standard_output("pathkite",
+                                            shell_code({request.shell, request.command, program.string(), home_text}));
 }
 
 }  // namespace pk::jump
