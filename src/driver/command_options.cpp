@@ -41,21 +41,34 @@ bool is_shell_function_name(const std::string& name) {
   });
 }
 
-// "--jump [DIR] [-- WORD...]" and "--complete [DIR] [-- WORD]": what the
-// go function passes, the user's words only after "--". Without DIR, the
+// "--jump [DIR] [--pwd DIR] [--cmd NAME] [--no-terminal] [-- WORD...]" and
+// "--complete [DIR] [-- WORD]": what the go function passes, the user's
+// words only after "--". Without DIR (DIR never starts with "--"), the
 // directory of the most recent Create/Update.
 CommandOptions parse_go_function_call(const std::vector<std::string>& args) {
   CommandOptions options;
   options.mode = args[0] == "--jump" ? Mode::Jump : Mode::Complete;
-  std::size_t next = 1;
-  if (args.size() > 1 && args[1] != "--") {
+  std::size_t at = 1;
+  if (args.size() > 1 && !args[1].starts_with("--")) {
     if (args[1].empty()) return usage_error(args[0] + " needs a directory");
     options.dir = args[1];
-    next = 2;
+    at = 2;
   }
-  if (args.size() == next) return options;
-  if (args[next] != "--") return usage_error("unexpected argument '" + args[next] + "'");
-  options.words.assign(args.begin() + static_cast<long>(next) + 1, args.end());
+  for (; options.mode == Mode::Jump && at < args.size() && args[at] != "--"; at += 2) {
+    if (args[at] == "--no-terminal") {
+      options.no_terminal = true;
+      --at;
+    } else if (at + 1 < args.size() && args[at] == "--pwd") {
+      options.pwd = args[at + 1];
+    } else if (at + 1 < args.size() && args[at] == "--cmd" && is_shell_function_name(args[at + 1])) {
+      options.command = args[at + 1];
+    } else {
+      break;
+    }
+  }
+  if (args.size() == at) return options;
+  if (args[at] != "--") return usage_error("unexpected argument '" + args[at] + "'");
+  options.words.assign(args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
   if (options.mode == Mode::Complete && options.words.size() > 1) return usage_error("--complete takes one word");
   return options;
 }

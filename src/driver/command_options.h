@@ -2,6 +2,7 @@
 // The program's command line. Without arguments it is the full-screen
 // program; the options select the modes that run without the screens.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ enum class Mode {
   Init,     // --init SHELL [--cmd NAME]: shell code for the go command
   Update,   // --update [--quiet]: Create/Update without the screens
   Setup,    // --setup --scanner LD|CHKDSK --drives LIST: PATHKITE.SET as setup writes it
-  Jump,     // --jump [DIR] [-- NAME...]: where GO NAME leads (the go function's)
+  Jump,     // --jump [DIR] [--pwd DIR] [--cmd NAME] [--no-terminal] [-- WORD...]: where go leads
   Complete, // --complete [DIR] [-- PREFIX]: labels for the go function's Tab
   Usage,    // anything else: usage on standard error, status 2
 };
@@ -30,6 +31,8 @@ struct CommandOptions {
   std::string scanner;         // --setup: LD or CHKDSK
   std::string drives;          // --setup: letters in their order, each once, or *
   std::vector<std::string> words;  // --jump, --complete: the words after "--"
+  std::optional<std::string> pwd;  // --jump --pwd: the shell's directory
+  bool no_terminal = false;        // --jump --no-terminal: the function's input or error is no terminal
   std::string error;           // Usage: what was wrong
   bool with_usage = true;      // Usage: the usage text follows the error's line
 };

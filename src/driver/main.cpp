@@ -1,6 +1,8 @@
 // The program's entry: the drive table, the terminal, start-up, and the
 // main loop until one of the ways out ends the program.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +25,7 @@
 #include "driver/setup_command.h"
 #include "driver/update.h"
 #include "jump/go_command.h"
+#include "jump/go_words.h"
 #include "jump/completion.h"
 #include "jump/home.h"
 #include "jump/host_shell_code.h"
@@ -94,6 +97,21 @@ std::optional<pk::dos::DriveTable> drive_table_in_force() {
   }
 }
 
+// The go function's call, with what it needs of the process: the drive
+// table in force, the skip list, and whether a chooser may open.
+int run_go(const pk::driver::CommandOptions& options, const std::string& dir) {
+  pk::jump::GoCall call;
+  call.home_dir = dir;
+  call.words = options.words;
+  call.in_force = drive_table_in_force();
+  call.here = options.pwd;
+  call.command = options.command;
+  const char* skip = std::getenv("PATHKITE_SKIP");
+  call.skip = pk::jump::SkipList::from(skip ? std::optional<std::string>(skip) : std::nullopt);
+  call.on_terminal = !options.no_terminal && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+  return pk::jump::run_jump(call, std::cout, std::cerr);
+}
+
 // The directory of GO.BAT for a jump or a completion: the one named, else
 // that of the most recent Create/Update; nothing when there is none, which
 // a jump says in one line on standard error (Tab offers nothing then).
@@ -108,10 +126,12 @@ std::optional<std::string> go_bat_directory(const pk::driver::CommandOptions& op
 }
 
 int run_jump(const pk::driver::CommandOptions& options) {
+  // The function's own usage needs no GO.BAT.
+  if (options.mode == pk::driver::Mode::Jump && pk::jump::read_go_words(options.words).ask == pk::jump::GoAsk::Help)
+    return run_go(options, options.dir);
   const auto dir = go_bat_directory(options);
   if (!dir) return options.mode == pk::driver::Mode::Jump ? 1 : 0;
-  if (options.mode == pk::driver::Mode::Jump)
-    return pk::jump::run_jump(*dir, options.words, drive_table_in_force(), std::cout, std::cerr);
+  if (options.mode == pk::driver::Mode::Jump) return run_go(options, *dir);
   return pk::jump::run_complete(*dir, options.words.empty() ? "" : options.words.front(), std::cout);
 }
 
@@ -123,7 +143,7 @@ pk::dos::DriveTable update_drive_table(const pk::dos::WorkingDirectory& here) {
   if (std::getenv("DOSDRIVES") || here.path.empty()) return from_environment_named();
   const pk::jump::Home home(here.path);
   try {
-    if (auto recorded = pk::dos::read_drive_record(home.dos(), home.file(pk::gobat::kDriveRecordName)))
+    if (auto recorded = pk::gobat::read_drive_record(home.dos(), home.file(pk::gobat::kDriveRecordName)))
       return *recorded;
   } catch (const DriveTableError& error) {
     throw DriveTableError(std::string(pk::gobat::kDriveRecordName) + ": " + error.what() + kRecordAdvice);

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   Interpreter interpreter(dos, console);
   // GO NAME finds its label through the index that the program keeps
   // beside GO.BAT.
-  interpreter.set_index_opener(&open_go_bat_index);
+  interpreter.set_index_opener(&pk::gobat::open_go_bat_index);
   try {
     if (argc > 1) return interpreter.run_line(command_line(argc, argv)) ? 0 : 1;
     const bool at_terminal = isatty(STDIN_FILENO);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "interpreter/batch_file.h"
 #include "interpreter/line_parsing.h"
@@ -14,48 +15,20 @@
 #include "gobat/label_index.h"
 #include "dos/error.h"
 #include "dos/paths.h"
+#include "jump/chooser_terminal.h"
+#include "jump/go_blocks.h"
+#include "jump/go_name.h"
+#include "jump/go_words.h"
 #include "jump/home.h"
+#include "jump/label_hints.h"
 #include "process/children.h"
 #include "text/ascii.h"
+#include "text/numbers.h"
 #include "gobat/program_files.h"
 
 namespace pk::jump {
 
 namespace {
-
-// The two lines after a label in a block that Create/Update wrote: the
-// drive ("C:") and the change of directory ("CD \WP51\MEMOS").
-struct Block {
-  char drive = 0;
-  std::string directory;
-};
-
-std::optional<Block> read_block(dos::BatchFile& go_bat) {
-  const auto drive_line = go_bat.next_line();
-  const auto cd_line = go_bat.next_line();
-  if (!drive_line || !cd_line) return std::nullopt;
-  const std::string_view drive = text::trim(*drive_line);
-  if (drive.size() != 2 || dos::drive_named(drive) == 0) return std::nullopt;
-  const dos::CommandName cd = dos::split_command(text::trim(*cd_line));
-  if (!dos::dos_names_equal(cd.name, "CD") && !dos::dos_names_equal(cd.name, "CHDIR")) return std::nullopt;
-  std::string directory;
-  for (const char c : text::trim(cd.tail)) {
-    if (c != '"') directory.push_back(c);
-  }
-  if (directory.empty()) return std::nullopt;
-  return Block{dos::drive_named(drive), directory};
-}
-
-// The label that GO NAME's "GOTO %1" looks for: double quotes only group,
-// and a colon in front is no part of the name.
-std::string goto_label(std::string_view name) {
-  std::string label;
-  for (const char c : name) {
-    if (c != '"') label.push_back(c);
-  }
-  if (!label.empty() && label.front() == ':') label.erase(0, 1);
-  return label;
-}
 
 // Whether the block's drive stands elsewhere in the table in force than in
 // the one followed, and so would send GO NAME there.
@@ -137,7 +110,7 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
                                                Jump& jump) {
   std::optional<dos::DriveTable> recorded;
   try {
-    recorded = dos::read_drive_record(home.dos(), home.file(gobat::kDriveRecordName));
+    recorded = gobat::read_drive_record(home.dos(), home.file(gobat::kDriveRecordName));
   } catch (const dos::DriveTableError& error) {
     jump.detail = std::string(gobat::kDriveRecordName) + ": " + error.what();
   } catch (const dos::DosError& error) {
@@ -156,32 +129,89 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
   return in_force;
 }
 
+// The drive of the block reached (or gone), when it moved since the scan.
+void note_drive_of_reached(const dos::DriveTable& followed, const std::optional<dos::DriveTable>& in_force,
+                           Jump& jump) {
+  const bool reached = jump.outcome == Outcome::Found || jump.outcome == Outcome::Gone;
+  if (!reached || jump.no_record || jump.dos_dir.empty()) return;
+  note_moved_drive(followed, in_force, jump.dos_dir.front(), jump);
+}
+
+// Where the shell stands, as a DOS path of the drives followed.
+std::optional<Standing> standing_of(const dos::DriveTable& drives, const std::optional<std::string>& here) {
+  if (!here) return std::nullopt;
+  const dos::HostNaming named = dos::name_host_path(drives, *here);
+  if (!named.dos_path || named.dos_path->size() < 3) return std::nullopt;
+  return Standing{named.dos_path->front(), named.dos_path->substr(2)};
+}
+
+// Follows the blocks in go's order from the one after where the shell
+// stands, passing over those whose directories have gone; Gone (the first
+// tried) when every one has.
+void follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>& blocks, const GoQuery& query,
+                        Jump& jump) {
+  jump.count = blocks.size();
+  if (blocks.empty()) return;
+  const std::vector<std::size_t> order = go_order(blocks, query.skip);
+  const auto here = standing_of(drives, query.here);
+  const auto stands = here ? standing_place(blocks, order, *here) : std::nullopt;
+  const std::size_t first = stands ? (*stands + 1) % order.size() : 0;
+  Jump tried;
+  for (std::size_t step = 0; step < order.size(); ++step) {
+    const std::size_t k = (first + step) % order.size();
+    Jump this_one;
+    follow_block(drives, blocks[order[k]], this_one);
+    if (step == 0) tried = this_one;
+    if (this_one.outcome == Outcome::Found) jump.place = k + 1;
+    // A drive that does not answer is not asked again for the next block.
+    if (this_one.outcome == Outcome::Found || this_one.outcome == Outcome::NoAnswer) {
+      tried = std::move(this_one);
+      break;
+    }
+    jump.passed_over.push_back(this_one.dos_dir);
+  }
+  if (jump.place == 0) jump.passed_over.clear();
+  jump.outcome = tried.outcome;
+  jump.dos_dir = std::move(tried.dos_dir);
+  jump.host_dir = std::move(tried.host_dir);
+}
+
 }  // namespace
 
-Jump find_jump(const std::string& home_dir, std::string_view name, const std::optional<dos::DriveTable>& in_force) {
+Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::optional<dos::DriveTable>& in_force) {
   Jump jump;
   const Home home(home_dir);
-  std::unique_ptr<dos::BatchFile> go_bat;
+  std::unique_ptr<dos::InputFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::open_go_bat_index);
+    go_bat = home.dos().open_read(home.file(gobat::kGoBatName));
   } catch (const dos::DosError&) {
     jump.outcome = Outcome::NoGoBat;
     return jump;
   }
   const auto drives = drives_for_jump(home, in_force, jump);
   if (!drives) return jump;
-  const std::string label = goto_label(name);
-  if (label.empty() || !go_bat->go_to(label)) {
-    jump.outcome = Outcome::LabelNotFound;
-    return jump;
-  }
-  const auto block = read_block(*go_bat);
-  if (!block) {
-    jump.outcome = Outcome::NotABlock;
-    return jump;
-  }
-  if (!jump.no_record) note_moved_drive(*drives, in_force, block->drive, jump);
-  follow_block(*drives, *block, jump);
+  const GoName name = parse_go_name(query.word);
+  if (name.label.empty()) return jump;
+  const auto index = gobat::LabelIndex::open(home.dos(), home.file(gobat::kGoBatName), go_bat->descriptor());
+  std::vector<Block> blocks = blocks_of_label(index.get(), go_bat->descriptor(), name.label);
+  std::erase_if(blocks, [&](const Block& block) { return !block_matches(name, block); });
+  follow_in_go_order(*drives, blocks, query, jump);
+  note_drive_of_reached(*drives, in_force, jump);
+  return jump;
+}
+
+Jump find_jump(const std::string& home_dir, std::string_view word, const std::optional<dos::DriveTable>& in_force) {
+  return find_jump(home_dir, GoQuery{std::string(word), std::nullopt, SkipList::standard()}, in_force);
+}
+
+Jump find_block_jump(const std::string& home_dir, const Block& block, const std::optional<dos::DriveTable>& in_force) {
+  Jump jump;
+  const auto drives = drives_for_jump(Home(home_dir), in_force, jump);
+  if (!drives) return jump;
+  follow_block(*drives, block, jump);
+  note_drive_of_reached(*drives, in_force, jump);
+  jump.count = 1;
+  jump.place = jump.outcome == Outcome::Found ? 1 : 0;
   return jump;
 }
 
@@ -189,7 +219,7 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::open_go_bat_index);
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &gobat::open_go_bat_index);
   } catch (const dos::DosError&) {
     return std::nullopt;
   }
@@ -210,41 +240,106 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   return lines;
 }
 
-int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
-             const std::optional<dos::DriveTable>& in_force, std::ostream& out, std::ostream& err) {
-  if (names.empty()) {
-    const auto reminder = syntax_reminder(home_dir);
-    if (!reminder) {
-      err << "There is no GO.BAT with a syntax reminder in " << text::shown(home_dir)
-          << "; run Create/Update in PATHKITE\n";
-      return 1;
-    }
-    for (const std::string& line : *reminder) out << line << '\n';
-    return 0;
+namespace {
+
+void say_passed_over(const Jump& jump, std::ostream& err) {
+  if (jump.passed_over.empty()) return;
+  err << text::shown(text::cp437_to_utf8(jump.passed_over.front())) << " no longer exists";
+  if (jump.passed_over.size() > 1) err << ", nor do " << text::with_thousands(jump.passed_over.size() - 1) << " more";
+  err << "; passed over for the next\n";
+}
+
+void say_place(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& err) {
+  if (jump.count < 2) return;
+  const std::string shown = text::shown(word);
+  err << shown << ": " << text::with_thousands(jump.place) << " of " << text::with_thousands(jump.count) << "; "
+      << call.command << " " << shown << " again for the next, " << call.command << " -i " << shown << " to choose\n";
+}
+
+// What a name not found may have meant.
+constexpr std::size_t kMostHints = 5;
+
+std::vector<std::string> hints_for(const std::string& home_dir, std::string_view word) {
+  const Home home(home_dir);
+  try {
+    const auto go_bat = home.dos().open_read(home.file(gobat::kGoBatName));
+    return labels_like(go_bat->descriptor(), parse_go_name(text::utf8_to_cp437_lenient(word)).label, kMostHints);
+  } catch (const dos::DosError&) {
+    return {};
+  } catch (const std::system_error&) {
+    return {};
   }
-  const Jump jump = find_jump(home_dir, text::utf8_to_cp437_lenient(names.front()), in_force);
+}
+
+void say_drives(const Jump& jump, std::ostream& err) {
   if (jump.drive_moved) err << moved_drive_sentence(jump);
   const bool drives_followed = jump.outcome == Outcome::Found || jump.outcome == Outcome::Gone;
   if (jump.no_record && drives_followed) {
     err << "GO.BAT has no drive record (" << gobat::kDriveRecordName << "); following the drives in force\n";
   }
+}
+
+int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& out, std::ostream& err);
+
+// The chooser, and the jump to what was chosen.
+int choose(const GoCall& call, std::string_view text, std::ostream& out, std::ostream& err) {
+  if (!call.on_terminal) {
+    err << call.command << " -i: the chooser needs a terminal on standard input and error\n";
+    return 1;
+  }
+  const Choice choice = choose_on_terminal(call.home_dir, text, call.skip);
+  switch (choice.kind) {
+    case Choice::Kind::Chosen:
+      return say_jump(call, text, find_block_jump(call.home_dir, choice.block, call.in_force), out, err);
+    case Choice::Kind::Left:
+      return 1;
+    case Choice::Kind::NoTerminal:
+      err << call.command << " -i: " << choice.detail << '\n';
+      return 1;
+    case Choice::Kind::NoGoBat:
+      err << "There is no GO.BAT in " << text::shown(call.home_dir)
+          << " that can be read; run Create/Update in PATHKITE\n";
+      return 1;
+    case Choice::Kind::Ended:
+      return 128 + choice.signal;
+  }
+  return 1;
+}
+
+// Label not found: on a terminal, the chooser with the word typed when some
+// label is like it; else the labels like it.
+int say_not_found(const GoCall& call, std::string_view word, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string> hints = hints_for(call.home_dir, word);
+  if (call.on_terminal && !hints.empty()) {
+    err << "No label " << text::shown(word) << "; choose among those like it\n";
+    return choose(call, word, out, err);
+  }
+  err << "Label not found\n";
+  if (hints.empty()) return 1;
+  err << "Labels like it:\n";
+  for (const std::string& label : hints) err << "  " << text::shown(text::cp437_to_utf8(label)) << '\n';
+  return 1;
+}
+
+int say_jump(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& out, std::ostream& err) {
+  say_drives(jump, err);
   switch (jump.outcome) {
     case Outcome::Found:
+      say_passed_over(jump, err);
+      say_place(call, word, jump, err);
       out << jump.host_dir << (jump.host_dir.ends_with('/') ? "" : "/");
       return 0;
     case Outcome::LabelNotFound:
-      err << "Label not found\n";
-      return 1;
+      return say_not_found(call, word, out, err);
     case Outcome::Gone:
       err << text::shown(text::cp437_to_utf8(jump.dos_dir));
       if (!jump.host_dir.empty()) err << " (" << text::shown(jump.host_dir) << ")";
-      err << " no longer exists; a new Create/Update brings GO.BAT up to date\n";
+      err << " no longer exists";
+      if (jump.count > 1) err << ", nor does any other of its " << text::with_thousands(jump.count);
+      err << "; a new Create/Update brings GO.BAT up to date\n";
       return 1;
     case Outcome::NoGoBat:
-      err << "There is no GO.BAT in " << text::shown(home_dir) << "; run Create/Update in PATHKITE\n";
-      return 1;
-    case Outcome::NotABlock:
-      err << "GO.BAT's label " << text::shown(names.front()) << " leads to no drive and directory\n";
+      err << "There is no GO.BAT in " << text::shown(call.home_dir) << "; run Create/Update in PATHKITE\n";
       return 1;
     case Outcome::Damaged:
       err << jump.detail << "; a new Create/Update brings it up to date\n";
@@ -254,6 +349,39 @@ int run_jump(const std::string& home_dir, const std::vector<std::string>& names,
       return 1;
   }
   return 1;
+}
+
+int say_reminder(const std::string& home_dir, std::ostream& out, std::ostream& err) {
+  const auto reminder = syntax_reminder(home_dir);
+  if (!reminder) {
+    err << "There is no GO.BAT with a syntax reminder in " << text::shown(home_dir)
+        << "; run Create/Update in PATHKITE\n";
+    return 1;
+  }
+  for (const std::string& line : *reminder) out << line << '\n';
+  return 0;
+}
+
+}  // namespace
+
+int run_jump(const GoCall& call, std::ostream& out, std::ostream& err) {
+  const GoWords words = read_go_words(call.words);
+  switch (words.ask) {
+    case GoAsk::Reminder:
+      return say_reminder(call.home_dir, out, err);
+    case GoAsk::Help:
+      out << go_usage(call.command);
+      return 0;
+    case GoAsk::Usage:
+      err << call.command << ": " << words.problem << "\n" << go_usage(call.command);
+      return 2;
+    case GoAsk::Choose:
+      return choose(call, words.text, out, err);
+    case GoAsk::Jump:
+      break;
+  }
+  const GoQuery query{text::utf8_to_cp437_lenient(words.text), call.here, call.skip};
+  return say_jump(call, words.text, find_jump(call.home_dir, query, call.in_force), out, err);
 }
 
 }  // namespace pk::jump

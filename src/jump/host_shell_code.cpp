@@ -22,12 +22,13 @@ namespace {
 // the labels, found without regard to case, through a matcher that lets case
 // differ, so that Tab keeps the letters typed when the labels differ in case.
 constexpr std::string_view kBash = R"code(@CMD@() {
-  if [ "$#" -eq 0 ]; then
-    command @PK@ --jump@DIR@
-    return
-  fi
+  case "$#:$1" in
+    0: | 1:-h | 1:--help)
+      command @PK@ --jump@DIR@ --cmd @CMD@ -- "$@"
+      return ;;
+  esac
   local __pathkite_dir
-  __pathkite_dir="$(command @PK@ --jump@DIR@ -- "$1")" || return
+  __pathkite_dir="$(command @PK@ --jump@DIR@ --pwd "$PWD" --cmd @CMD@ -- "$@")" || return
   builtin cd -- "$__pathkite_dir"
 }
 # What the start of a word stands for, and the quote left open at its end
@@ -111,12 +112,13 @@ complete -F __pathkite_complete_@CMD@ @CMD@
 )code";
 
 constexpr std::string_view kZsh = R"code(@CMD@() {
-  if (( $# == 0 )); then
-    command @PK@ --jump@DIR@
-    return
-  fi
+  case "$#:$1" in
+    0: | 1:-h | 1:--help)
+      command @PK@ --jump@DIR@ --cmd @CMD@ -- "$@"
+      return ;;
+  esac
   local __pathkite_dir
-  __pathkite_dir="$(command @PK@ --jump@DIR@ -- "$1")" || return
+  __pathkite_dir="$(command @PK@ --jump@DIR@ --pwd "$PWD" --cmd @CMD@ -- "$@")" || return
   builtin cd -- "$__pathkite_dir"
 }
 __pathkite_complete_@CMD@() {
@@ -133,12 +135,16 @@ fi
 )code";
 
 constexpr std::string_view kFish = R"code(function @CMD@
-    if test (count $argv) -eq 0
-        command @PK@ --jump@DIR@
+    if test (count $argv) -eq 0; or begin; test (count $argv) -eq 1; and contains -- $argv[1] -h --help; end
+        command @PK@ --jump@DIR@ --cmd @CMD@ -- $argv
         return
     end
-    set -l __pathkite_dir (command @PK@ --jump@DIR@ -- $argv[1] | string collect)
-    or return 1
+    # A command substitution reads fish's own terminal, whatever the
+    # function's input and error are: those are told to pathkite.
+    set -l __pathkite_tty
+    isatty stdin; and isatty stderr; or set __pathkite_tty --no-terminal
+    set -l __pathkite_dir (command @PK@ --jump@DIR@ --pwd $PWD --cmd @CMD@ $__pathkite_tty -- $argv | string collect)
+    or return $pipestatus[1]
     cd -- $__pathkite_dir
 end
 function __pathkite_complete_@CMD@

@@ -29,18 +29,18 @@ TerminalDevice::Opening TerminalDevice::open_standard() {
   return open(STDIN_FILENO, STDOUT_FILENO, std::getenv("TERM"));
 }
 
-TerminalDevice::Opening TerminalDevice::open(int in_fd, int out_fd, const char* term) {
+TerminalDevice::Opening TerminalDevice::open(int in_fd, int out_fd, const char* term, Leaving leaving) {
   if (isatty(in_fd) == 0 || isatty(out_fd) == 0)
     return {nullptr, "standard input and output must be a terminal"};
   if (!can_position_cursor(term)) return {nullptr, term_problem(term)};
-  std::unique_ptr<TerminalDevice> device(new TerminalDevice(in_fd, out_fd));
+  std::unique_ptr<TerminalDevice> device(new TerminalDevice(in_fd, out_fd, leaving));
   std::string error;
   if (!device->set_up(error)) return {nullptr, error};
   return {std::move(device), {}};
 }
 
-TerminalDevice::TerminalDevice(int in_fd, int out_fd)
-    : out_(out_fd), modes_(in_fd), keys_(in_fd) {}
+TerminalDevice::TerminalDevice(int in_fd, int out_fd, Leaving leaving)
+    : out_(out_fd), leaving_(leaving), modes_(in_fd), keys_(in_fd) {}
 
 TerminalDevice::~TerminalDevice() { restore(); }
 
@@ -97,7 +97,8 @@ void TerminalDevice::ring_bell() {
 // The program's screen starts on a clear terminal; the cursor stays hidden
 // while it is up.
 void TerminalDevice::take_over_screen() {
-  std::string start(kHideCursor);
+  std::string start(leaving_ == Leaving::ScreenBefore ? kEnterAlternateScreen : "");
+  start += kHideCursor;
   start += kResetAttributes;
   start += kClear;
   write_out(start);
@@ -114,6 +115,7 @@ void TerminalDevice::restore() {
 // shell's prompt comes out there, on a line of its own.
 std::string TerminalDevice::leave_sequence() const {
   std::string bytes(kResetAttributes);
+  if (leaving_ == Leaving::ScreenBefore) return bytes + std::string(kLeaveAlternateScreen) + std::string(kShowCursor);
   if (too_small()) {
     bytes += "\r\n";
   } else if (!suspended_) {
@@ -128,6 +130,10 @@ std::string TerminalDevice::leave_sequence() const {
 // prompt then comes below the screen, as after the exit item.
 void TerminalDevice::note_leave_bytes() const {
   std::string bytes(kResetAttributes);
+  if (leaving_ == Leaving::ScreenBefore) {
+    process::note_leave_bytes(bytes + std::string(kLeaveAlternateScreen) + std::string(kShowCursor));
+    return;
+  }
   if (too_small())
     bytes += "\r\n";
   else if (!suspended_)

@@ -31,9 +31,14 @@ class TerminalDevice final : public Device {
 
   // The terminal of standard input and output, TERM from the environment.
   static Opening open_standard();
+  // What the terminal shows once the device has gone: the last screen, with
+  // the shell's prompt below it (the program's way), or what the terminal
+  // showed before, the screen drawn on the terminal's alternate screen (a
+  // chooser that a shell command opens).
+  enum class Leaving { LastScreen, ScreenBefore };
   // The terminal on the given descriptors (both must be a terminal) with the
   // given terminal type (nullptr when unset).
-  static Opening open(int in_fd, int out_fd, const char* term);
+  static Opening open(int in_fd, int out_fd, const char* term, Leaving leaving = Leaving::LastScreen);
 
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -56,7 +61,7 @@ class TerminalDevice final : public Device {
   void restore();
 
  private:
-  TerminalDevice(int in_fd, int out_fd);
+  TerminalDevice(int in_fd, int out_fd, Leaving leaving);
   bool set_up(std::string& error);
   void write_out(std::string_view bytes);
   void draw();
@@ -76,6 +81,7 @@ class TerminalDevice final : public Device {
   void take_resize();
 
   int out_;
+  Leaving leaving_;
   TerminalModes modes_;
   KeyInput keys_;  // the main thread's alone
 

@@ -17,6 +17,8 @@ inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 inline constexpr std::string_view kResetAttributes = "\x1b[0m";
 inline constexpr std::string_view kClear = "\x1b[2J";
 inline constexpr std::string_view kBell = "\a";
+inline constexpr std::string_view kEnterAlternateScreen = "\x1b[?1049h";
+inline constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
 
 // A PC colour (0-7, or 0-15) as its ANSI colour: the red and blue bits swap.
 int ansi_colour(int pc_colour);

@@ -81,6 +81,21 @@ std::size_t utf8_sequence_length(std::string_view utf8) {
 
 std::string_view cp437_glyph(unsigned char code) { return kGlyphs[code]; }
 
+unsigned char cp437_upper(unsigned char code) {
+  if (code >= 'a' && code <= 'z') return static_cast<unsigned char>(code - 'a' + 'A');
+  switch (code) {
+    case 0x87: return 0x80;  // ç
+    case 0x81: return 0x9a;  // ü
+    case 0x82: return 0x90;  // é
+    case 0x84: return 0x8e;  // ä
+    case 0x86: return 0x8f;  // å
+    case 0x91: return 0x92;  // æ
+    case 0x94: return 0x99;  // ö
+    case 0xa4: return 0xa5;  // ñ
+    default: return code;
+  }
+}
+
 std::string cp437_to_utf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());

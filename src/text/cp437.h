@@ -22,6 +22,11 @@ std::string_view cp437_glyph(unsigned char code);
 // glyphs; control codes pass unchanged (they are text, not glyphs, here).
 std::string cp437_to_utf8(std::string_view cp437);
 
+// The upper case of a CP437 letter: ASCII, and the letters outside ASCII
+// whose capital code page 437 has (ü Ü, é É, ä Ä, å Å, ç Ç, æ Æ, ö Ö, ñ Ñ);
+// any other code as it is.
+unsigned char cp437_upper(unsigned char code);
+
 // UTF-8 host text as CP437; nothing when a character is missing from CP437
 // or the text is not valid UTF-8.
 std::optional<std::string> utf8_to_cp437(std::string_view utf8);

@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 using test::go_bat_block;
 
 
+bool holds_a_file_named_pwn(const fs::path& dir);
+
 std::string pathkite() { return (fs::path(PK_BUILD_DIR) / "pathkite").string(); }
 
 class GoInShell : public ::testing::TestWithParam<std::string> {
@@ -116,6 +118,37 @@ TEST_P(GoInShell, JumpsAndSaysWhatIsWrong) {
   EXPECT_TRUE(shows("C:\\DOS (" + (c() / "DOS").string() + ") no longer exists"));
 }
 
+TEST_P(GoInShell, GoesOnToTheNextOfTheSameNameAndNarrowsByAParent) {
+  for (const char* dir : {"A/SRC", "B/SRC", "PROJ/SERVER/SRC"}) fs::create_directories(c() / dir);
+  test::write_host_file(c() / "PK/GO.BAT", test::go_bat_text(go_bat_block("SRC", 'C', "\\A\\SRC") +
+                                                              go_bat_block("SRC", 'C', "\\B\\SRC") +
+                                                              go_bat_block("SRC", 'C', "\\PROJ\\SERVER\\SRC")));
+  set_up_line();
+  ASSERT_TRUE(run("cd /", 1, 0, "/"));
+  ASSERT_TRUE(run("go src", 2, 0, c() / "A/SRC"));
+  EXPECT_TRUE(shows("src: 1 of 3; go src again for the next, go -i src to choose"));
+  ASSERT_TRUE(run("go src", 3, 0, c() / "B/SRC"));
+  ASSERT_TRUE(run("go src", 4, 0, c() / "PROJ/SERVER/SRC"));
+  ASSERT_TRUE(run("go src", 5, 0, c() / "A/SRC"));
+  ASSERT_TRUE(run("go proj/src", 6, 0, c() / "PROJ/SERVER/SRC"));
+  ASSERT_TRUE(run("go My Docs", 7, 2, c() / "PROJ/SERVER/SRC"));
+  EXPECT_TRUE(shows("takes one name"));
+  ASSERT_TRUE(run("go -- -x", 8, 1, c() / "PROJ/SERVER/SRC"));
+  ASSERT_TRUE(run("go --help", 9, 0, c() / "PROJ/SERVER/SRC"));
+  EXPECT_TRUE(shows("go -- -NAME"));
+  ASSERT_TRUE(run("go a//src", 10, 0, c() / "A/SRC"));
+  ASSERT_TRUE(run("go '$(touch PWNED)/src'", 11, 1, c() / "A/SRC"));
+  // Patterns and parts that name nothing are lookups that find nothing.
+  ASSERT_TRUE(run("go '*/src'", 12, 1, c() / "A/SRC"));
+  ASSERT_TRUE(run("go ../src", 13, 1, c() / "A/SRC"));
+  ASSERT_TRUE(run("go /", 14, 1, c() / "A/SRC"));
+  ASSERT_TRUE(run("go '; touch PWNED'/src", 15, 1, c() / "A/SRC"));
+  ASSERT_TRUE(run("go -i '$(touch PWNED)' </dev/null", 16, 1, c() / "A/SRC"));
+  EXPECT_FALSE(holds_a_file_named_pwn(world_.path()));
+  s().send("go proj/s\t");
+  ASSERT_TRUE(shows("go proj/SRC"));
+}
+
 // --init run anywhere: go follows the note of the most recent Create/Update,
 // read at each jump, so a newer GO.BAT elsewhere is followed at once;
 // --dir always wins; with no note yet, one line says how to make one.
@@ -132,6 +165,9 @@ TEST_P(GoInShell, FindsTheGoBatOfTheMostRecentCreateUpdateFromAnywhere) {
   fs::remove(state() / "pathkite/go-bat-directory");
   ASSERT_TRUE(run("go memos", 5, 1, c() / "DOS"));
   EXPECT_TRUE(shows("No GO.BAT has been made yet: run pathkite --update"));
+  // The function's own usage needs no GO.BAT.
+  ASSERT_TRUE(run("go --help", 50, 0, c() / "DOS"));
+  EXPECT_TRUE(shows("go -- -NAME"));
   note(c() / "OTHER");
   set_up_line(" --dir " + (c() / "PK").string());
   ASSERT_TRUE(run("go memos", 6, 0, c() / "WP51/MEMOS"));

@@ -138,6 +138,8 @@ PtySession::PtySession(const Launch& launch)
     return c;
   }();
   vterm_screen_set_callbacks(screen_, &callbacks, this);
+  // A program may draw on the alternate screen and give the first one back.
+  vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
 

@@ -59,7 +59,17 @@ class GoCommand : public ::testing::Test, public DosDrives {
 
   void make_index() const {
     const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
-    dos::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor());
+    gobat::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor());
+  }
+
+  // One call of the go function with these words.
+  int run_go(std::vector<std::string> words, std::optional<dos::DriveTable> drives, std::ostream& out,
+             std::ostream& err) const {
+    GoCall call;
+    call.home_dir = home();
+    call.words = std::move(words);
+    call.in_force = std::move(drives);
+    return run_jump(call, out, err);
   }
 
   std::optional<std::string> jump_answer(std::string_view name) {
@@ -161,6 +171,20 @@ TEST_F(GoCommand, CompletionOffersEachLabelOnceWithoutRegardToCase) {
 // Completion through the index answers as completion read from GO.BAT
 // itself, on generated files with duplicates and labels that differ in
 // case, for prefixes and limits.
+TEST_F(GoCommand, CompletionAfterASlashOffersTheLabelsBelowTheParents) {
+  go_bat(test::go_bat_text(go_bat_block("PROJ", 'C', "\\PROJ") + go_bat_block("SRC", 'C', "\\PROJ\\SRC") +
+                           go_bat_block("SERVER", 'C', "\\PROJ\\SERVER") +
+                           go_bat_block("SCRIPTS", 'C', "\\OTHER\\SCRIPTS") +
+                           go_bat_block("SAMPLE", 'D', "\\PROJ\\X\\SAMPLE")));
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(complete_word(home(), "proj/s"), (Words{"proj/SAMPLE", "proj/SERVER", "proj/SRC"}));
+  EXPECT_EQ(complete_word(home(), "Proj\\se"), (Words{"Proj\\SERVER"}));
+  EXPECT_EQ(complete_word(home(), "other/s"), (Words{"other/SCRIPTS"}));
+  EXPECT_EQ(complete_word(home(), "d:proj/s"), (Words{"d:proj/SAMPLE"}));
+  EXPECT_EQ(complete_word(home(), "src/s"), Words{});
+  EXPECT_EQ(complete_word(home(), "s"), (Words{"SAMPLE", "SCRIPTS", "SERVER", "SRC"}));
+}
+
 TEST_F(GoCommand, CompletionThroughTheIndexAnswersAsTheFileItself) {
   const std::vector<std::string> stems = {"Memos", "MEMOS", "memo", "Dir", "DIR", "dir", "a", "My Docs", "M\x81ller"};
   std::mt19937 random(14);
@@ -175,12 +199,12 @@ TEST_F(GoCommand, CompletionThroughTheIndexAnswersAsTheFileItself) {
     fs::remove(host('C', "PK/GO.IDX"));
     const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
     const auto file = pk.open_read("C:\\GO.BAT");
-    const auto index = dos::LabelIndex::make(pk, "C:\\GO.BAT", file->descriptor());
+    const auto index = gobat::LabelIndex::make(pk, "C:\\GO.BAT", file->descriptor());
     ASSERT_TRUE(index);
     for (const std::string prefix : {"", "m", "MEMO", "dir1", "my d", "m\x81", "x"}) {
       for (const std::size_t limit : {std::size_t{1}, std::size_t{5}, std::size_t{1000}}) {
-        EXPECT_EQ(dos::complete_label(index.get(), file->descriptor(), prefix, limit),
-                  dos::complete_label(nullptr, file->descriptor(), prefix, limit))
+        EXPECT_EQ(gobat::complete_label(index.get(), file->descriptor(), prefix, limit),
+                  gobat::complete_label(nullptr, file->descriptor(), prefix, limit))
             << "prefix [" << prefix << "], limit " << limit;
       }
     }
@@ -212,11 +236,11 @@ TEST_F(GoCommand, CompletionReadsGoBatWhenNoIndexCanStandBesideIt) {
 // A label longer than an index holds is found in GO.BAT itself, and not
 // offered by completion.
 TEST_F(GoCommand, ALabelTooLongForTheIndexIsFoundInGoBat) {
-  const std::string long_label(dos::kLongestIndexedLabel + 1, 'L');
+  const std::string long_label(gobat::kLongestIndexedLabel + 1, 'L');
   go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + go_bat_block(long_label, 'C', "\\LAST") + test::kGoBatTrailer);
   make_index();
   EXPECT_EQ(jump_answer(long_label), host('C', "LAST").string());
-  EXPECT_EQ(jump_answer(std::string(dos::kLongestIndexedLabel + 1, 'l')), host('C', "LAST").string());
+  EXPECT_EQ(jump_answer(std::string(gobat::kLongestIndexedLabel + 1, 'l')), host('C', "LAST").string());
   EXPECT_EQ(complete_labels(home(), "L", 10), std::vector<std::string>{});
 }
 
@@ -247,7 +271,7 @@ TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
       EXPECT_EQ(fs::path(jump.host_dir), host('C', "DOS")) << what;
     }
     std::ostringstream jumped, said;
-    EXPECT_EQ(run_jump(home(), {"dos"}, in_force(), jumped, said), bat_in_place ? 0 : 1) << what;
+    EXPECT_EQ(run_go({"dos"}, in_force(), jumped, said), bat_in_place ? 0 : 1) << what;
     EXPECT_EQ(syntax_reminder(home()).has_value(), bat_in_place) << what;
     EXPECT_EQ(complete_labels(home(), "d", 10), bat_in_place ? std::vector<std::string>{"DOS"} : std::vector<std::string>{})
         << what;
@@ -265,7 +289,7 @@ TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
 TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysOnlyWhenTheBlocksDriveMoved) {
   go_bat(test::kGoBatHead + go_bat_block("MEMOS", 'D', "\\WP51\\MEMOS") + go_bat_block("DOS", 'C', "\\DOS") +
          test::kGoBatTrailer);
-  dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
+  gobat::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
   test::TempDir other;
   fs::create_directories(other.path() / "WP51/MEMOS");
   fs::create_directories(other.path() / "DOS");
@@ -298,7 +322,7 @@ TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysOnlyWhenTheBlocksDriveMoved) {
     EXPECT_EQ(jump.outcome, Outcome::Found);
     EXPECT_EQ(jump.drive_moved, !c.said.empty());
     std::ostringstream out, err;
-    EXPECT_EQ(run_jump(home(), {c.name}, c.in_force, out, err), 0);
+    EXPECT_EQ(run_go({c.name}, c.in_force, out, err), 0);
     EXPECT_EQ(err.str(), c.said);
   }
   EXPECT_EQ(fs::path(find_jump(home(), "memos", d_moved).host_dir), host('D', "WP51/MEMOS"));
@@ -311,7 +335,7 @@ TEST_F(GoCommand, AMovedDrivesRootIsShownWithoutItsControlBytes) {
   fs::create_directories(fs::path(d_root.str() + "/\x1b]0;T\x07") / "WP51/MEMOS");
   put('C', "PK/PATHKITE.DRV", "; drives\r\nC=" + c_root.str() + "\r\nD=" + d_root.str() + "/\\x1B]0;T\\x07\r\n");
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {"memos"}, in_force(), out, err), 0);
+  EXPECT_EQ(run_go({"memos"}, in_force(), out, err), 0);
   EXPECT_EQ(err.str(), "Drive D: stands for " + d_root.str() + " now, but stood for " + d_root.str() +
                            "/\\x1B]0;T\\x07 when GO.BAT was made, so go follows GO.BAT's drive D:.\n");
 }
@@ -335,7 +359,7 @@ TEST_F(GoCommand, ADamagedDriveRecordLeadsNowhereAndSaysSo) {
     put('C', "PK/PATHKITE.DRV", "; drives\r\nC=" + c.c_entry + "\r\nD=" + d_root.str() + "\r\n");
     EXPECT_EQ(find_jump(home(), "dos", dos->drives()).outcome, Outcome::Damaged);
     std::ostringstream out, err;
-    EXPECT_EQ(run_jump(home(), {"dos"}, in_force(), out, err), 1);
+    EXPECT_EQ(run_go({"dos"}, in_force(), out, err), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "PATHKITE.DRV: " + std::string(c.said) + "; a new Create/Update brings it up to date\n");
   }
@@ -365,10 +389,10 @@ TEST_F(GoCommand, WithoutADriveRecordTheTableInForceIsFollowedAndSaidSo) {
     EXPECT_TRUE(jump.no_record) << in_place;
     EXPECT_EQ(fs::path(jump.host_dir), other.path() / "WP51/MEMOS") << in_place;
     std::ostringstream out, err;
-    EXPECT_EQ(run_jump(home(), {"memos"}, moved, out, err), 0) << in_place;
+    EXPECT_EQ(run_go({"memos"}, moved, out, err), 0) << in_place;
     EXPECT_EQ(err.str(), said) << in_place;
     std::ostringstream none_out, none_err;
-    EXPECT_EQ(run_jump(home(), {"nosuch"}, moved, none_out, none_err), 1) << in_place;
+    EXPECT_EQ(run_go({"nosuch"}, moved, none_out, none_err), 1) << in_place;
     EXPECT_EQ(none_err.str(), "Label not found\n") << in_place;
     ::alarm(0);
     EXPECT_EQ(fs::exists(place), in_place != "nothing") << "what stands there stays: " << in_place;
@@ -383,7 +407,7 @@ TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
   EXPECT_EQ(fs::path(gone.host_dir), host('C', "WP51/OLD"));
   EXPECT_EQ(find_jump(home(), "floppy", dos->drives()).outcome, Outcome::Gone);
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {"old"}, in_force(), out, err), 1);
+  EXPECT_EQ(run_go({"old"}, in_force(), out, err), 1);
   EXPECT_EQ(out.str(), "");
   EXPECT_NE(err.str().find("C:\\WP51\\OLD"), std::string::npos);
   EXPECT_NE(err.str().find("Create/Update"), std::string::npos);
@@ -394,7 +418,7 @@ TEST_F(GoCommand, ADirectoryThatIsGoneIsNamed) {
 TEST_F(GoCommand, AGoneDirectoryIsNamedWithoutBytesThatActOnTheTerminal) {
   go_bat(test::kGoBatHead + go_bat_block("EVIL", 'C', "\\X\x1b]0;T\x07\\OLD") + test::kGoBatTrailer);
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {"evil"}, in_force(), out, err), 1);
+  EXPECT_EQ(run_go({"evil"}, in_force(), out, err), 1);
   EXPECT_EQ(err.str().find_first_of("\x1b\x07"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("C:\\X\\x1B]0;T\\x07\\OLD"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("no longer exists"), std::string::npos) << err.str();
@@ -402,14 +426,19 @@ TEST_F(GoCommand, AGoneDirectoryIsNamedWithoutBytesThatActOnTheTerminal) {
 
 TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
   go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer);
-  dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
+  gobat::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {"dos", "ignored"}, in_force(), out, err), 0);
+  EXPECT_EQ(run_go({"dos"}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), host('C', "DOS").string() + "/");
   EXPECT_EQ(err.str(), "");
+  // One name a call: a second word is a usage error that goes nowhere.
+  std::ostringstream two_out, two_err;
+  EXPECT_EQ(run_go({"dos", "ignored"}, in_force(), two_out, two_err), 2);
+  EXPECT_EQ(two_out.str(), "");
+  EXPECT_NE(two_err.str().find("one name"), std::string::npos) << two_err.str();
   std::ostringstream out2, err2;
   for (const std::string hostile : {"$(touch x)", "; ls", "*", "-x", "", "END"}) {
-    EXPECT_EQ(run_jump(home(), {hostile}, in_force(), out2, err2), 1) << hostile;
+    EXPECT_EQ(run_go({hostile}, in_force(), out2, err2), 1) << hostile;
   }
   EXPECT_EQ(out2.str(), "");
   EXPECT_NE(err2.str().find("Label not found\n"), std::string::npos);
@@ -418,10 +447,10 @@ TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
 TEST_F(GoCommand, AloneItPrintsTheSyntaxReminderOfGoBat) {
   go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer);
   std::ostringstream out, err;
-  EXPECT_EQ(run_jump(home(), {}, in_force(), out, err), 0);
+  EXPECT_EQ(run_go({}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), "\nSYNTAX: GO directory\n\n");
   fs::remove(host('C', "PK/GO.BAT"));
-  EXPECT_EQ(run_jump(home(), {}, in_force(), out, err), 1);
+  EXPECT_EQ(run_go({}, in_force(), out, err), 1);
   EXPECT_EQ(find_jump(home(), "DOS", dos->drives()).outcome, Outcome::NoGoBat);
 }
 

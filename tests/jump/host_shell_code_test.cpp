@@ -192,10 +192,10 @@ TEST(ShellCode, DefinesTheFunctionUnderTheNameAskedFor) {
 TEST(ShellCode, WithoutADirectoryTheCallsNameNone) {
   for (const char* shell : {"bash", "zsh", "fish"}) {
     const std::string code = shell_code({shell, "go", "/opt/pk/pathkite", ""});
-    EXPECT_NE(code.find("--jump -- "), std::string::npos) << shell;
+    EXPECT_NE(code.find("--jump --cmd go -- "), std::string::npos) << shell;
     EXPECT_NE(code.find("--complete -- "), std::string::npos) << shell;
     const std::string named = shell_code({shell, "go", "/opt/pk/pathkite", "/w"});
-    EXPECT_NE(named.find("--jump " + quoted_for(shell, "/w") + " -- "), std::string::npos) << shell;
+    EXPECT_NE(named.find("--jump " + quoted_for(shell, "/w") + " --cmd go -- "), std::string::npos) << shell;
     EXPECT_NE(named.find("--complete " + quoted_for(shell, "/w") + " -- "), std::string::npos) << shell;
   }
   const std::string fish = shell_code({"fish", "go", "/pk", ""});

@@ -1,0 +1,232 @@
+// go NAME for a label that 10,000 blocks carry, and the next of it (go NAME
+// again from the first one's directory), on a GO.BAT of 1,000,000 blocks
+// laid out as a scan lists a home directory of projects (parents first,
+// most "src" inside node_modules), with and without GO.IDX, against
+// grep -m1 -n -x -F finding the first of those label lines; then the
+// chooser's filtering alone (the list in memory, a text of 1, 2 and 3
+// characters) against fzf --filter TEXT on the same list of paths, and the
+// chooser's memory (the list read and filtered, in a process of its own).
+//
+// Limits: with the index, go NAME and its next under 10 ms ("a few
+// milliseconds", for a process whose start alone takes about 2 ms); the
+// filtering under 16 ms for each text; the chooser's peak memory on
+// 1,000,000 directories at most 64 MiB.
+//
+//   go_next_bench [ROUNDS [PROJECTS]]   (default 9 rounds, 1000 projects of
+//                                        1000 directories: 1,000,000 blocks)
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "jump/directory_list.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFewMs = 10.0;
+constexpr double kFrameMs = 16.0;
+constexpr long kMostChooserKib = 64 * 1024;
+
+struct Run {
+  double ms = 0;
+  long peak_kib = 0;
+  int status = -1;
+};
+
+// Runs a program in a directory, with DOSDRIVES set, its input from
+// `input` (or /dev/null) and its output to /dev/null.
+Run run(const std::vector<std::string>& args, const fs::path& cwd, const std::string& dosdrives,
+        const std::string& input = "/dev/null") {
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::setenv("DOSDRIVES", dosdrives.c_str(), 1);
+    const int in = ::open(input.c_str(), O_RDONLY);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(in, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  Run r;
+  r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  r.peak_kib = usage.ru_maxrss;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+struct Stats {
+  double median = 0;
+  long peak_kib = 0;
+  int status = 0;
+};
+
+Stats stats(const std::vector<Run>& runs) {
+  std::vector<double> ms;
+  Stats s;
+  for (const Run& r : runs) {
+    ms.push_back(r.ms);
+    s.peak_kib = std::max(s.peak_kib, r.peak_kib);
+    s.status = std::max(s.status, r.status);
+  }
+  s.median = median(ms);
+  return s;
+}
+
+// One project of 1000 directories: its sources, docs, a build and a
+// node_modules of 98 packages, nine of which have a src of their own.
+void write_project(std::FILE* go_bat, std::FILE* paths, int p) {
+  char base[64];
+  std::snprintf(base, sizeof base, "\\home\\ann\\work\\p%03d", p);
+  const auto block = [&](const std::string& below) {
+    const std::string path = base + below;
+    const std::string label = path.substr(path.rfind('\\') + 1);
+    std::fprintf(go_bat, ":%s\r\nC:\r\nCD %s\r\nGOTO END\r\n", label.c_str(), path.c_str());
+    std::fprintf(paths, "C:%s\n", path.c_str());
+  };
+  block("");
+  block("\\src");
+  for (int m = 0; m < 10; ++m) block("\\src\\mod" + std::to_string(m));
+  block("\\docs");
+  block("\\node_modules");
+  static const char* const kInside[] = {"lib", "test", "dist", "bin", "doc", "types", "esm", "cjs"};
+  for (int k = 0; k < 98; ++k) {
+    const std::string pkg = "\\node_modules\\pkg" + std::to_string(k);
+    block(pkg);
+    block(pkg + (k < 9 ? "\\src" : "\\spec"));
+    for (const char* inside : kInside) block(pkg + "\\" + inside);
+  }
+  block("\\build");
+  for (const char* out : {"\\build\\a", "\\build\\b", "\\build\\c", "\\build\\d", "\\build\\e"}) block(out);
+}
+
+// GO.BAT (and the list of its paths, one a line) of `projects` projects.
+long make_go_bat(const fs::path& root, int projects) {
+  std::FILE* go_bat = std::fopen((root / "PK/GO.BAT").c_str(), "wb");
+  std::FILE* paths = std::fopen((root / "paths.txt").c_str(), "wb");
+  std::fputs("@ECHO OFF\r\nIF %1x==x GOTO --------\r\nGOTO %1\r\n", go_bat);
+  std::fputs(":\\\r\nC:\r\nCD \\\r\nGOTO END\r\n:home\r\nC:\r\nCD \\home\r\nGOTO END\r\n", go_bat);
+  std::fputs(":ann\r\nC:\r\nCD \\home\\ann\r\nGOTO END\r\n:work\r\nC:\r\nCD \\home\\ann\\work\r\nGOTO END\r\n", go_bat);
+  std::fputs("C:\\\nC:\\home\nC:\\home\\ann\nC:\\home\\ann\\work\n", paths);
+  for (int p = 0; p < projects; ++p) write_project(go_bat, paths, p);
+  std::fputs(":--------\r\nECHO.\r\nECHO SYNTAX: GO directory\r\nECHO.\r\n:END\r\n", go_bat);
+  std::fclose(go_bat);
+  std::fclose(paths);
+  return 4L + 1000L * projects;
+}
+
+// The chooser's list read and filtered in a process of its own: its peak.
+long chooser_peak_kib(const fs::path& go_bat) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int fd = ::open(go_bat.c_str(), O_RDONLY);
+    const pk::jump::DirectoryList list = pk::jump::DirectoryList::read(fd, pk::jump::SkipList::standard());
+    std::vector<std::uint32_t> out;
+    for (const char* text : {"", "s", "sr", "src"}) list.filter(text, out);
+    ::_exit(out.empty() ? 1 : 0);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+  const int projects = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+  const std::string pathkite = std::string(PK_BUILD_DIR) + "/pathkite";
+  char pattern[] = "/tmp/go_next_bench.XXXXXX";
+  const fs::path root = ::mkdtemp(pattern);
+  fs::create_directories(root / "PK");
+  const std::string dosdrives = "C=" + root.string();
+  const std::string home = (root / "PK").string();
+  const long blocks = make_go_bat(root, projects);
+  for (const char* dir : {"home/ann/work/p000/src", "home/ann/work/p001/src", "home/ann/work/p500/src"}) {
+    fs::create_directories(root / dir);
+  }
+  bool pass = true;
+
+  std::printf("%ld blocks, %d of them labelled src; %d runs each, medians\n\n", blocks, 10 * projects, rounds);
+  std::printf(
+      "| index | go src (first) | go src again (next) | go p500/src | grep -m1 -n -x -F ':src\\r' | peak KiB go |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  const std::string first_dir = (root / "home/ann/work/p000/src").string();
+  for (const bool indexed : {false, true}) {
+    fs::remove(root / "PK/GO.IDX");
+    if (indexed) run({pathkite, "--complete", home, "--", "x"}, "/", dosdrives);  // makes GO.IDX
+    std::vector<Run> first, next, narrowed, grep;
+    for (int r = 0; r < rounds; ++r) {
+      first.push_back(run({pathkite, "--jump", home, "--pwd", "/", "--", "src"}, "/", dosdrives));
+      next.push_back(run({pathkite, "--jump", home, "--pwd", first_dir, "--", "src"}, "/", dosdrives));
+      narrowed.push_back(run({pathkite, "--jump", home, "--pwd", "/", "--", "p500/src"}, "/", dosdrives));
+      grep.push_back(run({"grep", "-m1", "-n", "-x", "-F", ":src\r", "GO.BAT"}, root / "PK", dosdrives));
+    }
+    const Stats f = stats(first), n = stats(next), w = stats(narrowed), g = stats(grep);
+    if (f.status != 0 || n.status != 0 || w.status != 0) pass = false;
+    std::printf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %ld |\n", indexed ? "GO.IDX" : "none", f.median,
+                n.median, w.median, g.median, std::max({f.peak_kib, n.peak_kib, w.peak_kib}));
+    if (indexed && (f.median > kFewMs || n.median > kFewMs)) pass = false;
+  }
+
+  // Measured before this process holds a list of its own, which the child
+  // would count as its own.
+  const long peak = chooser_peak_kib(root / "PK/GO.BAT");
+  const int fd = ::open((root / "PK/GO.BAT").c_str(), O_RDONLY);
+  const auto read_start = Clock::now();
+  const pk::jump::DirectoryList list = pk::jump::DirectoryList::read(fd, pk::jump::SkipList::standard());
+  const double read_ms = std::chrono::duration<double, std::milli>(Clock::now() - read_start).count();
+  ::close(fd);
+  std::printf("\nThe chooser's list: %zu directories read in %.1f ms, %zu bytes held\n\n", list.size(), read_ms,
+              list.bytes_held());
+  std::printf("| text | ours: filtering alone | matches | fzf --filter (whole run) | ratio ours/fzf |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (const char* text : {"s", "sr", "src"}) {
+    std::vector<double> ours;
+    std::vector<std::uint32_t> out;
+    for (int r = 0; r < rounds; ++r) {
+      const auto start = Clock::now();
+      list.filter(text, out);
+      ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::vector<Run> fzf;
+    for (int r = 0; r < rounds; ++r) {
+      fzf.push_back(run({"fzf", "--filter", text}, root, dosdrives, (root / "paths.txt").string()));
+    }
+    const double o = median(ours);
+    const Stats z = stats(fzf);
+    std::printf("| %s | %.1f ms | %zu | %.1f ms | %.2f |\n", text, o, out.size(), z.median, o / z.median);
+    if (o > kFrameMs) pass = false;
+  }
+  std::printf("\nThe chooser's peak memory (list read, four texts filtered): %ld KiB\n", peak);
+  if (blocks <= 1000004L && peak > kMostChooserKib) pass = false;
+  fs::remove_all(root);
+  std::printf("%s\n", pass ? "PASS" : "FAIL");
+  return pass ? 0 : 1;
+}

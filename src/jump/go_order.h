@@ -1,0 +1,54 @@
+#pragma once
+// go's order of the blocks of a name: GO.BAT's, except that blocks lying
+// below a directory of the skip list (version-control internals, package
+// and build caches) come after all the others; and which of them the shell
+// stands in, so that go NAME again goes on to the next.
+
+#include <bitset>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jump/go_blocks.h"
+
+namespace pk::jump {
+
+class SkipList {
+ public:
+  // The names that go passes over unless nothing else is left.
+  static SkipList standard();
+  // A list that the user gives: names joined by ':' (UTF-8); an empty text
+  // skips nothing. Nothing given: the standard list.
+  static SkipList from(const std::optional<std::string>& names_utf8);
+
+  // True when a directory of that name (CP437) is on the list.
+  bool holds(std::string_view name) const;
+  // True when the block's directory lies below one on the list.
+  bool lies_below_one(const Block& block) const;
+
+ private:
+  std::vector<std::string> folded_;
+  std::bitset<256> firsts_;  // the first characters of the names, folded
+};
+
+// The standard list, as the README gives it: one name a line.
+std::string_view standard_skip_names();
+
+// The places of the blocks in go's order: GO.BAT's, those below a skipped
+// directory last.
+std::vector<std::size_t> go_order(const std::vector<Block>& blocks, const SkipList& skip);
+
+// Where the shell stands, as a DOS path ("C:\PROJ\SRC").
+struct Standing {
+  char drive = 0;
+  std::string directory;  // "\PROJ\SRC"
+};
+
+// The place, in `order`, of the block that holds where the shell stands
+// (that directory or one above it; the deepest such block counts), if any.
+std::optional<std::size_t> standing_place(const std::vector<Block>& blocks, const std::vector<std::size_t>& order,
+                                          const Standing& here);
+
+}  // namespace pk::jump

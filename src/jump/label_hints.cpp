@@ -1,0 +1,37 @@
+#include "jump/label_hints.h"
+
+#include <algorithm>
+
+#include "dos/paths.h"
+#include "gobat/go_bat_format.h"
+#include "gobat/label_search.h"
+#include "jump/go_name.h"
+
+namespace pk::jump {
+
+namespace {
+
+void add_once(std::vector<std::string>& found, std::string_view label, std::size_t most) {
+  if (found.size() >= most) return;
+  const bool known =
+      std::any_of(found.begin(), found.end(), [&](const std::string& f) { return go_names_equal(f, label); });
+  if (!known) found.emplace_back(label);
+}
+
+}  // namespace
+
+std::vector<std::string> labels_like(int fd, std::string_view part, std::size_t most) {
+  std::vector<std::string> starting, holding;
+  const std::string folded_part = go_folded(part);
+  if (folded_part.empty() || most == 0) return {};
+  gobat::for_each_label(fd, [&](std::string_view label, const gobat::LabelLine&) {
+    if (gobat::is_reserved_label(label) || starting.size() >= most) return;
+    const auto at = go_folded(label).find(folded_part);
+    if (at == 0 && label.size() != part.size()) add_once(starting, label, most);
+    if (at != 0 && at != std::string::npos) add_once(holding, label, most);
+  });
+  for (const std::string& label : holding) add_once(starting, label, most);
+  return starting;
+}
+
+}  // namespace pk::jump

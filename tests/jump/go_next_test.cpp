@@ -1,0 +1,332 @@
+// go's order over a table of GO.BAT files: go NAME again and again, each
+// time from where the last one led, goes through the blocks of that name
+// (and parents) in GO.BAT's order, skipped directories last, passing over
+// the directories that have gone, and back to the first; checked against
+// a reading of the blocks one after another as the table lists them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/dos_fixture.h"
+#include "gobat/label_index.h"
+#include "jump/go_command.h"
+#include "support/go_bat_text.h"
+#include "text/cp437.h"
+
+namespace pk::jump {
+namespace {
+
+using test::dosfix::DosDrives;
+namespace fs = std::filesystem;
+
+// A block of GO.BAT (label and path in CP437), and whether its directory
+// is there.
+struct Row {
+  std::string label;
+  char drive;
+  std::string path;  // "\PROJ\SRC"
+  bool there = true;
+};
+
+// A query and what it means, worked out by hand: the label, the parents
+// above it, the drive.
+struct Query {
+  std::string word;  // UTF-8, as typed
+  std::string label;
+  std::vector<std::string> parents;
+  char drive = 0;
+};
+
+struct Case {
+  std::string what;
+  std::vector<Row> rows;
+  std::vector<Query> queries;
+};
+
+// Upper case as the table needs it: ASCII, and u with diaeresis.
+std::string upper(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == '\x81') c = '\x9a';
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<std::string> names_of(std::string_view path) {
+  std::vector<std::string> names;
+  std::string name;
+  for (const char c : path.substr(1)) {
+    if (c == '\\') {
+      names.push_back(name);
+      name.clear();
+    } else {
+      name.push_back(c);
+    }
+  }
+  if (!name.empty()) names.push_back(name);
+  return names;
+}
+
+bool parents_above(const std::vector<std::string>& parents, const std::vector<std::string>& names) {
+  std::size_t wanted = 0;
+  for (std::size_t i = 0; i + 1 < names.size() && wanted < parents.size(); ++i) {
+    if (upper(names[i]) == upper(parents[wanted])) ++wanted;
+  }
+  return wanted == parents.size();
+}
+
+bool below_skipped(const std::vector<std::string>& names) {
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    for (const char* skipped : {".git", "node_modules", "__pycache__", ".venv", "site-packages"}) {
+      if (upper(names[i]) == upper(skipped)) return true;
+    }
+  }
+  return false;
+}
+
+// The rows that the query matches, read one after another: those below no
+// skipped directory first, then the others.
+std::vector<Row> reference_order(const std::vector<Row>& rows, const Query& q) {
+  std::vector<Row> first, last;
+  for (const Row& row : rows) {
+    if (upper(row.label) != upper(q.label) || (q.drive != 0 && row.drive != q.drive)) continue;
+    const auto names = names_of(row.path);
+    if (!parents_above(q.parents, names)) continue;
+    (below_skipped(names) ? last : first).push_back(row);
+  }
+  first.insert(first.end(), last.begin(), last.end());
+  return first;
+}
+
+class GoNext : public ::testing::Test, public DosDrives {
+ protected:
+  std::string home() const { return host('C', "PK").string(); }
+  std::optional<dos::DriveTable> drives() const {
+    return dos::DriveTable::parse("C=" + c_root.str() + ";D=" + d_root.str());
+  }
+  fs::path host_of(const Row& row) const {
+    std::string relative = text::cp437_to_utf8(row.path.substr(1));
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return host(row.drive, relative);
+  }
+  static std::string normal(const std::string& dir) {
+    std::string text = fs::path(dir).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+  }
+
+  void lay_out(const Case& c) {
+    fs::remove_all(c_root.path());
+    fs::remove_all(d_root.path());
+    fs::create_directories(host('C', "PK"));
+    fs::create_directories(host('D'));
+    std::string blocks;
+    for (const Row& row : c.rows) {
+      blocks += test::go_bat_block(row.label, row.drive, row.path);
+      if (row.there) fs::create_directories(host_of(row));
+    }
+    put('C', "PK/GO.BAT", test::go_bat_text(blocks));
+  }
+
+  Jump go(const Query& q, const std::optional<std::string>& here) const {
+    return find_jump(home(), GoQuery{text::utf8_to_cp437_lenient(q.word), here, SkipList::standard()}, drives());
+  }
+
+  // go WORD from outside every block, then again from where each led,
+  // twice round.
+  void expect_rounds(const Case& c, const Query& q) {
+    const std::vector<Row> order = reference_order(c.rows, q);
+    std::vector<std::size_t> reachable;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (order[i].there) reachable.push_back(i);
+    }
+    std::optional<std::string> here = host('C', "PK").string();
+    if (reachable.empty()) {
+      const Jump jump = go(q, here);
+      EXPECT_EQ(jump.outcome, order.empty() ? Outcome::LabelNotFound : Outcome::Gone) << c.what << ": " << q.word;
+      return;
+    }
+    for (std::size_t step = 0; step < 2 * reachable.size(); ++step) {
+      const Row& wanted = order[reachable[step % reachable.size()]];
+      const Jump jump = go(q, here);
+      ASSERT_EQ(jump.outcome, Outcome::Found) << c.what << ": " << q.word << " step " << step;
+      EXPECT_EQ(normal(jump.host_dir), normal(host_of(wanted).string()))
+          << c.what << ": " << q.word << " step " << step;
+      EXPECT_EQ(jump.place, reachable[step % reachable.size()] + 1) << c.what << ": " << q.word;
+      EXPECT_EQ(jump.count, order.size()) << c.what << ": " << q.word;
+      here = jump.host_dir;
+    }
+    // Below a block, deep down, the next one after it comes.
+    const fs::path deep = host_of(order[reachable.front()]) / "deeper" / "still";
+    fs::create_directories(deep);
+    const Jump below = go(q, deep.string());
+    ASSERT_EQ(below.outcome, Outcome::Found) << c.what << ": " << q.word;
+    const Row& next = order[reachable[1 % reachable.size()]];
+    EXPECT_EQ(normal(below.host_dir), normal(host_of(next).string())) << c.what << ": " << q.word << " from below";
+  }
+};
+
+const std::vector<Case> kCases = {
+    {"duplicates across drives",
+     {{"SRC", 'C', "\\A\\SRC"}, {"SRC", 'D', "\\B\\SRC"}, {"SRC", 'C', "\\C\\SRC"}, {"DOS", 'C', "\\DOS"}},
+     {{"src", "SRC", {}, 0},
+      {"D:src", "SRC", {}, 'D'},
+      {"c:SRC", "SRC", {}, 'C'},
+      {"dos", "DOS", {}, 0},
+      {"d:/dos", "DOS", {}, 'D'}}},
+    {"labels that differ in case only",
+     {{"Work", 'C', "\\Work"}, {"WORK", 'D', "\\WORK"}, {"work", 'C', "\\x\\work"}},
+     {{"work", "WORK", {}, 0}, {"WORK", "WORK", {}, 0}, {"x/Work", "WORK", {"x"}, 0}}},
+    {"nested directories of the same name",
+     {{"SRC", 'C', "\\SRC"}, {"LIB", 'C', "\\SRC\\LIB"}, {"SRC", 'C', "\\SRC\\LIB\\SRC"}, {"SRC", 'C', "\\SRC\\SRC"}},
+     {{"src", "SRC", {}, 0}, {"src/src", "SRC", {"SRC"}, 0}, {"lib/src", "SRC", {"LIB"}, 0}}},
+    {"blocks whose directories are gone",
+     {{"SRC", 'C', "\\A\\SRC", false},
+      {"SRC", 'C', "\\B\\SRC"},
+      {"SRC", 'C', "\\C\\SRC", false},
+      {"OLD", 'C', "\\OLD", false},
+      {"OLD", 'D', "\\OLD", false}},
+     {{"src", "SRC", {}, 0}, {"old", "OLD", {}, 0}}},
+    {"a label outside ASCII",
+     {{"M\x81ller", 'C', "\\M\x81ller"}, {"M\x9aLLER", 'D', "\\M\x9aLLER"}, {"M\x81LLER", 'C', "\\x\\M\x81LLER"}},
+     {{"m\xc3\xbcller", "M\x81LLER", {}, 0},
+      {"M\xc3\x9cLLER", "M\x81LLER", {}, 0},
+      {"X/M\xc3\x9cller", "M\x81LLER", {"X"}, 0}}},
+    {"parents, adjacent or not, with either separator",
+     {{"SRC", 'C', "\\PROJ\\SRC"},
+      {"SRC", 'C', "\\PROJ\\SERVER\\SRC"},
+      {"SRC", 'C', "\\OTHER\\SRC"},
+      {"SRC", 'D', "\\PROJ\\X\\SRC"},
+      {"SRC", 'C', "\\SRC"},
+      {"PROJ", 'C', "\\PROJ"}},
+     {{"proj/src", "SRC", {"PROJ"}, 0},
+      {"proj\\server\\src", "SRC", {"PROJ", "SERVER"}, 0},
+      {"server/src", "SRC", {"SERVER"}, 0},
+      {"D:/proj/src", "SRC", {"PROJ"}, 'D'},
+      {"proj//src", "SRC", {"PROJ"}, 0},
+      {"other/proj/src", "SRC", {"OTHER", "PROJ"}, 0},
+      {"src/proj", "PROJ", {"SRC"}, 0},
+      {"proj/proj", "PROJ", {"PROJ"}, 0}}},
+    {"skipped directories last, hidden ones not skipped",
+     {{"SRC", 'C', "\\P\\node_modules\\a\\SRC"},
+      {"SRC", 'C', "\\Q\\SRC"},
+      {"SRC", 'C', "\\.GIT\\SRC"},
+      {"SRC", 'C', "\\.config\\SRC"},
+      {"node_modules", 'C', "\\P\\node_modules"},
+      {"node_modules", 'C', "\\P\\node_modules\\b\\node_modules"}},
+     {{"src", "SRC", {}, 0}, {"node_modules", "NODE_MODULES", {}, 0}, {"p/src", "SRC", {"P"}, 0}}},
+};
+
+TEST_F(GoNext, GoesRoundTheBlocksOfANameInGoOrder) {
+  for (const Case& c : kCases) {
+    lay_out(c);
+    for (const Query& q : c.queries) expect_rounds(c, q);
+    // Through GO.BAT's own index, the same.
+    const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
+    ASSERT_TRUE(gobat::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor())) << c.what;
+    for (const Query& q : c.queries) expect_rounds(c, q);
+  }
+}
+
+TEST_F(GoNext, SaysWhichOfHowManyAndWhatWasPassedOver) {
+  const Case c{"", {{"SRC", 'C', "\\A\\SRC", false}, {"SRC", 'C', "\\B\\SRC"}, {"SRC", 'C', "\\C\\SRC"}}, {}};
+  lay_out(c);
+  GoCall call;
+  call.home_dir = home();
+  call.in_force = drives();
+  call.command = "j";
+  call.words = {"src"};
+  std::ostringstream out, err;
+  EXPECT_EQ(run_jump(call, out, err), 0);
+  EXPECT_EQ(out.str(), host('C', "B/SRC").string() + "/");
+  EXPECT_NE(err.str().find("C:\\A\\SRC no longer exists; passed over for the next\n"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("src: 2 of 3; j src again for the next, j -i src to choose\n"), std::string::npos)
+      << err.str();
+}
+
+TEST_F(GoNext, OneNameACallAndOptionsOnlyBeforeIt) {
+  lay_out({"", {{"-I", 'C', "\\-I"}, {"DOS", 'C', "\\DOS"}}, {}});
+  struct Said {
+    std::vector<std::string> words;
+    int status;
+    std::string out;  // what reaches standard output
+  };
+  const std::vector<Said> table = {
+      {{"My", "Docs"}, 2, ""},
+      {{"build", "./..."}, 2, ""},
+      {{"--", "-i"}, 0, host('C', "-I").string() + "/"},
+      {{"--", "dos", "x"}, 2, ""},
+      {{"--"}, 2, ""},
+      {{"-x"}, 1, ""},
+      {{"/"}, 1, ""},
+      {{".."}, 1, ""},
+      {{"a//b"}, 1, ""},
+      {{"$(touch PWNED)"}, 1, ""},
+  };
+  for (const Said& said : table) {
+    GoCall call;
+    call.home_dir = home();
+    call.in_force = drives();
+    call.words = said.words;
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(call, out, err), said.status) << said.words.front();
+    EXPECT_EQ(out.str(), said.out) << said.words.front();
+  }
+  GoCall help;
+  help.home_dir = home();
+  help.command = "j";
+  for (const char* word : {"-h", "--help"}) {
+    help.words = {word};
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(help, out, err), 0);
+    EXPECT_NE(out.str().find("j -- -NAME"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("j -i [TEXT]"), std::string::npos) << out.str();
+  }
+  EXPECT_FALSE(fs::exists(host('C', "PK/PWNED")));
+}
+
+// Not on a terminal a name that no block carries is "Label not found" and
+// status 1, with at most five labels that start with it (first) or hold it.
+TEST_F(GoNext, ANameNotFoundNamesAtMostFiveLabelsLikeIt) {
+  const Case c{"",
+               {{"MYSRC", 'C', "\\MYSRC"},
+                {"SRC2", 'C', "\\SRC2"},
+                {"A.SRC", 'C', "\\A.SRC"},
+                {"src2", 'D', "\\src2"},
+                {"SRCLIB", 'C', "\\SRCLIB"},
+                {"XSRC", 'C', "\\XSRC"},
+                {"BSRCB", 'C', "\\BSRCB"},
+                {"DOS", 'C', "\\DOS"}},
+               {}};
+  lay_out(c);
+  struct Said {
+    std::string word;
+    std::string err;
+  };
+  const std::vector<Said> table = {
+      {"sr", "Label not found\nLabels like it:\n  SRC2\n  SRCLIB\n  MYSRC\n  A.SRC\n  XSRC\n"},
+      {"proj/srcl", "Label not found\nLabels like it:\n  SRCLIB\n"},
+      {"zzz", "Label not found\n"},
+      {"os", "Label not found\nLabels like it:\n  DOS\n"},
+  };
+  for (const Said& said : table) {
+    GoCall call;
+    call.home_dir = home();
+    call.in_force = drives();
+    call.words = {said.word};
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(call, out, err), 1) << said.word;
+    EXPECT_EQ(out.str(), "") << said.word;
+    EXPECT_NE(err.str().find(said.err), std::string::npos) << said.word << ":\n" << err.str();
+  }
+}
+
+}  // namespace
+}  // namespace pk::jump
