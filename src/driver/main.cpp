@@ -18,6 +18,7 @@
 #include "dos/start_directory.h"
 #include "process/last_resort.h"
 #include "process/signals.h"
+#include "process/write_all.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
 #include "driver/program.h"
@@ -162,11 +163,9 @@ int main(int argc, char** argv) {
       pk::driver::parse_command_options(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.mode) {
     case Mode::Help:
-      std::fputs(pk::driver::help_text(), stdout);
-      return 0;
+      return pk::process::answer_on_standard_output("pathkite", pk::driver::help_text());
     case Mode::Version:
-      std::fputs(pk::driver::version_text(), stdout);
-      return 0;
+      return pk::process::answer_on_standard_output("pathkite", pk::driver::version_text());
     case Mode::Usage:
       std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(),
                    options.with_usage ? pk::driver::usage_text() : "");

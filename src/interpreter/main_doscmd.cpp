@@ -20,6 +20,7 @@
 #include "dos/start_directory.h"
 #include "process/last_resort.h"
 #include "process/signals.h"
+#include "process/write_all.h"
 
 namespace {
 
@@ -57,13 +58,10 @@ constexpr const char* kHelpDetails =
 // argument asks for neither.
 std::optional<int> answer_request(const std::string_view arg) {
   if (arg == "--help" || arg == "-h" || arg == "/?") {
-    std::cout << kUsage << kHelpDetails;
-  } else if (arg == "--version") {
-    std::cout << "doscmd " PK_VERSION "\n";
-  } else {
-    return std::nullopt;
+    return pk::process::answer_on_standard_output("doscmd", std::string(kUsage) + kHelpDetails);
   }
-  return 0;
+  if (arg == "--version") return pk::process::answer_on_standard_output("doscmd", "doscmd " PK_VERSION "\n");
+  return std::nullopt;
 }
 
 }  // namespace
