@@ -279,6 +279,8 @@ class Supervisor {
 // limit ends.
 bool start_failed(Supervisor& supervisor, Pipe& report) {
   report.close_write();
+  // Without the pipe the child cannot tell: the start counts as made.
+  if (report.read < 0) return false;
   int error = 0;
   for (;;) {
     if (!supervisor.wait_ready(report.read)) continue;
