@@ -73,6 +73,7 @@ std::string go_folded(std::string_view name) {
 }
 
 bool go_names_equal(std::string_view a, std::string_view b) {
+  if (a == b) return true;  // as spelt alike, the common case, without folding
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return text::cp437_upper(static_cast<unsigned char>(x)) == text::cp437_upper(static_cast<unsigned char>(y));
          });
