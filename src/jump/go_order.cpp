@@ -59,7 +59,9 @@ SkipList SkipList::from(const std::optional<std::string>& names_utf8) {
 bool SkipList::holds(std::string_view name) const {
   if (name.empty() || !firsts_.test(static_cast<unsigned char>(name.front()))) return false;
   return std::any_of(folded_.begin(), folded_.end(),
-                     [&](const std::string& skipped) { return go_names_equal(skipped, name); });
+                     [&](const std::string& skipped) {
+                       return skipped.size() == name.size() && go_names_equal(skipped, name);
+                     });
 }
 
 // Every name of the path but the last is looked at, without a copy: this
