@@ -18,6 +18,7 @@
 #include "dos/start_directory.h"
 #include "process/last_resort.h"
 #include "process/signals.h"
+#include "process/write_all.h"
 #include "driver/command_options.h"
 #include "driver/driver.h"
 #include "driver/program.h"
@@ -142,7 +143,7 @@ pk::dos::DriveTable update_drive_table(const pk::dos::WorkingDirectory& here) {
   if (std::getenv("DOSDRIVES") || here.path.empty()) return from_environment_named();
   const pk::jump::Home home(here.path);
   try {
-    if (auto recorded = pk::dos::read_drive_record(home.dos(), home.file(pk::gobat::kDriveRecordName)))
+    if (auto recorded = pk::gobat::read_drive_record(home.dos(), home.file(pk::gobat::kDriveRecordName)))
       return *recorded;
   } catch (const DriveTableError& error) {
     throw DriveTableError(std::string(pk::gobat::kDriveRecordName) + ": " + error.what() + kRecordAdvice);
@@ -162,11 +163,9 @@ int main(int argc, char** argv) {
       pk::driver::parse_command_options(std::vector<std::string>(argv + 1, argv + argc));
   switch (options.mode) {
     case Mode::Help:
-      std::fputs(pk::driver::help_text(), stdout);
-      return 0;
+      return pk::process::answer_on_standard_output("pathkite", pk::driver::help_text());
     case Mode::Version:
-      std::fputs(pk::driver::version_text(), stdout);
-      return 0;
+      return pk::process::answer_on_standard_output("pathkite", pk::driver::version_text());
     case Mode::Usage:
       std::fprintf(stderr, "pathkite: %s\n%s", options.error.c_str(),
                    options.with_usage ? pk::driver::usage_text() : "");

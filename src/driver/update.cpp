@@ -158,9 +158,10 @@ std::string written_line(long directories, Clock::time_point start) {
 // may write is named in one line, and the run goes on.
 void warn_when_others_may_write(const Headless& h, UpdateOutput& out) {
   struct stat info {};
-  if (::stat(h.dos.current_host_directory().c_str(), &info) != 0) return;
+  const std::string host = h.dos.current_host_directory();
+  if (::stat(host.c_str(), &info) != 0) return;
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return;
-  out.line("warning: the start-up directory " + utf8(h.dos.current_directory()) +
+  out.line("warning: the start-up directory " + utf8(h.dos.current_directory()) + " (" + host + ")" +
            " may be written by its group or by others, who can then rewrite GO.BAT: make it writable by "
            "its owner only (chmod go-w)");
 }

@@ -232,8 +232,8 @@ CreateOutcome create_go_bat(Context& ctx, shell::Scanner variant, const gobat::S
     WrittenGoBat written = write_go_bat(ctx, variant, start_dir, [&] {
       // The listing is gone, and the lock may go next.
       listing_noted.reset();
-      record_failure = dos::renew_drive_record(ctx.dos, start_dir.drive_record());
-      dos::index_batch_file(ctx.dos, start_dir.go_bat());
+      record_failure = gobat::renew_drive_record(ctx.dos, start_dir.drive_record());
+      gobat::index_batch_file(ctx.dos, start_dir.go_bat());
       if (when_written) when_written();
     });
     written.record_failure = std::move(record_failure);

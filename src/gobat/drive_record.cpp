@@ -2,7 +2,7 @@
 
 #include "dos/error.h"
 
-namespace pk::dos {
+namespace pk::gobat {
 
 namespace {
 
@@ -43,11 +43,11 @@ char hex_byte(std::string_view text) {
   const auto high = text.size() >= 2 ? kHexDigits.find(text[0]) : std::string_view::npos;
   const auto low = text.size() >= 2 ? kHexDigits.find(text[1]) : std::string_view::npos;
   if (high == std::string_view::npos || low == std::string_view::npos) {
-    throw DriveTableError("the drive record holds an unknown escape");
+    throw dos::DriveTableError("the drive record holds an unknown escape");
   }
   const char byte = static_cast<char>(high * 16 + low);
   // No host directory holds a NUL: the name would end there.
-  if (byte == '\0') throw DriveTableError("the drive record holds a NUL");
+  if (byte == '\0') throw dos::DriveTableError("the drive record holds a NUL");
   return byte;
 }
 
@@ -58,8 +58,8 @@ char hex_byte(std::string_view text) {
 std::string unescaped(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\0') throw DriveTableError("the drive record holds a NUL");
-    if (is_control_byte(text[i])) throw DriveTableError("the drive record holds a control byte");
+    if (text[i] == '\0') throw dos::DriveTableError("the drive record holds a NUL");
+    if (is_control_byte(text[i])) throw dos::DriveTableError("the drive record holds a control byte");
     if (text[i] != '\\') {
       out.push_back(text[i]);
       continue;
@@ -75,7 +75,7 @@ std::string unescaped(std::string_view text) {
       out.push_back(hex_byte(text.substr(i + 1)));
       i += 2;
     } else {
-      throw DriveTableError("the drive record holds an unknown escape");
+      throw dos::DriveTableError("the drive record holds an unknown escape");
     }
   }
   return out;
@@ -83,7 +83,7 @@ std::string unescaped(std::string_view text) {
 
 }  // namespace
 
-std::string drive_record_text(const DriveTable& table) {
+std::string drive_record_text(const dos::DriveTable& table) {
   std::string text = std::string(kComment) + "\r\n";
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!table.has(letter)) continue;
@@ -93,8 +93,8 @@ std::string drive_record_text(const DriveTable& table) {
   return text;
 }
 
-DriveTable parse_drive_record(std::string_view text) {
-  DriveTable table;
+dos::DriveTable parse_drive_record(std::string_view text) {
+  dos::DriveTable table;
   bool any = false;
   while (!text.empty()) {
     const auto feed = text.find('\n');
@@ -104,54 +104,54 @@ DriveTable parse_drive_record(std::string_view text) {
     if (line.empty() || line.front() == ';') continue;
     const char letter = line.front();
     if (line.size() < 3 || line[1] != '=' || !((letter >= 'A' && letter <= 'Z'))) {
-      throw DriveTableError("the drive record holds a line that is not LETTER=DIRECTORY");
+      throw dos::DriveTableError("the drive record holds a line that is not LETTER=DIRECTORY");
     }
     const std::string dir = unescaped(line.substr(2));
-    if (dir.front() != '/') throw DriveTableError("the drive record holds a directory that is not absolute");
-    if (table.has(letter)) throw DriveTableError("the drive record gives a drive twice");
+    if (dir.front() != '/') throw dos::DriveTableError("the drive record holds a directory that is not absolute");
+    if (table.has(letter)) throw dos::DriveTableError("the drive record gives a drive twice");
     table.set(letter, dir);
     any = true;
   }
-  if (!any) throw DriveTableError("the drive record holds no drive");
+  if (!any) throw dos::DriveTableError("the drive record holds no drive");
   return table;
 }
 
-void write_drive_record(const Dos& dos, std::string_view dos_path) {
+void write_drive_record(const dos::Dos& dos, std::string_view dos_path) {
   const auto file = dos.open_replace(dos_path);
   file->write(drive_record_text(dos.drives()));
   file->close();
 }
 
-std::optional<DosError> renew_drive_record(Dos& dos, std::string_view dos_path) {
+std::optional<dos::DosError> renew_drive_record(dos::Dos& dos, std::string_view dos_path) {
   try {
     write_drive_record(dos, dos_path);
     return std::nullopt;
-  } catch (const DosError& error) {
+  } catch (const dos::DosError& error) {
     try {
       dos.remove_every_spelling(dos_path);
-    } catch (const DosError&) {
+    } catch (const dos::DosError&) {
     }
     return error;
   }
 }
 
-std::optional<DriveTable> read_drive_record(const Dos& dos, std::string_view dos_path) {
+std::optional<dos::DriveTable> read_drive_record(const dos::Dos& dos, std::string_view dos_path) {
   if (!dos.is_plain_file(dos_path)) return std::nullopt;
   const auto file = dos.open_read(dos_path);
   std::string text;
   char chunk[4096];
   while (const std::size_t got = file->read(chunk, sizeof chunk)) {
     text.append(chunk, got);
-    if (text.size() > kLargestRecord) throw DriveTableError("the drive record is too large");
+    if (text.size() > kLargestRecord) throw dos::DriveTableError("the drive record is too large");
   }
   return parse_drive_record(text);
 }
 
-bool same_drives(const DriveTable& a, const DriveTable& b) {
+bool same_drives(const dos::DriveTable& a, const dos::DriveTable& b) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (a.root(letter) != b.root(letter)) return false;
   }
   return true;
 }
 
-}  // namespace pk::dos
+}  // namespace pk::gobat

@@ -16,7 +16,7 @@
 #include "gobat/program_files.h"
 #include "text/ascii.h"
 
-namespace pk::dos {
+namespace pk::gobat {
 
 namespace {
 
@@ -73,7 +73,7 @@ std::optional<std::string> label_read_back(int fd, const LabelLine& line) {
 
 bool line_carries(int fd, const LabelLine& line, std::string_view label) {
   const auto carried = label_read_back(fd, line);
-  return carried && dos_names_equal(*carried, label);
+  return carried && dos::dos_names_equal(*carried, label);
 }
 
 bool begins_with_name(std::string_view label, std::string_view prefix) {
@@ -81,7 +81,7 @@ bool begins_with_name(std::string_view label, std::string_view prefix) {
 }
 
 // The host directory that holds a DOS path's file.
-std::string host_directory_of(const Dos& dos, std::string_view dos_path) {
+std::string host_directory_of(const dos::Dos& dos, std::string_view dos_path) {
   const std::string host = dos.host_path(dos_path);
   return host.substr(0, host.rfind('/') + 1);
 }
@@ -114,7 +114,7 @@ std::string index_path_for(std::string_view batch_dos_path) {
   return path + ".IDX";
 }
 
-LabelIndex::LabelIndex(std::unique_ptr<InputFile> file, const FileState& state)
+LabelIndex::LabelIndex(std::unique_ptr<dos::InputFile> file, const FileState& state)
     : file_(std::move(file)), state_(state) {}
 
 LabelIndex::~LabelIndex() = default;
@@ -126,7 +126,7 @@ std::optional<LabelIndex::FileState> LabelIndex::state_of(int fd) {
   return FileState{static_cast<std::uint64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
 }
 
-std::unique_ptr<LabelIndex> LabelIndex::open(const Dos& dos, std::string_view batch_dos_path, int fd) {
+std::unique_ptr<LabelIndex> LabelIndex::open(const dos::Dos& dos, std::string_view batch_dos_path, int fd) {
   const std::string path = index_path_for(batch_dos_path);
   try {
     if (!dos.is_plain_file(path)) return nullptr;
@@ -142,14 +142,14 @@ std::unique_ptr<LabelIndex> LabelIndex::open(const Dos& dos, std::string_view ba
     if (!length || *length != state->size - (feed + 1)) return nullptr;
     index->first_line_ = feed + 1;
     return index;
-  } catch (const DosError&) {
+  } catch (const dos::DosError&) {
     return nullptr;
   } catch (const IndexNotUsable&) {
     return nullptr;
   }
 }
 
-std::unique_ptr<LabelIndex> LabelIndex::make(const Dos& dos, std::string_view batch_dos_path, int fd) {
+std::unique_ptr<LabelIndex> LabelIndex::make(const dos::Dos& dos, std::string_view batch_dos_path, int fd) {
   const std::string path = index_path_for(batch_dos_path);
   try {
     if (dos.exists(path) && !dos.is_plain_file(path)) return nullptr;
@@ -163,7 +163,7 @@ std::unique_ptr<LabelIndex> LabelIndex::make(const Dos& dos, std::string_view ba
     out->write(stamp + std::to_string(sorter.sorted_size()) + "\n");
     sorter.write_sorted([&](std::string_view line) { out->write(line); });
     out->close();
-  } catch (const DosError&) {
+  } catch (const dos::DosError&) {
     return nullptr;
   } catch (const std::system_error&) {
     return nullptr;
@@ -171,14 +171,14 @@ std::unique_ptr<LabelIndex> LabelIndex::make(const Dos& dos, std::string_view ba
   return open(dos, batch_dos_path, fd);
 }
 
-std::unique_ptr<LabelIndex> open_go_bat_index(const Dos& dos, std::string_view batch_dos_path, int fd) {
+std::unique_ptr<LabelIndex> open_go_bat_index(const dos::Dos& dos, std::string_view batch_dos_path, int fd) {
   const auto slash = batch_dos_path.find_last_of("\\:");
   const std::string_view name = slash == std::string_view::npos ? batch_dos_path : batch_dos_path.substr(slash + 1);
-  if (!dos_names_equal(name, gobat::kGoBatName)) return nullptr;
+  if (!dos::dos_names_equal(name, gobat::kGoBatName)) return nullptr;
   return LabelIndex::open(dos, batch_dos_path, fd);
 }
 
-std::unique_ptr<LabelIndex> LabelIndex::current(const Dos& dos, std::string_view batch_dos_path, int fd) {
+std::unique_ptr<LabelIndex> LabelIndex::current(const dos::Dos& dos, std::string_view batch_dos_path, int fd) {
   if (auto index = open(dos, batch_dos_path, fd)) return index;
   return make(dos, batch_dos_path, fd);
 }
@@ -284,10 +284,10 @@ std::vector<LabelLine> LabelIndex::lines_of(std::string_view label) const {
   return lines;
 }
 
-void index_batch_file(const Dos& dos, std::string_view batch_dos_path) {
+void index_batch_file(const dos::Dos& dos, std::string_view batch_dos_path) {
   try {
     LabelIndex::make(dos, batch_dos_path, dos.open_read(batch_dos_path)->descriptor());
-  } catch (const DosError&) {
+  } catch (const dos::DosError&) {
   }
 }
 
@@ -320,4 +320,4 @@ std::vector<std::string> complete_label(const LabelIndex* index, int fd, std::st
   return labels;
 }
 
-}  // namespace pk::dos
+}  // namespace pk::gobat

@@ -23,7 +23,7 @@
 #include "gobat/label_index_sort.h"
 #include "gobat/label_search.h"
 
-namespace pk::dos {
+namespace pk::gobat {
 
 // GO.BAT's index is GO.IDX: the name with the extension IDX.
 std::string index_path_for(std::string_view batch_dos_path);
@@ -36,14 +36,14 @@ class LabelIndex {
  public:
   // The index beside the batch file open on fd when it was made from that
   // very file; nothing otherwise.
-  static std::unique_ptr<LabelIndex> open(const Dos& dos, std::string_view batch_dos_path, int fd);
+  static std::unique_ptr<LabelIndex> open(const dos::Dos& dos, std::string_view batch_dos_path, int fd);
   // Makes the index of the file open on fd and keeps it beside the batch
   // file; nothing when the directory does not take it, or when something
   // other than a plain file (a FIFO, a device) stands in its place.
-  static std::unique_ptr<LabelIndex> make(const Dos& dos, std::string_view batch_dos_path, int fd);
+  static std::unique_ptr<LabelIndex> make(const dos::Dos& dos, std::string_view batch_dos_path, int fd);
   // The one beside the file when it is the file's own, else a new one, if
   // it can be made.
-  static std::unique_ptr<LabelIndex> current(const Dos& dos, std::string_view batch_dos_path, int fd);
+  static std::unique_ptr<LabelIndex> current(const dos::Dos& dos, std::string_view batch_dos_path, int fd);
 
   ~LabelIndex();
   LabelIndex(const LabelIndex&) = delete;
@@ -70,7 +70,7 @@ class LabelIndex {
     bool operator==(const FileState&) const = default;
   };
 
-  LabelIndex(std::unique_ptr<InputFile> file, const FileState& state);
+  LabelIndex(std::unique_ptr<dos::InputFile> file, const FileState& state);
   // The state of a plain file open on fd; nothing for anything else.
   static std::optional<FileState> state_of(int fd);
   // The index offset of the first line at or after the index offset `start`
@@ -88,7 +88,7 @@ class LabelIndex {
   // Throws IndexNotUsable when the file changed since it was opened.
   void check_unchanged() const;
 
-  std::unique_ptr<InputFile> file_;
+  std::unique_ptr<dos::InputFile> file_;
   FileState state_;              // as opened
   std::uint64_t first_line_ = 0;  // after the stamp line
   mutable std::string window_;    // bytes of the file from window_start_ on
@@ -97,17 +97,18 @@ class LabelIndex {
 
 // Opens the index of the batch file at the DOS path, open on fd, as
 // LabelIndex::open does: what a caller hands the interpreter's GOTO.
-using IndexOpener = std::function<std::unique_ptr<LabelIndex>(const Dos& dos, std::string_view batch_dos_path, int fd)>;
+using IndexOpener =
+    std::function<std::unique_ptr<LabelIndex>(const dos::Dos& dos, std::string_view batch_dos_path, int fd)>;
 
 // GO.BAT's index, the one the program keeps: LabelIndex::open for a batch
 // file named GO.BAT, nothing for any other (whose GOTO then searches the
 // file itself). What the program, doscmd and the go command hand GOTO.
-std::unique_ptr<LabelIndex> open_go_bat_index(const Dos& dos, std::string_view batch_dos_path, int fd);
+std::unique_ptr<LabelIndex> open_go_bat_index(const dos::Dos& dos, std::string_view batch_dos_path, int fd);
 
 // Makes the index of the batch file at the DOS path and keeps it beside
 // it, so that GOTO finds any label at once. Without it GOTO reads the file
 // itself: nothing is lost when it cannot be made, and nothing is said.
-void index_batch_file(const Dos& dos, std::string_view batch_dos_path);
+void index_batch_file(const dos::Dos& dos, std::string_view batch_dos_path);
 
 // GOTO's search in a batch file open on fd: forward from `from` (a line
 // start), then from the top; through the file's own index when there is
@@ -124,4 +125,4 @@ std::optional<LabelLine> goto_search(const LabelIndex* index, int fd, std::strin
 // bounds. Throws std::system_error as find_label does.
 std::vector<std::string> complete_label(const LabelIndex* index, int fd, std::string_view prefix, std::size_t limit);
 
-}  // namespace pk::dos
+}  // namespace pk::gobat

@@ -13,7 +13,7 @@
 
 #include "text/ascii.h"
 
-namespace pk::dos {
+namespace pk::gobat {
 
 namespace {
 
@@ -399,4 +399,4 @@ void IndexSorter::write_sorted(const std::function<void(std::string_view)>& writ
   if (!lines.empty()) write(lines);
 }
 
-}  // namespace pk::dos
+}  // namespace pk::gobat

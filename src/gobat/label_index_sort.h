@@ -16,7 +16,7 @@
 
 #include "gobat/label_search.h"
 
-namespace pk::dos {
+namespace pk::gobat {
 
 // A label longer than this is left out of an index (no directory name is
 // that long): GOTO looks for it in the batch file itself.
@@ -88,4 +88,4 @@ class IndexSorter {
   std::uint64_t sorted_size_ = 0;
 };
 
-}  // namespace pk::dos
+}  // namespace pk::gobat

@@ -11,7 +11,7 @@
 #include "dos/paths.h"
 #include "text/ascii.h"
 
-namespace pk::dos {
+namespace pk::gobat {
 
 namespace {
 
@@ -171,7 +171,7 @@ std::optional<std::string_view> label_of_line(std::string_view line) {
 
 bool carries_label(std::string_view line, std::string_view label) {
   const auto carried = label_of_line(line);
-  return carried && dos_names_equal(*carried, label);
+  return carried && dos::dos_names_equal(*carried, label);
 }
 
 std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_t from, std::uint64_t until) {
@@ -200,4 +200,4 @@ void for_each_label(int fd, const std::function<void(std::string_view label, con
   }
 }
 
-}  // namespace pk::dos
+}  // namespace pk::gobat

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace pk::dos {
+namespace pk::gobat {
 
 // The label a line carries (":END" carries END), or nothing when it is no
 // label line: the one reading of a label line, for the interpreter's batch
@@ -44,4 +44,4 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
 // find_label does.
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit);
 
-}  // namespace pk::dos
+}  // namespace pk::gobat

@@ -32,7 +32,7 @@ constexpr std::uintmax_t kMostBits = std::uintmax_t{1} << 23;
 // opening, else in blocks.
 class DosBatchSource final : public BatchSource, private LabelSearch {
  public:
-  DosBatchSource(const Dos& dos, std::string dos_path, IndexOpener open_index)
+  DosBatchSource(const Dos& dos, std::string dos_path, gobat::IndexOpener open_index)
       : dos_(dos), dos_path_(std::move(dos_path)), open_index_(std::move(open_index)),
         file_(dos_.open_read(dos_path_)) {}
 
@@ -59,7 +59,7 @@ class DosBatchSource final : public BatchSource, private LabelSearch {
   LabelSearch* label_search() override { return this; }
 
  private:
-  std::optional<LabelLine> find_label(std::string_view label, std::uint64_t from) override {
+  std::optional<gobat::LabelLine> find_label(std::string_view label, std::uint64_t from) override {
     if (!index_looked_for_) {
       if (open_index_) index_ = open_index_(dos_, dos_path_, file_->descriptor());
       index_looked_for_ = true;
@@ -69,15 +69,15 @@ class DosBatchSource final : public BatchSource, private LabelSearch {
 
   const Dos& dos_;
   std::string dos_path_;
-  IndexOpener open_index_;
+  gobat::IndexOpener open_index_;
   std::unique_ptr<InputFile> file_;
-  std::unique_ptr<LabelIndex> index_;
+  std::unique_ptr<gobat::LabelIndex> index_;
   bool index_looked_for_ = false;
 };
 
 }  // namespace
 
-BatchFile::BatchFile(const Dos& dos, std::string dos_path, IndexOpener open_index)
+BatchFile::BatchFile(const Dos& dos, std::string dos_path, gobat::IndexOpener open_index)
     : BatchFile(std::make_unique<DosBatchSource>(dos, std::move(dos_path), std::move(open_index))) {}
 
 BatchFile::BatchFile(std::unique_ptr<BatchSource> source)
@@ -114,7 +114,7 @@ std::optional<std::string> BatchFile::next_line() {
   // Only lines read in a row from the top count as seen: a stretch that a
   // fast jump passed over may hold labels the filter never saw.
   if (line_start == frontier_) {
-    if (const auto label = label_of(line)) seen_.add(*label);
+    if (const auto label = gobat::label_of(line)) seen_.add(*label);
     frontier_ = input_.offset();
   }
   return line;
@@ -150,7 +150,7 @@ bool BatchFile::scan_for(std::string_view label) {
     }
   }
   while (const auto line = next_line()) {
-    if (const auto carried = label_of(*line); carried && dos_names_equal(*carried, label)) return true;
+    if (const auto carried = gobat::label_of(*line); carried && dos_names_equal(*carried, label)) return true;
   }
   return false;
 }

@@ -24,7 +24,7 @@ class LabelSearch {
   // The first line that carries the label, forward from `from` (a line
   // start), then from the top. Throws std::system_error when the file
   // cannot be read so (a pipe): the reader then reads on line by line.
-  virtual std::optional<LabelLine> find_label(std::string_view label, std::uint64_t from) = 0;
+  virtual std::optional<gobat::LabelLine> find_label(std::string_view label, std::uint64_t from) = 0;
 };
 
 // A batch file's bytes, which can be read again from the top.
@@ -46,7 +46,7 @@ class BatchFile {
  public:
   // The batch file at the DOS path. GOTO searches it in blocks, and through
   // its label index when the caller hands the way to open one (GO.BAT's).
-  BatchFile(const Dos& dos, std::string dos_path, IndexOpener open_index = {});
+  BatchFile(const Dos& dos, std::string dos_path, gobat::IndexOpener open_index = {});
   explicit BatchFile(std::unique_ptr<BatchSource> source);
   ~BatchFile();
 

@@ -75,7 +75,7 @@ bool Interpreter::run_batch_lines(std::size_t depth) {
       continue;
     }
     const std::string_view text = text::trim(*expanded);
-    if (text.empty() || label_of(text)) continue;
+    if (text.empty() || gobat::label_of(text)) continue;
     if (echo_ && text.front() != '@') show_line(text);
     execute(text);
     if (batch_runs_[depth - 1]->failed) return false;

@@ -74,7 +74,7 @@ bool Interpreter::execute(std::string_view line, bool call) {
   }
   std::string_view text = text::trim(line);
   while (!text.empty() && text.front() == '@') text = text::trim(text.substr(1));
-  if (text.empty() || label_of(text)) return true;
+  if (text.empty() || gobat::label_of(text)) return true;
   CommandName command = command_of(text);
   try {
     if (is_drive_text(command.name) && text::trim(parse_redirections(command.tail).command).empty()) {

@@ -57,7 +57,7 @@ class Interpreter {
   void set_stall_limit(std::chrono::milliseconds limit) { stall_limit_ = limit; }
   // GOTO searches every batch file through its label index, opened so; with
   // none handed over it searches the file itself.
-  void set_index_opener(IndexOpener open_index) { open_index_ = std::move(open_index); }
+  void set_index_opener(gobat::IndexOpener open_index) { open_index_ = std::move(open_index); }
   // Shows each line read at the prompt after it, for input that is no
   // terminal (a terminal echoes what is typed itself).
   void set_input_echo(bool on) { input_echo_ = on; }
@@ -121,7 +121,7 @@ class Interpreter {
   Console& console_;
   FileUse redirection_use_ = FileUse::Shared;
   std::chrono::milliseconds stall_limit_{0};
-  IndexOpener open_index_;
+  gobat::IndexOpener open_index_;
   bool echo_ = true;
   bool input_echo_ = false;
   bool exit_requested_ = false;

@@ -20,6 +20,7 @@
 #include "dos/start_directory.h"
 #include "process/last_resort.h"
 #include "process/signals.h"
+#include "process/write_all.h"
 
 namespace {
 
@@ -57,13 +58,10 @@ constexpr const char* kHelpDetails =
 // argument asks for neither.
 std::optional<int> answer_request(const std::string_view arg) {
   if (arg == "--help" || arg == "-h" || arg == "/?") {
-    std::cout << kUsage << kHelpDetails;
-  } else if (arg == "--version") {
-    std::cout << "doscmd " PK_VERSION "\n";
-  } else {
-    return std::nullopt;
+    return pk::process::answer_on_standard_output("doscmd", std::string(kUsage) + kHelpDetails);
   }
-  return 0;
+  if (arg == "--version") return pk::process::answer_on_standard_output("doscmd", "doscmd " PK_VERSION "\n");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -97,7 +95,7 @@ int main(int argc, char** argv) {
   Interpreter interpreter(dos, console);
   // GO NAME finds its label through the index that the program keeps
   // beside GO.BAT.
-  interpreter.set_index_opener(&open_go_bat_index);
+  interpreter.set_index_opener(&pk::gobat::open_go_bat_index);
   try {
     if (argc > 1) return interpreter.run_line(command_line(argc, argv)) ? 0 : 1;
     const bool at_terminal = isatty(STDIN_FILENO);

@@ -30,7 +30,7 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 // GO.BAT and its index, open for one completion.
 struct OpenGoBat {
   std::unique_ptr<dos::InputFile> file;
-  std::unique_ptr<dos::LabelIndex> index;
+  std::unique_ptr<gobat::LabelIndex> index;
 };
 
 std::optional<OpenGoBat> open_go_bat(const Home& home) {
@@ -40,13 +40,13 @@ std::optional<OpenGoBat> open_go_bat(const Home& home) {
   } catch (const dos::DosError&) {
     return std::nullopt;
   }
-  open.index = dos::LabelIndex::current(home.dos(), home.file(gobat::kGoBatName), open.file->descriptor());
+  open.index = gobat::LabelIndex::current(home.dos(), home.file(gobat::kGoBatName), open.file->descriptor());
   return open;
 }
 
 std::vector<std::string> labels_of(const OpenGoBat& go_bat, std::string_view prefix, std::size_t limit) {
   std::vector<std::string> labels =
-      dos::complete_label(go_bat.index.get(), go_bat.file->descriptor(), prefix, limit + 2);
+      gobat::complete_label(go_bat.index.get(), go_bat.file->descriptor(), prefix, limit + 2);
   std::erase_if(labels, [](std::string_view label) { return gobat::is_reserved_label(label); });
   if (labels.size() > limit) labels.resize(limit);
   return labels;

@@ -81,7 +81,7 @@ class DirectoryList::Builder {
   Builder(DirectoryList& list, const SkipList& skip) : list_(list), skip_(skip) {}
 
   void line(std::string_view text) {
-    if (const auto label = dos::label_of_line(text)) {
+    if (const auto label = gobat::label_of_line(text)) {
       label_.assign(*label);
       lines_after_ = 0;
       return;

@@ -83,7 +83,7 @@ ReadBack block_in(std::string_view text, bool whole, std::string_view label, std
   std::size_t at = 0;
   const auto label_line = take_line(text, at, whole);
   if (!label_line) return ReadBack::TooShort;
-  const auto carried = dos::label_of_line(*label_line);
+  const auto carried = gobat::label_of_line(*label_line);
   if (!carried || !go_names_equal(*carried, label)) return ReadBack::NotTheLabel;
   const auto drive_line = take_line(text, at, whole);
   const auto cd_line = drive_line ? take_line(text, at, whole) : std::nullopt;
@@ -97,7 +97,7 @@ ReadBack block_in(std::string_view text, bool whole, std::string_view label, std
 // project of a tree), so that ten thousand blocks cost a few hundred reads.
 class BlockReader {
  public:
-  BlockReader(int fd, const std::vector<dos::LabelLine>& lines) : fd_(fd), lines_(lines) {}
+  BlockReader(int fd, const std::vector<gobat::LabelLine>& lines) : fd_(fd), lines_(lines) {}
 
   // The block at the k-th line.
   ReadBack block_at(std::size_t k, std::string_view label, std::optional<Block>& block) {
@@ -133,15 +133,15 @@ class BlockReader {
   }
 
   int fd_;
-  const std::vector<dos::LabelLine>& lines_;
+  const std::vector<gobat::LabelLine>& lines_;
   std::string window_;
   std::uint64_t window_start_ = 0;
   bool window_ends_file_ = false;
 };
 
-std::vector<dos::LabelLine> lines_in_file(int fd, std::string_view label) {
-  std::vector<dos::LabelLine> lines;
-  dos::for_each_label(fd, [&](std::string_view carried, const dos::LabelLine& line) {
+std::vector<gobat::LabelLine> lines_in_file(int fd, std::string_view label) {
+  std::vector<gobat::LabelLine> lines;
+  gobat::for_each_label(fd, [&](std::string_view carried, const gobat::LabelLine& line) {
     if (go_names_equal(carried, label)) lines.push_back(line);
   });
   return lines;
@@ -149,7 +149,8 @@ std::vector<dos::LabelLine> lines_in_file(int fd, std::string_view label) {
 
 // The blocks at the lines; nothing when a line carries no such label (an
 // index that no longer tells the truth).
-std::optional<std::vector<Block>> blocks_at(int fd, const std::vector<dos::LabelLine>& lines, std::string_view label) {
+std::optional<std::vector<Block>> blocks_at(int fd, const std::vector<gobat::LabelLine>& lines,
+                                            std::string_view label) {
   std::vector<Block> blocks;
   blocks.reserve(lines.size());
   BlockReader reader(fd, lines);
@@ -163,16 +164,16 @@ std::optional<std::vector<Block>> blocks_at(int fd, const std::vector<dos::Label
 }
 
 // The lines of every spelling of the label, in the file's order.
-std::optional<std::vector<dos::LabelLine>> indexed_lines(const dos::LabelIndex* index, std::string_view label) {
+std::optional<std::vector<gobat::LabelLine>> indexed_lines(const gobat::LabelIndex* index, std::string_view label) {
   const auto spellings = case_spellings(label);
-  if (!index || !spellings || !dos::is_indexed_label(label)) return std::nullopt;
-  std::vector<dos::LabelLine> lines;
+  if (!index || !spellings || !gobat::is_indexed_label(label)) return std::nullopt;
+  std::vector<gobat::LabelLine> lines;
   try {
     for (const std::string& spelling : *spellings) {
-      const std::vector<dos::LabelLine> found = index->lines_of(spelling);
+      const std::vector<gobat::LabelLine> found = index->lines_of(spelling);
       lines.insert(lines.end(), found.begin(), found.end());
     }
-  } catch (const dos::IndexNotUsable&) {
+  } catch (const gobat::IndexNotUsable&) {
     return std::nullopt;
   }
   // One spelling's lines come in the file's order already.
@@ -209,7 +210,7 @@ std::optional<Block> block_of_lines(std::string_view drive_line, std::string_vie
   return Block{dos::drive_named(drive), directory};
 }
 
-std::vector<Block> blocks_of_label(const dos::LabelIndex* index, int fd, std::string_view label) {
+std::vector<Block> blocks_of_label(const gobat::LabelIndex* index, int fd, std::string_view label) {
   if (const auto lines = indexed_lines(index, label)) {
     if (auto blocks = blocks_at(fd, *lines, label)) return std::move(*blocks);
   }

@@ -28,6 +28,6 @@ std::optional<Block> block_of_lines(std::string_view drive_line, std::string_vie
 // Every block of the batch file open on fd whose label line carries the
 // label, in the file's order, through the index when there is one. A label
 // line not followed by a drive and a CD line gives no block.
-std::vector<Block> blocks_of_label(const dos::LabelIndex* index, int fd, std::string_view label);
+std::vector<Block> blocks_of_label(const gobat::LabelIndex* index, int fd, std::string_view label);
 
 }  // namespace pk::jump

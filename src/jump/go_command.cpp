@@ -110,7 +110,7 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
                                                Jump& jump) {
   std::optional<dos::DriveTable> recorded;
   try {
-    recorded = dos::read_drive_record(home.dos(), home.file(gobat::kDriveRecordName));
+    recorded = gobat::read_drive_record(home.dos(), home.file(gobat::kDriveRecordName));
   } catch (const dos::DriveTableError& error) {
     jump.detail = std::string(gobat::kDriveRecordName) + ": " + error.what();
   } catch (const dos::DosError& error) {
@@ -192,7 +192,7 @@ Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::opt
   if (!drives) return jump;
   const GoName name = parse_go_name(query.word);
   if (name.label.empty()) return jump;
-  const auto index = dos::LabelIndex::open(home.dos(), home.file(gobat::kGoBatName), go_bat->descriptor());
+  const auto index = gobat::LabelIndex::open(home.dos(), home.file(gobat::kGoBatName), go_bat->descriptor());
   std::vector<Block> blocks = blocks_of_label(index.get(), go_bat->descriptor(), name.label);
   std::erase_if(blocks, [&](const Block& block) { return !block_matches(name, block); });
   follow_in_go_order(*drives, blocks, query, jump);
@@ -219,7 +219,7 @@ std::optional<std::vector<std::string>> syntax_reminder(const std::string& home_
   const Home home(home_dir);
   std::unique_ptr<dos::BatchFile> go_bat;
   try {
-    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &dos::open_go_bat_index);
+    go_bat = std::make_unique<dos::BatchFile>(home.dos(), home.file(gobat::kGoBatName), &gobat::open_go_bat_index);
   } catch (const dos::DosError&) {
     return std::nullopt;
   }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "process/write_all.h"
+
 namespace pk::jump {
 
 namespace {
@@ -16,7 +18,9 @@ namespace {
 // (both already quoted; @DIR@ with a blank before it, or nothing when the
 // directory of the most recent Create/Update is to be found at each call)
 // put in. bash's and zsh's cd keep OLDPWD and zsh's directory stack; fish's
-// cd function keeps dirprev, which cd -, prevd and dirh follow.
+// cd function keeps dirprev, which cd -, prevd and dirh follow. zsh matches
+// the labels, found without regard to case, through a matcher that lets case
+// differ, so that Tab keeps the letters typed when the labels differ in case.
 constexpr std::string_view kBash = R"code(@CMD@() {
   case "$#:$1" in
     0: | 1:-h | 1:--help)
@@ -123,7 +127,7 @@ __pathkite_complete_@CMD@() {
   __pathkite_labels=("${(@f)$(command @PK@ --complete@DIR@ -- "${(Q)PREFIX}")}")
   __pathkite_labels=("${(@)__pathkite_labels:#}")
   (( ${#__pathkite_labels} )) || return 1
-  compadd -U -- "${__pathkite_labels[@]}"
+  compadd -M 'm:{[:lower:][:upper:]}={[:upper:][:lower:]}' -- "${__pathkite_labels[@]}"
 }
 if (( ${+functions[compdef]} )); then
   compdef __pathkite_complete_@CMD@ @CMD@
@@ -243,8 +247,8 @@ int run_init(const InitRequest& request) {
                    request.command.c_str(), shadowed->c_str(), request.command.c_str());
     }
   }
-  std::fputs(shell_code({request.shell, request.command, program.string(), home_text}).c_str(), stdout);
-  return 0;
+  return process::answer_on_standard_output("pathkite",
+                                            shell_code({request.shell, request.command, program.string(), home_text}));
 }
 
 }  // namespace pk::jump

@@ -24,7 +24,7 @@ std::vector<std::string> labels_like(int fd, std::string_view part, std::size_t 
   std::vector<std::string> starting, holding;
   const std::string folded_part = go_folded(part);
   if (folded_part.empty() || most == 0) return {};
-  dos::for_each_label(fd, [&](std::string_view label, const dos::LabelLine&) {
+  gobat::for_each_label(fd, [&](std::string_view label, const gobat::LabelLine&) {
     if (gobat::is_reserved_label(label) || starting.size() >= most) return;
     const auto at = go_folded(label).find(folded_part);
     if (at == 0 && label.size() != part.size()) add_once(starting, label, most);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace pk::process {
 
@@ -30,6 +31,15 @@ bool write_all(int fd, std::string_view bytes) noexcept {
     return false;
   }
   return true;
+}
+
+int answer_on_standard_output(const char* program, std::string_view text) noexcept {
+  if (write_all(STDOUT_FILENO, text)) return 0;
+  const char* why = std::strerror(errno);
+  for (const char* part : {program, ": standard output could not be written: ", why, "\n"}) {
+    write_all(STDERR_FILENO, part);
+  }
+  return 1;
 }
 
 }  // namespace pk::process

@@ -69,7 +69,7 @@ std::optional<std::string> listable_name(std::string_view host_name) {
 bool takes_over_a_label(std::string_view dos_name) {
   // The block's label line is a colon and the name, and the interpreter
   // reads the label of such a line as the name without its blanks at both
-  // ends (see dos::label_of).
+  // ends (see gobat::label_of).
   const std::string_view label = text::trim(dos_name);
   return label.starts_with(':') || gobat::is_reserved_label(label);
 }

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -67,6 +69,22 @@ std::size_t free_by_trying(int any_fd, std::size_t most) {
   return copies.size();
 }
 
+int open_within_mount(int at_fd, const char* name) {
+  open_how how{};
+  how.flags = kDirectoryFlags;
+  how.resolve = RESOLVE_NO_XDEV;
+  return static_cast<int>(::syscall(SYS_openat2, at_fd, name, &how, sizeof how));
+}
+
+// Whether this system has openat2 (a kernel from 5.6 on, and no filter
+// that refuses it), tried on the walk's root.
+bool can_open_within_mount(int root_fd) {
+  const int fd = open_within_mount(root_fd, ".");
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
 bool same_directory(int fd, const DirectoryHandle& dir) {
   struct statx st {};
   if (::statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO, &st) != 0) return false;
@@ -80,7 +98,7 @@ DirectoryHandle::~DirectoryHandle() {
 }
 
 OpenDirectories::OpenDirectories(int root_fd, std::size_t budget)
-    : root_fd_(root_fd), budget_(std::max(budget, kLeast)) {}
+    : root_fd_(root_fd), budget_(std::max(budget, kLeast)), within_mount_(can_open_within_mount(root_fd)) {}
 
 OpenDirectories::~OpenDirectories() {
   std::lock_guard lock(mutex_);
@@ -121,7 +139,7 @@ void OpenDirectories::give_back(Lent& lent) {
 int OpenDirectories::open(int at_fd, const char* name) {
   reserve();
   for (int tries = 0;; ++tries) {
-    const int fd = ::openat(at_fd, name, kDirectoryFlags);
+    const int fd = within_mount_ ? open_within_mount(at_fd, name) : ::openat(at_fd, name, kDirectoryFlags);
     if (fd >= 0) return fd;
     const int error = errno;
     // Descriptors that the budget does not count are open (a library's,

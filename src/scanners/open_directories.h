@@ -71,13 +71,19 @@ class OpenDirectories {
 
   std::size_t budget() const { return budget_; }
 
+  // True when open refuses by itself to cross into another mount (openat2
+  // with RESOLVE_NO_XDEV, failing with EXDEV at a mount point); false on a
+  // system without it, where open crosses mounts and the caller checks.
+  bool opens_within_mount() const { return within_mount_; }
+
   // A descriptor of the directory, to look up and open names in; fd is -1
   // when it cannot be reached again (gone, or another in its place).
   Lent borrow(DirectoryHandle& dir);
   void give_back(Lent& lent);
 
   // The subdirectory name of the directory at_fd, opened within the budget
-  // (no symbolic link followed); -1 with errno when it cannot be opened.
+  // (no symbolic link followed, nor another mount entered where
+  // opens_within_mount); -1 with errno when it cannot be opened.
   // Then kept for a handle, or closed.
   int open(int at_fd, const char* name);
   // Another descriptor of the walk's root, within the budget.
@@ -106,6 +112,7 @@ class OpenDirectories {
 
   const int root_fd_;
   const std::size_t budget_;
+  const bool within_mount_;
   std::atomic<std::size_t> open_{0};  // descriptors opened here and not yet closed
   std::mutex mutex_;
   DirectoryHandle* oldest_ = nullptr;

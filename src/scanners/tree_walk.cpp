@@ -6,9 +6,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "scanners/directory_reader.h"
@@ -35,6 +37,10 @@ constexpr std::size_t kAheadDirs = 4096;
 // A wait for work wakes this often to look at the budget again, so that a
 // wake-up missed in a race costs a little time, never the walk.
 constexpr auto kRecheck = std::chrono::milliseconds(10);
+
+// How long the writer looks again at a directory being read before it
+// writes out what it has and sleeps until the directory is done.
+constexpr auto kWriterPatience = std::chrono::microseconds(200);
 
 enum SlotState : std::uint32_t { kWaiting, kTaken, kWatched, kDone };
 
@@ -90,26 +96,23 @@ struct Position {
   std::uint32_t index;
 };
 
-// True when position a comes before position b in pre-order: both are
-// lifted to the same depth, then to their common parent, and compared
-// there; a position inside another's subtree comes after it.
-bool before(Position a, Position b) {
+// True when the subdirectories of a still waiting to be read come before
+// those of b in the walk's order: a lies below b (b's own waiting ones all
+// come after the one that holds a, which has been read), or a comes before
+// b in pre-order.
+bool waits_before(const Dir* a, const Dir* b) {
   bool a_lifted = false;
-  bool b_lifted = false;
-  while (a.dir->depth > b.dir->depth) {
-    a = {a.dir->parent, a.dir->index};
+  while (a->depth > b->depth) {
+    a = a->parent;
     a_lifted = true;
   }
-  while (b.dir->depth > a.dir->depth) {
-    b = {b.dir->parent, b.dir->index};
-    b_lifted = true;
+  while (b->depth > a->depth) b = b->parent;
+  if (a == b) return a_lifted;
+  while (a->parent != b->parent) {
+    a = a->parent;
+    b = b->parent;
   }
-  while (a.dir != b.dir) {
-    a = {a.dir->parent, a.dir->index};
-    b = {b.dir->parent, b.dir->index};
-  }
-  if (a.index != b.index) return a.index < b.index;
-  return b_lifted && !a_lifted;
+  return a->index < b->index;
 }
 
 // How far the reading threads are ahead of the writer.
@@ -141,8 +144,29 @@ std::size_t most_dirs_ahead(std::size_t budget, unsigned helpers) {
   return std::clamp<std::size_t>(budget > held ? (budget - held) / 2 : 0, 1, kAheadDirs);
 }
 
-// The directories whose subdirectories wait to be read, first in the walk's
-// order at the front.
+// A directory whose subdirectories wait to be read. The next one to hand
+// out and how many there are share one word, so that a thread takes one
+// with a compare-and-swap and no lock. Batches live as long as the queue
+// and are used again, so a thread that looks at one that has just gone
+// finds its word changed, or takes a subdirectory of the directory that
+// has it now, which is as good.
+struct Batch {
+  static constexpr std::uint64_t kNext = std::uint64_t{1} << 32;
+  // The next index to hand out (high half) and the count (low half).
+  std::atomic<std::uint64_t> ticket{0};
+  // Indices handed out and done with, and one more once out of the heap:
+  // at count + 1 the batch is used up.
+  std::atomic<std::uint32_t> settled{0};
+  Dir* dir = nullptr;  // set before ticket, read after taking from it
+
+  static std::uint32_t next(std::uint64_t t) { return static_cast<std::uint32_t>(t >> 32); }
+  static std::uint32_t count(std::uint64_t t) { return static_cast<std::uint32_t>(t); }
+};
+
+// The directories whose subdirectories wait to be read, the first in the
+// walk's order at the front. Threads take from the front batch without a
+// lock; the lock is held only to list a directory that has subdirectories,
+// to take a batch used up off the front, and to wait.
 class WorkQueue {
  public:
   explicit WorkQueue(Lead& lead) : lead_(lead) {}
@@ -151,26 +175,31 @@ class WorkQueue {
   void offer(Dir* dir) {
     dir->holders.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(mutex_);
-    heap_.push_back({dir, 0});
+    Batch* batch = spare_batch();
+    batch->dir = dir;
+    batch->settled.store(0, std::memory_order_relaxed);
+    batch->ticket.store(dir->subdir_count(), std::memory_order_release);
+    heap_.push_back(batch);
     std::push_heap(heap_.begin(), heap_.end(), later);
+    front_.store(heap_.front(), std::memory_order_release);
     if (idle_ > 0) ready_.notify_one();
   }
 
   // Takes the first subdirectory waiting to be read, waiting for one and
   // for room in the budget; false once the walk stops.
   bool take(Position& taken) {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      if (stopping_) return false;
-      if (!heap_.empty() && lead_.within_budget()) {
-        if (take_first(taken)) return true;
-        continue;
+    while (!stopping_.load(std::memory_order_acquire)) {
+      Batch* front = lead_.within_budget() ? front_.load(std::memory_order_acquire) : nullptr;
+      if (!front) {
+        wait_for_work();
+      } else if (take_from(*front, taken)) {
+        lead_.dirs.fetch_add(1, std::memory_order_relaxed);
+        return true;
+      } else {
+        drop_used_fronts();
       }
-      if (!heap_.empty()) held_back_.store(true, std::memory_order_relaxed);
-      ++idle_;
-      ready_.wait_for(lock, kRecheck);
-      --idle_;
     }
+    return false;
   }
 
   // The writer has caught up some way: threads held back may go on.
@@ -183,46 +212,98 @@ class WorkQueue {
 
   void stop() {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    stopping_.store(true, std::memory_order_release);
     ready_.notify_all();
   }
 
   // After the threads have ended: lets go of what is still listed.
   void clear() {
-    for (const Position& p : heap_) release(p.dir);
+    for (Batch* batch : heap_) release(batch->dir);
     heap_.clear();
+    front_.store(nullptr, std::memory_order_relaxed);
   }
 
  private:
-  static bool later(const Position& a, const Position& b) { return before(b, a); }
+  static bool later(const Batch* a, const Batch* b) { return waits_before(b->dir, a->dir); }
 
-  bool take_first(Position& taken) {
-    std::pop_heap(heap_.begin(), heap_.end(), later);
-    Position first = heap_.back();
-    heap_.pop_back();
-    const std::uint32_t count = first.dir->subdir_count();
-    // The writer may have taken some itself.
-    while (first.index < count && !claim(first.dir->slots[first.index])) ++first.index;
-    if (first.index + 1 < count) {
-      heap_.push_back({first.dir, first.index + 1});
-      std::push_heap(heap_.begin(), heap_.end(), later);
-    } else if (first.index == count) {
-      release(first.dir);
-      return false;
-    } else {
-      release(first.dir);  // the writer holds it until the one taken is written
+  // Takes the next subdirectory of batch that the writer has not taken
+  // itself; false when it has none left.
+  bool take_from(Batch& batch, Position& taken) {
+    std::uint64_t ticket = batch.ticket.load(std::memory_order_acquire);
+    while (Batch::next(ticket) < Batch::count(ticket)) {
+      if (!batch.ticket.compare_exchange_weak(ticket, ticket + Batch::kNext, std::memory_order_acq_rel))
+        continue;
+      Dir* dir = batch.dir;
+      const std::uint32_t index = Batch::next(ticket);
+      // Claimed, the slot keeps dir alive until the writer has it.
+      const bool mine = claim(dir->slots[index]);
+      settle(batch, Batch::count(ticket));
+      if (mine) {
+        taken = {dir, index};
+        return true;
+      }
+      ticket = batch.ticket.load(std::memory_order_acquire);
     }
-    lead_.dirs.fetch_add(1, std::memory_order_relaxed);
-    taken = first;
-    return true;
+    return false;
+  }
+
+  // One more use of batch is over; the last lets go of its directory.
+  void settle(Batch& batch, std::uint32_t count) {
+    if (batch.settled.fetch_add(1, std::memory_order_acq_rel) != count) return;
+    Dir* dir = batch.dir;
+    {
+      std::lock_guard lock(mutex_);
+      batch.dir = nullptr;
+      batch.ticket.store(0, std::memory_order_relaxed);
+      spare_.push_back(&batch);
+    }
+    release(dir);
+  }
+
+  // Takes the batches with nothing left to hand out off the front.
+  void drop_used_fronts() {
+    std::vector<std::pair<Batch*, std::uint32_t>> used;
+    {
+      std::lock_guard lock(mutex_);
+      while (!heap_.empty()) {
+        const std::uint64_t ticket = heap_.front()->ticket.load(std::memory_order_acquire);
+        if (Batch::next(ticket) < Batch::count(ticket)) break;
+        used.emplace_back(heap_.front(), Batch::count(ticket));
+        std::pop_heap(heap_.begin(), heap_.end(), later);
+        heap_.pop_back();
+      }
+      front_.store(heap_.empty() ? nullptr : heap_.front(), std::memory_order_release);
+    }
+    for (const auto& [batch, count] : used) settle(*batch, count);
+  }
+
+  void wait_for_work() {
+    std::unique_lock lock(mutex_);
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    const bool listed = !heap_.empty();
+    if (listed && lead_.within_budget()) return;
+    if (listed) held_back_.store(true, std::memory_order_relaxed);
+    ++idle_;
+    ready_.wait_for(lock, kRecheck);
+    --idle_;
+  }
+
+  Batch* spare_batch() {
+    if (spare_.empty()) return &pool_.emplace_back();
+    Batch* batch = spare_.back();
+    spare_.pop_back();
+    return batch;
   }
 
   Lead& lead_;
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::vector<Position> heap_;
+  std::vector<Batch*> heap_;
+  std::atomic<Batch*> front_{nullptr};
+  std::deque<Batch> pool_;
+  std::vector<Batch*> spare_;
   std::size_t idle_ = 0;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};
   std::atomic<bool> held_back_{false};
 };
 
@@ -267,12 +348,7 @@ class Expander {
     dir->handle.parent = &parent->handle;
     dir->handle.name = host;
     Lent at = open_dirs_.borrow(parent->handle);
-    const Inode inode = at.fd >= 0 ? inspect(at.fd, host, 0) : Inode{};
-    dir->handle.device = inode.device;
-    dir->handle.inode = inode.inode;
-    report_directory(*dir, inode.allocated);
-    int fd = -1;
-    if (inode.found && !inode.mount_root && inode.device == setting_.device) fd = open_dirs_.open(at.fd, host);
+    const int fd = open_child(at.fd, *dir, host);
     open_dirs_.give_back(at);
     if (parent->unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) open_dirs_.retire(parent->handle);
     if (fd >= 0) enter(*dir, fd);
@@ -282,6 +358,24 @@ class Expander {
   const WalkTotals& totals() const { return totals_; }
 
  private:
+  // Reports dir, the subdirectory host of the open directory at_fd, and
+  // opens it when it lies on the walk's own mount; -1 when it does not or
+  // cannot be opened. Where sizes are asked for (or the system cannot open
+  // within a mount), a statx finds its size and whether it is another mount;
+  // otherwise the open itself refuses to cross into another mount.
+  int open_child(int at_fd, Dir& dir, const char* host) {
+    if (at_fd < 0 || (!setting_.options.sizes && open_dirs_.opens_within_mount())) {
+      report_directory(dir, 0);
+      return at_fd < 0 ? -1 : open_dirs_.open(at_fd, host);
+    }
+    const Inode inode = inspect(at_fd, host, 0);
+    dir.handle.device = inode.device;
+    dir.handle.inode = inode.inode;
+    report_directory(dir, inode.allocated);
+    if (!inode.found || inode.mount_root || inode.device != setting_.device) return -1;
+    return open_dirs_.open(at_fd, host);
+  }
+
   static void join_path(std::string& path, std::string_view dir, std::string_view name) {
     path.reserve(dir.size() + 1 + name.size());
     path.assign(dir);
@@ -312,7 +406,16 @@ class Expander {
     }
     dir.slots = std::make_unique<Slot[]>(count);
     dir.unopened.store(count, std::memory_order_relaxed);
+    if (dir.handle.inode == 0) identify(dir.handle, fd);
     open_dirs_.keep(dir.handle, fd);
+  }
+
+  // Which directory it is, should it have to be reached again by name:
+  // found only for a directory kept open, from its descriptor.
+  static void identify(DirectoryHandle& handle, int fd) {
+    const Inode self = inspect(fd, "", AT_EMPTY_PATH);
+    handle.device = self.device;
+    handle.inode = self.inode;
   }
 
   void report_files(Dir& dir, int fd) {
@@ -418,9 +521,18 @@ class Writer {
     return slot.dir;
   }
 
-  // While the writer waits, what it has goes out.
+  // A directory being read is most often done within microseconds: the
+  // writer looks again for a while before it sleeps. Only a longer wait
+  // writes out what the writer holds, so that the output grows while a
+  // slow drive is read, in buffers that stay large while a fast one is.
   void wait_for(Slot& slot) {
     std::uint32_t state = slot.state.load(std::memory_order_acquire);
+    if (state == kDone) return;
+    const auto give_up = std::chrono::steady_clock::now() + kWriterPatience;
+    while ((state = slot.state.load(std::memory_order_acquire)) != kDone) {
+      if (std::chrono::steady_clock::now() > give_up) break;
+      std::this_thread::yield();
+    }
     if (state == kDone) return;
     out_.flush();
     if (state == kTaken) slot.state.compare_exchange_strong(state, kWatched, std::memory_order_acq_rel);

@@ -49,7 +49,7 @@ void Shell::run_command(std::string_view line) {
     TypedAheadInput typed(typed_lines(screen_.take_type_ahead()), *prompt_input_, *prompt_console_);
     std::istream input(&typed);
     dos::Interpreter prompt(dos_, *prompt_console_);
-    prompt.set_index_opener(&dos::open_go_bat_index);
+    prompt.set_index_opener(&gobat::open_go_bat_index);
     prompt.run_prompt(input);
     prompt_input_->clear();
     return;
@@ -66,7 +66,7 @@ void Shell::run_program_line(std::string_view line, std::chrono::milliseconds st
   dos::Interpreter interpreter(dos_, screen_console_);
   interpreter.set_redirection_use(dos::FileUse::Scratch);
   interpreter.set_stall_limit(stall_limit);
-  interpreter.set_index_opener(&dos::open_go_bat_index);
+  interpreter.set_index_opener(&gobat::open_go_bat_index);
   interpreter.run_line(line);
 }
 

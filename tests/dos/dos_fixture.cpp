@@ -29,7 +29,7 @@ DosDrives::DosDrives()
     : dos(std::make_unique<dos::Dos>(dos::DriveTable::parse("C=" + c_root.str() + ";D=" + d_root.str()))),
       interpreter(std::make_unique<dos::Interpreter>(*dos, console)) {
   dos->change_drive('C');
-  interpreter->set_index_opener(&dos::LabelIndex::open);
+  interpreter->set_index_opener(&gobat::LabelIndex::open);
 }
 
 std::filesystem::path DosDrives::host(char drive, const std::string& relative) const {

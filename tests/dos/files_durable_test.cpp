@@ -97,8 +97,8 @@ struct Writer {
 
 const Writer kWriters[] = {
     {"GO.BAT", replace_go_bat},
-    {"PATHKITE.DRV", [](const Dos& dos) { write_drive_record(dos, "C:\\PATHKITE.DRV"); }},
-    {"GO.IDX", [](const Dos& dos) { index_batch_file(dos, "C:\\GO.BAT"); }},
+    {"PATHKITE.DRV", [](const Dos& dos) { gobat::write_drive_record(dos, "C:\\PATHKITE.DRV"); }},
+    {"GO.IDX", [](const Dos& dos) { gobat::index_batch_file(dos, "C:\\GO.BAT"); }},
 };
 
 // The new file's bytes are synced, then it is renamed over the target, then

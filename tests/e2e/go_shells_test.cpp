@@ -211,6 +211,19 @@ TEST_P(GoInShell, TabCompletesFromTheLabelsOfGoBat) {
   ASSERT_TRUE(run("true", 3, 0, c() / "MY TOOLS"));
 }
 
+// Labels that differ only in case from what is typed: Tab keeps the typed
+// letters on the line whatever it adds to them, never rubs them out.
+TEST_P(GoInShell, TabKeepsWhatWasTypedWhenTheLabelsDifferInCase) {
+  test::write_host_file(c() / "PK/GO.BAT",
+                        test::go_bat_text(go_bat_block("REPORTS", 'C', "\\DOS") + go_bat_block("Reporting", 'C', "\\PK") +
+                                          go_bat_block("reporters", 'C', "\\WP51")));
+  set_up_line();
+  ASSERT_TRUE(run("cd /", 1, 0, "/"));
+  // Ctrl-A after the Tab: the line as Tab left it becomes what echo prints.
+  s().send("go rep\t\x01" "echo '[2]' \r");
+  EXPECT_TRUE(shows("[2] go rep"));
+}
+
 // Names that are shell code, each reached by Tab from its first letters as
 // typed outside quotes, inside single and inside double quotes; a run of
 // letters in it that the line shows however it is quoted; and the label

@@ -272,22 +272,19 @@ TEST(UpdatePassedOver, PathsTooLongAndNamesLeftOutShareTheirLine) {
 // Progress: on a terminal the drive and the count while the scan runs, and
 // a last line with the total; on a pipe, or with --quiet, nothing.
 // A start-up directory that its group or others may write is named in one
-// line, and GO.BAT is written all the same.
+// line, by its DOS and its host name, and GO.BAT is written all the same.
 TEST(UpdateWarning, NamesAStartUpDirectoryThatOthersThanItsOwnerMayWrite) {
-  constexpr const char* kWarning =
-      "pathkite: warning: the start-up directory C:\\WORK may be written by its group or by others, who can "
-      "then rewrite GO.BAT: make it writable by its owner only (chmod go-w)\n";
   struct Case {
     fs::perms mode;
-    const char* err;
+    bool warned;
   };
   using fs::perms;
   const Case cases[] = {
-      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec, ""},
-      {perms::owner_all, ""},
-      {perms::owner_all | perms::group_all | perms::others_read | perms::others_exec, kWarning},
-      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_all, kWarning},
-      {perms::owner_all | perms::group_all | perms::others_all | perms::sticky_bit, kWarning},
+      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_read | perms::others_exec, false},
+      {perms::owner_all, false},
+      {perms::owner_all | perms::group_all | perms::others_read | perms::others_exec, true},
+      {perms::owner_all | perms::group_read | perms::group_exec | perms::others_all, true},
+      {perms::owner_all | perms::group_all | perms::others_all | perms::sticky_bit, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
@@ -297,8 +294,11 @@ TEST(UpdateWarning, NamesAStartUpDirectoryThatOthersThanItsOwnerMayWrite) {
     fs::permissions(world.work(), c.mode);
     const UpdateResult update = run_update(world, world.dosdrives());
     fs::permissions(world.work(), perms::owner_all);
+    const std::string warning = "pathkite: warning: the start-up directory C:\\WORK (" + world.work().string() +
+                                ") may be written by its group or by others, who can then rewrite GO.BAT: make it "
+                                "writable by its owner only (chmod go-w)\n";
     EXPECT_EQ(update.status.code, 0);
-    EXPECT_EQ(update.err, c.err);
+    EXPECT_EQ(update.err, c.warned ? warning : "");
     EXPECT_NE(file_bytes(world.work() / "GO.BAT").find(":DOCS\r\n"), std::string::npos);
   }
 }

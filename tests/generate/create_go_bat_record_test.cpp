@@ -54,10 +54,10 @@ TEST(DriveRecordWritten, CreateUpdateRecordsTheDrivesItScanned) {
   g.device.text("x");
   g.create(shell::Scanner::LD, "CD");
   ASSERT_TRUE(g.has_file("GO.BAT"));
-  const auto recorded = dos::parse_drive_record(test::read_host_file(g.start_file("PATHKITE.DRV")));
-  EXPECT_TRUE(dos::same_drives(recorded, g.dos->drives()));
+  const auto recorded = gobat::parse_drive_record(test::read_host_file(g.start_file("PATHKITE.DRV")));
+  EXPECT_TRUE(gobat::same_drives(recorded, g.dos->drives()));
   const auto go_bat = g.dos->open_read("C:\\WORK\\GO.BAT");
-  EXPECT_TRUE(dos::LabelIndex::open(*g.dos, "C:\\WORK\\GO.BAT", go_bat->descriptor()));
+  EXPECT_TRUE(gobat::LabelIndex::open(*g.dos, "C:\\WORK\\GO.BAT", go_bat->descriptor()));
 }
 
 // The index is there by the time the success screen waits for its key, so
@@ -68,7 +68,7 @@ TEST(DriveRecordWritten, TheIndexIsMadeBeforeTheSuccessScreenWaits) {
   EXPECT_THROW(g.create(shell::Scanner::LD, "CD"), test::ScriptExhausted);
   ASSERT_TRUE(g.has_file("GO.BAT"));
   const auto go_bat = g.dos->open_read("C:\\WORK\\GO.BAT");
-  EXPECT_TRUE(dos::LabelIndex::open(*g.dos, "C:\\WORK\\GO.BAT", go_bat->descriptor()));
+  EXPECT_TRUE(gobat::LabelIndex::open(*g.dos, "C:\\WORK\\GO.BAT", go_bat->descriptor()));
 }
 
 TEST(DriveRecordNotWritten, ADirectoryInItsPlaceFailsNothingAndStays) {

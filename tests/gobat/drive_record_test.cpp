@@ -26,9 +26,9 @@ TEST(DriveRecord, ReadsBackAsTheSameTable) {
   table.set('F', "/mnt/line\nfeed\r");
   table.set('H', "/mnt/tab\tescape\x1b[2Jdelete\x7f\x01");
   table.set('Z', "/mnt/\\n not an escape \\x41");
-  const std::string text = drive_record_text(table);
-  const DriveTable back = parse_drive_record(text);
-  EXPECT_TRUE(same_drives(back, table));
+  const std::string text = gobat::drive_record_text(table);
+  const DriveTable back = gobat::parse_drive_record(text);
+  EXPECT_TRUE(gobat::same_drives(back, table));
   for (const char letter : {'C', 'D', 'E', 'F', 'H', 'Z'}) EXPECT_EQ(back.root(letter), table.root(letter));
   // Every control byte is escaped: only the line ends are raw.
   for (const char c : text) EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n') || c == 0x7F);
@@ -44,7 +44,7 @@ TEST(DriveRecord, ADamagedRecordIsRefused) {
                                       "C=/tmp/t1\0EVIL\r\n"sv, "C=/\r\nD=/tmp/\x1b[2J\r\n"sv, "C=/a\tb\r\n"sv,
                                       "C=/a\rb\r\n"sv, "C=/a\x7f\r\n"sv, "C=/a\\x00b\r\n"sv, "C=/a\\xZZ\r\n"sv,
                                       "C=/a\\x1"sv}) {
-    EXPECT_THROW(parse_drive_record(text), DriveTableError) << text;
+    EXPECT_THROW(gobat::parse_drive_record(text), DriveTableError) << text;
   }
 }
 
@@ -52,18 +52,18 @@ TEST(DriveRecord, TablesDifferWhenOneLetterDoes) {
   DriveTable a;
   a.set('C', "/");
   DriveTable b = a;
-  EXPECT_TRUE(same_drives(a, b));
+  EXPECT_TRUE(gobat::same_drives(a, b));
   b.set('D', "/mnt");
-  EXPECT_FALSE(same_drives(a, b));
+  EXPECT_FALSE(gobat::same_drives(a, b));
 }
 
 TEST(DriveRecord, IsWrittenAndReadThroughTheDosFiles) {
   test::dosfix::DosDrives drives;
-  EXPECT_EQ(read_drive_record(*drives.dos, "C:\\PATHKITE.DRV"), std::nullopt);
-  write_drive_record(*drives.dos, "C:\\PATHKITE.DRV");
-  const auto back = read_drive_record(*drives.dos, "c:\\pathkite.drv");
+  EXPECT_EQ(gobat::read_drive_record(*drives.dos, "C:\\PATHKITE.DRV"), std::nullopt);
+  gobat::write_drive_record(*drives.dos, "C:\\PATHKITE.DRV");
+  const auto back = gobat::read_drive_record(*drives.dos, "c:\\pathkite.drv");
   ASSERT_TRUE(back);
-  EXPECT_TRUE(same_drives(*back, drives.dos->drives()));
+  EXPECT_TRUE(gobat::same_drives(*back, drives.dos->drives()));
 }
 
 // The names in a host directory.
@@ -93,17 +93,17 @@ TEST(DriveRecordRenewed, ReplacesTheOldOneOrLeavesNone) {
     test::dosfix::DosDrives drives;
     if (c.old_name && c.old_is_directory) std::filesystem::create_directory(drives.host('C', c.old_name));
     if (c.old_name && !c.old_is_directory) drives.put('C', c.old_name, kOldRecord);
-    const auto failure = renew_drive_record(*drives.dos, "C:\\PATHKITE.DRV");
+    const auto failure = gobat::renew_drive_record(*drives.dos, "C:\\PATHKITE.DRV");
     ASSERT_EQ(failure.has_value(), c.error.has_value()) << c.what;
     if (failure) {
       EXPECT_EQ(failure->number(), *c.error) << c.what;
-      EXPECT_EQ(read_drive_record(*drives.dos, "C:\\PATHKITE.DRV"), std::nullopt) << c.what;
+      EXPECT_EQ(gobat::read_drive_record(*drives.dos, "C:\\PATHKITE.DRV"), std::nullopt) << c.what;
       EXPECT_EQ(names_in(drives.c_root.path()), std::vector<std::string>{c.old_name}) << c.what;
       EXPECT_EQ(std::filesystem::is_directory(drives.host('C', c.old_name)), c.old_is_directory) << c.what;
     } else {
-      const auto back = read_drive_record(*drives.dos, "C:\\PATHKITE.DRV");
+      const auto back = gobat::read_drive_record(*drives.dos, "C:\\PATHKITE.DRV");
       ASSERT_TRUE(back) << c.what;
-      EXPECT_TRUE(same_drives(*back, drives.dos->drives())) << c.what;
+      EXPECT_TRUE(gobat::same_drives(*back, drives.dos->drives())) << c.what;
       EXPECT_EQ(names_in(drives.c_root.path()).size(), 1u) << c.what;
     }
   }
@@ -116,7 +116,7 @@ TEST(DriveRecordRenewed, OnAFullDiskTheOldRecordGoes) {
   Dos dos(DriveTable::parse("C=" + dir.str()));
   test::write_host_file(dir.path() / "PATHKITE.DRV", kOldRecord);
   disk.fill();
-  const auto failure = renew_drive_record(dos, "C:\\PATHKITE.DRV");
+  const auto failure = gobat::renew_drive_record(dos, "C:\\PATHKITE.DRV");
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->number(), err::kDiskFull);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"FILLER"}) << "the old record goes, and no partial file stays";

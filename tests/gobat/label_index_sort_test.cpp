@@ -17,13 +17,13 @@
 namespace pk::dos {
 namespace {
 
-using Labels = std::vector<std::pair<std::string, LabelLine>>;
+using Labels = std::vector<std::pair<std::string, gobat::LabelLine>>;
 
 // The index text as a plain sort makes it: every label with its offsets,
 // by label as DOS compares names, then by place.
 std::string sorted_in_memory(Labels labels) {
   std::stable_sort(labels.begin(), labels.end(),
-                   [](const auto& a, const auto& b) { return compare_names(a.first, b.first) < 0; });
+                   [](const auto& a, const auto& b) { return gobat::compare_names(a.first, b.first) < 0; });
   std::string text;
   for (const auto& [label, line] : labels) {
     text += label + "\t" + std::to_string(line.start) + "\t" + std::to_string(line.next) + "\n";
@@ -31,8 +31,8 @@ std::string sorted_in_memory(Labels labels) {
   return text;
 }
 
-std::string sorted_by_sorter(const Labels& labels, const std::string& scratch_dir, SortLimits limits) {
-  IndexSorter sorter(scratch_dir, limits);
+std::string sorted_by_sorter(const Labels& labels, const std::string& scratch_dir, gobat::SortLimits limits) {
+  gobat::IndexSorter sorter(scratch_dir, limits);
   for (const auto& [label, line] : labels) sorter.add(label, line);
   std::string text;
   sorter.write_sorted([&](std::string_view lines) {
@@ -56,7 +56,7 @@ Labels in_file_order(const std::vector<std::string>& names) {
 std::vector<std::string> generated_names(std::size_t count, unsigned seed) {
   const std::vector<std::string> stems = {"dir", "DIR", "Dir", "projects-of-2026-", "PROJECTS-OF-2026-", "a", "",
                                           "node_modules", "M\x81LLER", "m\x81ller", std::string("nul\0", 4), "tab\t",
-                                          std::string(kLongestIndexedLabel - 2, 'x')};
+                                          std::string(gobat::kLongestIndexedLabel - 2, 'x')};
   std::mt19937 random(seed);
   std::vector<std::string> names;
   for (std::size_t i = 0; i < count; ++i) {
@@ -64,7 +64,7 @@ std::vector<std::string> generated_names(std::size_t count, unsigned seed) {
     const auto digits = random() % 4;
     for (unsigned d = 0; d < digits; ++d) name += static_cast<char>('0' + random() % 3);
     if (random() % 5 == 0) name += random() % 2 ? "z" : "Z";
-    if (name.size() > kLongestIndexedLabel) name.resize(kLongestIndexedLabel);
+    if (name.size() > gobat::kLongestIndexedLabel) name.resize(gobat::kLongestIndexedLabel);
     names.push_back(std::move(name));
   }
   return names;
@@ -72,11 +72,11 @@ std::vector<std::string> generated_names(std::size_t count, unsigned seed) {
 
 TEST(IndexSorter, SortsAsAPlainSortInOneRunAndInMergedRuns) {
   test::TempDir scratch;
-  const std::vector<std::pair<const char*, SortLimits>> limits = {
-      {"one run", SortLimits{}},
-      {"runs merged at once", SortLimits{16 * 1024, 1000}},
-      {"runs merged over several passes", SortLimits{4 * 1024, 3}},
-      {"the smallest runs, two merged at a time", SortLimits{1, 2}},
+  const std::vector<std::pair<const char*, gobat::SortLimits>> limits = {
+      {"one run", gobat::SortLimits{}},
+      {"runs merged at once", gobat::SortLimits{16 * 1024, 1000}},
+      {"runs merged over several passes", gobat::SortLimits{4 * 1024, 3}},
+      {"the smallest runs, two merged at a time", gobat::SortLimits{1, 2}},
   };
   for (const unsigned seed : {1u, 2u, 3u}) {
     const Labels labels = in_file_order(generated_names(3000, seed));
@@ -94,18 +94,18 @@ TEST(IndexSorter, OrdersLabelsThatTieOnTheirFirstSixteenBytes) {
       "abcdefghijklmnopqrstuvwxy", "A", std::string("A\0", 2), "a", "", "\xff", "\x80", "[", "`", "{", "@"};
   test::TempDir scratch;
   const Labels labels = in_file_order(names);
-  for (const SortLimits limit : {SortLimits{}, SortLimits{1, 2}}) {
+  for (const gobat::SortLimits limit : {gobat::SortLimits{}, gobat::SortLimits{1, 2}}) {
     EXPECT_EQ(sorted_by_sorter(labels, scratch.str() + "/", limit), sorted_in_memory(labels));
   }
 }
 
 TEST(IndexSorter, KeepsItsRunsInTheTemporaryDirectoryWhenItsOwnTakesNone) {
   const Labels labels = in_file_order(generated_names(500, 4));
-  EXPECT_EQ(sorted_by_sorter(labels, "/nonexistent/directory/", SortLimits{1024, 2}), sorted_in_memory(labels));
+  EXPECT_EQ(sorted_by_sorter(labels, "/nonexistent/directory/", gobat::SortLimits{1024, 2}), sorted_in_memory(labels));
 }
 
 TEST(IndexSorter, WritesNothingForNoLabels) {
-  EXPECT_EQ(sorted_by_sorter({}, "", SortLimits{}), "");
+  EXPECT_EQ(sorted_by_sorter({}, "", gobat::SortLimits{}), "");
 }
 
 }  // namespace

@@ -75,23 +75,23 @@ TEST_F(IndexChangedUnderTheReader, SearchesAnswerAsTheBatchFileItself) {
     std::filesystem::remove(index_file);
     const auto go_bat = dos->open_read("C:\\GO.BAT");
     const int fd = go_bat->descriptor();
-    ASSERT_TRUE(LabelIndex::make(*dos, "C:\\GO.BAT", fd)) << c.what;
+    ASSERT_TRUE(gobat::LabelIndex::make(*dos, "C:\\GO.BAT", fd)) << c.what;
     const std::string made = read('C', "GO.IDX");
-    const auto index = LabelIndex::open(*dos, "C:\\GO.BAT", fd);
+    const auto index = gobat::LabelIndex::open(*dos, "C:\\GO.BAT", fd);
     ASSERT_TRUE(index) << c.what;
 
     c.change(index_file, made);
 
     for (const std::string& name : labels) {
-      const auto from_file = find_label(fd, name);
-      const auto found = goto_search(index.get(), fd, name, 0);
+      const auto from_file = gobat::find_label(fd, name);
+      const auto found = gobat::goto_search(index.get(), fd, name, 0);
       ASSERT_EQ(found.has_value(), from_file.has_value()) << c.what << ": " << name;
       if (found) {
         EXPECT_EQ(found->start, from_file->start) << c.what << ": " << name;
       }
     }
     for (const std::string prefix : {"", "DIR1", "DIR12", "DIR129", "X"}) {
-      EXPECT_EQ(complete_label(index.get(), fd, prefix, 1000), complete_label(nullptr, fd, prefix, 1000))
+      EXPECT_EQ(gobat::complete_label(index.get(), fd, prefix, 1000), gobat::complete_label(nullptr, fd, prefix, 1000))
           << c.what << ": prefix [" << prefix << "]";
     }
   }
@@ -103,7 +103,7 @@ TEST_F(IndexChangedUnderTheReader, AnIndexCaughtHalfWrittenIsNotOpened) {
   put('C', "GO.BAT", go_bat_text());
   const auto go_bat = dos->open_read("C:\\GO.BAT");
   const int fd = go_bat->descriptor();
-  ASSERT_TRUE(LabelIndex::make(*dos, "C:\\GO.BAT", fd));
+  ASSERT_TRUE(gobat::LabelIndex::make(*dos, "C:\\GO.BAT", fd));
   const std::string made = read('C', "GO.IDX");
   const std::size_t first_line = made.find('\n') + 1;
   const std::size_t half = made.find('\n', made.size() / 2) + 1;
@@ -122,11 +122,11 @@ TEST_F(IndexChangedUnderTheReader, AnIndexCaughtHalfWrittenIsNotOpened) {
   };
   for (const Case& c : cases) {
     rewrite_in_place(host('C', "GO.IDX"), c.bytes);
-    const auto index = LabelIndex::open(*dos, "C:\\GO.BAT", fd);
+    const auto index = gobat::LabelIndex::open(*dos, "C:\\GO.BAT", fd);
     EXPECT_EQ(index != nullptr, c.opened) << c.what;
-    const auto found = goto_search(index.get(), fd, label(kBlocks - 1), 0);
+    const auto found = gobat::goto_search(index.get(), fd, label(kBlocks - 1), 0);
     ASSERT_TRUE(found) << c.what;
-    EXPECT_EQ(found->start, find_label(fd, label(kBlocks - 1))->start) << c.what;
+    EXPECT_EQ(found->start, gobat::find_label(fd, label(kBlocks - 1))->start) << c.what;
   }
 }
 
@@ -144,8 +144,8 @@ TEST_F(GoBatIndex, OpensForGoBatAloneInAnyCase) {
                        Case{"OTHER.BAT", "C:\\OTHER.BAT", false}, Case{"GOBAT.BAT", "C:\\GOBAT.BAT", false}}) {
     put('C', c.file, go_bat_text());
     const auto batch = dos->open_read(c.named);
-    ASSERT_TRUE(LabelIndex::make(*dos, c.named, batch->descriptor())) << c.named;
-    EXPECT_EQ(open_go_bat_index(*dos, c.named, batch->descriptor()) != nullptr, c.opened) << c.named;
+    ASSERT_TRUE(gobat::LabelIndex::make(*dos, c.named, batch->descriptor())) << c.named;
+    EXPECT_EQ(gobat::open_go_bat_index(*dos, c.named, batch->descriptor()) != nullptr, c.opened) << c.named;
   }
 }
 

@@ -30,7 +30,7 @@ class LabelSearch : public ::testing::Test, public DosDrives {
     BatchFile file(*dos, "C:\\T.BAT");
     std::size_t number = 0;
     while (const auto line = file.next_line()) {
-      if (const auto carried = label_of(*line); carried && dos_names_equal(*carried, label)) return number;
+      if (const auto carried = gobat::label_of(*line); carried && dos_names_equal(*carried, label)) return number;
       ++number;
     }
     return std::nullopt;
@@ -41,7 +41,7 @@ class LabelSearch : public ::testing::Test, public DosDrives {
   std::optional<std::size_t> search(const std::string& text, std::string_view label) {
     const int fd = ::open(host('C', "T.BAT").c_str(), O_RDONLY);
     EXPECT_GE(fd, 0);
-    const auto found = find_label(fd, label);
+    const auto found = gobat::find_label(fd, label);
     ::close(fd);
     if (!found) return std::nullopt;
     EXPECT_LT(found->start, found->next);
@@ -115,11 +115,11 @@ TEST_F(LabelSearch, SearchesOnlyTheRangeItIsGiven) {
   put('C', "T.BAT", text);
   const int fd = ::open(host('C', "T.BAT").c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(find_label(fd, "A", 4)->start, 7u);
-  EXPECT_FALSE(find_label(fd, "A", 4, 7));
-  EXPECT_EQ(find_label(fd, "A", 0, 4)->next, 4u);
+  EXPECT_EQ(gobat::find_label(fd, "A", 4)->start, 7u);
+  EXPECT_FALSE(gobat::find_label(fd, "A", 4, 7));
+  EXPECT_EQ(gobat::find_label(fd, "A", 0, 4)->next, 4u);
   std::vector<std::string> labels;
-  for_each_label(fd, [&](std::string_view label, const LabelLine&) { labels.emplace_back(label); });
+  gobat::for_each_label(fd, [&](std::string_view label, const gobat::LabelLine&) { labels.emplace_back(label); });
   EXPECT_EQ(labels, (std::vector<std::string>{"A", "A"}));
   ::close(fd);
 }
@@ -128,7 +128,7 @@ TEST_F(LabelSearch, APipeCannotBeSearchedAtAnOffset) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[1]);
-  EXPECT_THROW(find_label(fds[0], "A"), std::system_error);
+  EXPECT_THROW(gobat::find_label(fds[0], "A"), std::system_error);
   ::close(fds[0]);
 }
 
@@ -154,7 +154,7 @@ class GotoOrder : public GotoSearch, public ::testing::WithParamInterface<bool> 
     put('C', name, text);
     if (!GetParam()) return;
     const auto file = dos->open_read("C:\\" + name);
-    LabelIndex::make(*dos, "C:\\" + name, file->descriptor());
+    gobat::LabelIndex::make(*dos, "C:\\" + name, file->descriptor());
   }
 };
 

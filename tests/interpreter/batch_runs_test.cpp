@@ -209,10 +209,10 @@ TEST(BatchFileReader, FindsALabelBeyondManyReadBuffers) {
 }
 
 TEST(BatchFileReader, LabelLines) {
-  EXPECT_EQ(label_of(":END"), "END");
-  EXPECT_EQ(label_of("  :MY TOOLS  "), "MY TOOLS");
-  EXPECT_EQ(label_of(":\\"), "\\");
-  EXPECT_EQ(label_of("ECHO :x"), std::nullopt);
+  EXPECT_EQ(gobat::label_of(":END"), "END");
+  EXPECT_EQ(gobat::label_of("  :MY TOOLS  "), "MY TOOLS");
+  EXPECT_EQ(gobat::label_of(":\\"), "\\");
+  EXPECT_EQ(gobat::label_of("ECHO :x"), std::nullopt);
 }
 
 // GO.BAT exactly as the program writes it.

@@ -59,7 +59,7 @@ class GoCommand : public ::testing::Test, public DosDrives {
 
   void make_index() const {
     const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
-    dos::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor());
+    gobat::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor());
   }
 
   // One call of the go function with these words.
@@ -199,12 +199,12 @@ TEST_F(GoCommand, CompletionThroughTheIndexAnswersAsTheFileItself) {
     fs::remove(host('C', "PK/GO.IDX"));
     const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
     const auto file = pk.open_read("C:\\GO.BAT");
-    const auto index = dos::LabelIndex::make(pk, "C:\\GO.BAT", file->descriptor());
+    const auto index = gobat::LabelIndex::make(pk, "C:\\GO.BAT", file->descriptor());
     ASSERT_TRUE(index);
     for (const std::string prefix : {"", "m", "MEMO", "dir1", "my d", "m\x81", "x"}) {
       for (const std::size_t limit : {std::size_t{1}, std::size_t{5}, std::size_t{1000}}) {
-        EXPECT_EQ(dos::complete_label(index.get(), file->descriptor(), prefix, limit),
-                  dos::complete_label(nullptr, file->descriptor(), prefix, limit))
+        EXPECT_EQ(gobat::complete_label(index.get(), file->descriptor(), prefix, limit),
+                  gobat::complete_label(nullptr, file->descriptor(), prefix, limit))
             << "prefix [" << prefix << "], limit " << limit;
       }
     }
@@ -236,11 +236,11 @@ TEST_F(GoCommand, CompletionReadsGoBatWhenNoIndexCanStandBesideIt) {
 // A label longer than an index holds is found in GO.BAT itself, and not
 // offered by completion.
 TEST_F(GoCommand, ALabelTooLongForTheIndexIsFoundInGoBat) {
-  const std::string long_label(dos::kLongestIndexedLabel + 1, 'L');
+  const std::string long_label(gobat::kLongestIndexedLabel + 1, 'L');
   go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + go_bat_block(long_label, 'C', "\\LAST") + test::kGoBatTrailer);
   make_index();
   EXPECT_EQ(jump_answer(long_label), host('C', "LAST").string());
-  EXPECT_EQ(jump_answer(std::string(dos::kLongestIndexedLabel + 1, 'l')), host('C', "LAST").string());
+  EXPECT_EQ(jump_answer(std::string(gobat::kLongestIndexedLabel + 1, 'l')), host('C', "LAST").string());
   EXPECT_EQ(complete_labels(home(), "L", 10), std::vector<std::string>{});
 }
 
@@ -289,7 +289,7 @@ TEST_F(GoCommand, AFifoOrADeviceInPlaceOfGoBatOrItsIndexNeverWaits) {
 TEST_F(GoCommand, FollowsTheRecordedDrivesAndSaysOnlyWhenTheBlocksDriveMoved) {
   go_bat(test::kGoBatHead + go_bat_block("MEMOS", 'D', "\\WP51\\MEMOS") + go_bat_block("DOS", 'C', "\\DOS") +
          test::kGoBatTrailer);
-  dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
+  gobat::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
   test::TempDir other;
   fs::create_directories(other.path() / "WP51/MEMOS");
   fs::create_directories(other.path() / "DOS");
@@ -426,7 +426,7 @@ TEST_F(GoCommand, AGoneDirectoryIsNamedWithoutBytesThatActOnTheTerminal) {
 
 TEST_F(GoCommand, PrintsTheDirectoryOrSaysTheLabelIsNotFound) {
   go_bat(test::kGoBatHead + go_bat_block("DOS", 'C', "\\DOS") + test::kGoBatTrailer);
-  dos::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
+  gobat::write_drive_record(*dos, "C:\\PK\\PATHKITE.DRV");
   std::ostringstream out, err;
   EXPECT_EQ(run_go({"dos"}, in_force(), out, err), 0);
   EXPECT_EQ(out.str(), host('C', "DOS").string() + "/");

@@ -230,7 +230,7 @@ TEST_F(GoNext, GoesRoundTheBlocksOfANameInGoOrder) {
     for (const Query& q : c.queries) expect_rounds(c, q);
     // Through GO.BAT's own index, the same.
     const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
-    ASSERT_TRUE(dos::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor())) << c.what;
+    ASSERT_TRUE(gobat::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor())) << c.what;
     for (const Query& q : c.queries) expect_rounds(c, q);
   }
 }

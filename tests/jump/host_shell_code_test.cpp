@@ -54,10 +54,16 @@ std::string output_of(const std::vector<std::string>& args, const std::string& i
   return text;
 }
 
-// What the shell prints for `printf %s WORD`, run with an argument list.
-std::string shell_reads(const std::string& shell, const std::string& word) {
+// What the shell prints for `printf %s WORD`, run with an argument list;
+// fish is given a home of the test's, where it makes its config and data
+// folders even with --no-config.
+std::string shell_reads(const std::string& shell, const std::string& word, const test::TempDir& home) {
   const std::string script = "printf %s " + word;
-  if (shell == "fish") return output_of({"fish", "--no-config", "-c", script});
+  if (shell == "fish") {
+    return output_of({"env", "HOME=" + home.str(), "XDG_CONFIG_HOME=" + home.str() + "/config",
+                      "XDG_DATA_HOME=" + home.str() + "/data", "XDG_CACHE_HOME=" + home.str() + "/cache", "fish",
+                      "--no-config", "-c", script});
+  }
   if (shell == "zsh") return output_of({"zsh", "-f", "-c", script});
   return output_of({"bash", "--norc", "-c", script});
 }
@@ -66,8 +72,11 @@ TEST(ShellCode, QuotingReadsBackAsTheTextInEveryShell) {
   const std::vector<std::string> texts = {"/home/ann/pathkite",  "/tmp/it's here", "/tmp/$(touch x)", "/tmp/`id`",
                                           "/tmp/a\\b\\\\c",       "/tmp/semi;colon", "/tmp/*",          "/tmp/new\nline",
                                           "/tmp/M\xc3\xbcller",  "/tmp/\\'mixed'\\", "/tmp/$HOME %s"};
+  const test::TempDir home;
   for (const char* shell : {"bash", "zsh", "fish"}) {
-    for (const std::string& text : texts) EXPECT_EQ(shell_reads(shell, quoted_for(shell, text)), text) << shell;
+    for (const std::string& text : texts) {
+      EXPECT_EQ(shell_reads(shell, quoted_for(shell, text), home), text) << shell;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,40 @@ TEST(WriteAll, GivesUpOnATerminalThatTakesNothingOrIsGone) {
   EXPECT_FALSE(write_all(pipe.writer(), many_bytes(256 * 1024)));  // nobody reads
   EXPECT_FALSE(write_all(-1, "gone"));
   EXPECT_TRUE(write_all(-1, ""));
+}
+
+// A program's answer, given as standard output a pipe or a full disk, in a
+// child: its status, and what it said on standard error.
+struct Answered {
+  int status = -1;
+  std::string said;
+};
+
+Answered answer_into(const char* where) {
+  Pipe err;
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(where, O_WRONLY);
+    dup2(out, STDOUT_FILENO);
+    dup2(err.writer(), STDERR_FILENO);
+    _exit(answer_on_standard_output("prog", many_bytes(64 * 1024)));
+  }
+  err.close_writer();
+  Answered answered;
+  answered.said = err.read_slowly(0us);
+  int status = 0;
+  waitpid(child, &status, 0);
+  answered.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return answered;
+}
+
+TEST(AnswerOnStandardOutput, IsStatusZeroOnlyWhenEveryByteWentOut) {
+  const Answered whole = answer_into("/dev/null");
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.said, "");
+  const Answered cut = answer_into("/dev/full");
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.said, "prog: standard output could not be written: No space left on device\n");
 }
 
 }  // namespace

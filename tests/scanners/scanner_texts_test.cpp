@@ -83,7 +83,7 @@ TEST(ScannerNames, KnowsEveryLabelThatGoBatUsesItself) {
   for (const auto& lines : {std::vector<std::string_view>(gobat::kHeadLines.begin(), gobat::kHeadLines.end()),
                             std::vector<std::string_view>(gobat::kTrailerLines.begin(), gobat::kTrailerLines.end())}) {
     for (const std::string_view line : lines) {
-      if (const auto label = dos::label_of(line)) own.push_back(*label);
+      if (const auto label = gobat::label_of(line)) own.push_back(*label);
       const auto go_to = line.find("GOTO ");
       // GOTO %1 goes where the user asks, not to a label of GO.BAT's own.
       if (go_to != std::string_view::npos && line[go_to + 5] != '%') own.push_back(line.substr(go_to + 5));

@@ -185,6 +185,27 @@ TEST_F(OrderedWalk, ManyThreadsWriteTheSameBytesAsOne) {
   }
 }
 
+// Every directory of a bushy tree has subdirectories, so the threads list,
+// take from and use up the queue's entries all the time, each racing the
+// others and the writer: run after run, the same bytes as one thread.
+TEST(BushyWalk, ThreadsRacingOverTheQueueWriteTheSameBytesRunAfterRun) {
+  test::TempDir tree;
+  std::vector<fs::path> level{tree.path()};
+  for (int depth = 0; depth < 6; ++depth) {
+    std::vector<fs::path> below;
+    for (const fs::path& dir : level)
+      for (const char* name : {"c", "A", "b"}) below.push_back(dir / name);
+    for (const fs::path& dir : below) make_dir(dir);
+    level = std::move(below);
+  }
+  std::string expected;
+  list_plainly(tree.path(), "D:\\", expected);
+  for (int round = 0; round < 40; ++round) {
+    const unsigned threads = round % 2 ? 64u : 5u;
+    ASSERT_EQ(walk(tree.path(), threads).text, expected) << threads << " threads, round " << round;
+  }
+}
+
 TEST_F(OrderedWalk, UnreadableSubtreeIsListedButNotEntered) {
   const fs::path locked = root() / "wide" / "W1100";
   fs::permissions(locked, fs::perms::none);

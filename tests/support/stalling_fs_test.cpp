@@ -101,11 +101,14 @@ class InterruptingSignal {
 
 class StallingFsTest : public ::testing::Test {
  protected:
-  void mount(const StallingFsOptions& options) {
+  // Mounts the tree at where_; false where FUSE cannot be mounted, which the
+  // test itself must skip on (a skip in here would not end it).
+  bool mount(const StallingFsOptions& options) {
     fs::create_directory(where_);
     fs_.emplace(where_, options);
-    if (!fs_->mounted()) GTEST_SKIP() << "FUSE cannot be mounted here: " << fs_->error();
+    return fs_->mounted();
   }
+  std::string unmountable() const { return "FUSE cannot be mounted here: " + fs_->error(); }
 
   TempDir tmp_;
   fs::path where_ = tmp_.path() / "mnt";
@@ -113,7 +116,7 @@ class StallingFsTest : public ::testing::Test {
 };
 
 TEST_F(StallingFsTest, HoldsTheTreeItIsGiven) {
-  mount({.dirs = {"a/b", "c"}, .files = {"a/f.txt"}});
+  if (!mount({.dirs = {"a/b", "c"}, .files = {"a/f.txt"}})) GTEST_SKIP() << unmountable();
   EXPECT_TRUE(is_mount_point(where_));
   EXPECT_EQ(names_in(where_), (std::set<std::string>{"a", "c"}));
   EXPECT_EQ(names_in(where_ / "a"), (std::set<std::string>{"b", "f.txt"}));
@@ -123,7 +126,7 @@ TEST_F(StallingFsTest, HoldsTheTreeItIsGiven) {
 }
 
 TEST_F(StallingFsTest, ADirectoryThatDoesNotAnswerWaitsUntilAnswered) {
-  mount({.dirs = {"stuck/inner", "other"}, .hanging = {"stuck"}});
+  if (!mount({.dirs = {"stuck/inner", "other"}, .hanging = {"stuck"}})) GTEST_SKIP() << unmountable();
   Caller opener([&] { return open_error(where_ / "stuck"); });
   ASSERT_TRUE(fs_->wait_until_waiting("stuck", kGuard));
   EXPECT_FALSE(opener.done_within(50ms));
@@ -163,7 +166,7 @@ TEST_F(StallingFsTest, ASignalToTheCallerInterruptsAWaitingRequest) {
 }
 
 TEST_F(StallingFsTest, AFrozenDirectoryKeepsEvenAKilledCallerUntilItsEnd) {
-  mount({.dirs = {"dead/inner"}, .frozen = {"dead"}});
+  if (!mount({.dirs = {"dead/inner"}, .frozen = {"dead"}})) GTEST_SKIP() << unmountable();
   const pid_t child = ::fork();
   if (child == 0) {
     // Without the test's descriptors: the file system's input among them
@@ -184,7 +187,7 @@ TEST_F(StallingFsTest, AFrozenDirectoryKeepsEvenAKilledCallerUntilItsEnd) {
 }
 
 TEST_F(StallingFsTest, ItsEndLetsWaitingCallersGoAndLeavesNoMount) {
-  mount({.dirs = {"stuck/inner"}, .hanging = {"stuck"}});
+  if (!mount({.dirs = {"stuck/inner"}, .hanging = {"stuck"}})) GTEST_SKIP() << unmountable();
   Caller opener([&] { return open_error(where_ / "stuck"); });
   ASSERT_TRUE(fs_->wait_until_waiting("stuck", kGuard));
   fs_.reset();

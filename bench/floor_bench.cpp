@@ -1,0 +1,256 @@
+// LD.EXE and CHKDSK.EXE /V against the floor of this machine (floor_walker:
+// open, read entries, close per directory, on the same number of threads)
+// and against fdfind, bfs and find, on the same generated tree, on a given
+// number of processors (taskset), all in the same run, turn about. Reports
+// the wall time (median and best of the rounds), the processor time (user
+// and system, from the child's rusage) and the context switches a
+// directory. CHKDSK.EXE /V is also set against the floor with a statx of
+// every file ("floor + statx a file"). With --cold (as root), the page, dentry and inode caches are
+// dropped before every run.
+//
+//   floor_bench [--cold] [--rounds N] [--cores 1,2,4,11] [--keep DIR]
+//               [--other-ld PATH] [DIRECTORIES...]
+//
+// --keep DIR makes the trees in DIR and leaves them there, and walks a tree
+// already made there again, so that before and after a change are measured
+// on the very same tree; --other-ld PATH races another build of LD.EXE (the
+// one before a change) in the same rounds. A report, not a gate: it passes when every thread
+// count lists the same bytes.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_tree.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+struct Sample {
+  double wall;
+  double cpu;  // user + system
+  double switches;
+};
+
+struct Contender {
+  std::string name;
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+  std::string out_file;
+  std::vector<Sample> samples;
+};
+
+pid_t start(const Contender& c) {
+  std::vector<std::string> env_texts(c.env);
+  for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
+  std::vector<char*> args, envp;
+  for (const auto& a : c.argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env_texts) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, c.out_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+    std::fprintf(stderr, "cannot start %s (bench/install-peers installs the peers)\n", args[0]);
+    std::exit(2);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+void drop_caches() {
+  sync();
+  std::ofstream drop("/proc/sys/vm/drop_caches");
+  drop << "3\n";
+  drop.flush();
+  if (!drop) {
+    std::fprintf(stderr, "cannot drop the caches (--cold needs root)\n");
+    std::exit(2);
+  }
+}
+
+Sample timed_run(const Contender& c, bool cold) {
+  if (cold) drop_caches();
+  const double begin = now();
+  const pid_t pid = start(c);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  const double wall = now() - begin;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", c.name.c_str());
+    std::exit(2);
+  }
+  return {wall, seconds(usage.ru_utime) + seconds(usage.ru_stime),
+          static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Options {
+  bool cold = false;
+  int rounds = 3;
+  std::vector<unsigned> cores{1, 2, 4, 11};
+  fs::path keep;
+  std::string other_ld;
+  std::vector<long> sizes;
+};
+
+std::vector<unsigned> numbers(const std::string& list) {
+  std::vector<unsigned> out;
+  std::stringstream in(list);
+  std::string item;
+  while (std::getline(in, item, ',')) out.push_back(static_cast<unsigned>(std::stoul(item)));
+  return out;
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--cold") o.cold = true;
+    else if (arg == "--rounds" && i + 1 < argc) o.rounds = std::atoi(argv[++i]);
+    else if (arg == "--cores" && i + 1 < argc) o.cores = numbers(argv[++i]);
+    else if (arg == "--keep" && i + 1 < argc) o.keep = argv[++i];
+    else if (arg == "--other-ld" && i + 1 < argc) o.other_ld = argv[++i];
+    else o.sizes.push_back(std::atol(argv[i]));
+  }
+  if (o.sizes.empty()) o.sizes = {100000, 1000000};
+  return o;
+}
+
+std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, unsigned cores,
+                                  const std::string& other_ld) {
+  std::vector<Contender> all;
+  const std::string cpus = "0-" + std::to_string(cores - 1);
+  const std::string threads = "SCANNER_THREADS=" + std::to_string(cores);
+  const std::vector<std::string> drive{"DOSDRIVES=C=" + tree.string(), "DOSCD=C:\\", threads};
+  auto add = [&](std::string name, std::vector<std::string> argv, std::vector<std::string> env) {
+    std::string file = name + "_" + std::to_string(cores);
+    std::replace_if(file.begin(), file.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+    argv.insert(argv.begin(), {"taskset", "-c", cpus});
+    all.push_back({name, std::move(argv), std::move(env), (work / (file + ".out")).string(), {}});
+  };
+  const std::string t = std::to_string(cores);
+  add("floor", {PK_FLOOR_WALKER, tree.string(), t}, {});
+  add("LD.EXE", {PK_LD_EXE}, drive);
+  add("CHKDSK.EXE /V", {PK_CHKDSK_EXE, "/v"}, drive);
+  if (!other_ld.empty()) add("LD.EXE " + other_ld, {other_ld}, drive);
+  add("floor + statx a file", {PK_FLOOR_WALKER, tree.string(), t, "files"}, {});
+  add("fdfind -t d", {"fdfind", "-j", t, "-H", "-I", "--one-file-system", "-t", "d", ".", tree.string()}, {});
+  if (cores == 1) {
+    add("find -xdev -type d", {"find", tree.string(), "-xdev", "-type", "d"}, {});
+  }
+  add("bfs -xdev -type d", {"bfs", tree.string(), "-xdev", "-type", "d"}, {});
+  return all;
+}
+
+Sample median(std::vector<Sample> s) {
+  std::sort(s.begin(), s.end(), [](const Sample& a, const Sample& b) { return a.wall < b.wall; });
+  return s[s.size() / 2];
+}
+
+double best(const std::vector<Sample>& s) {
+  double b = 1e9;
+  for (const Sample& x : s) b = std::min(b, x.wall);
+  return b;
+}
+
+// The listing of CHKDSK /V up to the status report (free space changes).
+std::string chkdsk_listing(const std::string& out) { return out.substr(0, out.find("\r\n\r\n")); }
+
+bool race(long directories, const fs::path& work, const Options& o) {
+  const fs::path tree = work / ("tree" + std::to_string(directories));
+  if (!fs::exists(tree)) {
+    std::printf("making a tree of %ld directories...\n", directories);
+    std::fflush(stdout);
+    pk::bench::make_tree(tree, directories);
+  }
+  bool ok = true;
+  std::string ld_one, chkdsk_one;
+  for (const unsigned cores : o.cores) {
+    std::vector<Contender> field = contenders(tree, work, cores, o.other_ld);
+    if (!o.cold)
+      for (auto& c : field) timed_run(c, false);  // warm-up
+    for (int round = 0; round < o.rounds; ++round)
+      for (std::size_t k = 0; k < field.size(); ++k) {
+        Contender& c = field[(k + static_cast<std::size_t>(round)) % field.size()];
+        c.samples.push_back(timed_run(c, o.cold));
+      }
+    const double dirs = static_cast<double>(directories);
+    const double floor = median(field[0].samples).wall;
+    std::printf("\n%ld directories, %u processors, %s cache, %d rounds\n", directories, cores,
+                o.cold ? "cold" : "warm", o.rounds);
+    std::printf("| run | median | best | / floor | cpu | switches/dir |\n|---|---|---|---|---|---|\n");
+    for (auto& c : field) {
+      const Sample m = median(c.samples);
+      std::printf("| %s | %.3f s | %.3f s | %.2f | %.2f s | %.4f |\n", c.name.c_str(), m.wall, best(c.samples),
+                  m.wall / floor, m.cpu, m.switches / dirs);
+    }
+    for (auto& c : field)
+      if (c.name == "floor + statx a file")
+        std::printf("CHKDSK.EXE /V / floor + statx a file: %.2f\n",
+                    median(field[2].samples).wall / median(c.samples).wall);
+    const std::string ld = read_file(field[1].out_file);
+    const std::string chkdsk = chkdsk_listing(read_file(field[2].out_file));
+    if (!o.other_ld.empty() && read_file(field[3].out_file) != ld) {
+      std::printf("FAIL: %s lists other bytes than LD.EXE\n", o.other_ld.c_str());
+      ok = false;
+    }
+    if (ld_one.empty()) {
+      ld_one = ld;
+      chkdsk_one = chkdsk;
+    } else if (ld != ld_one || chkdsk != chkdsk_one) {
+      std::printf("FAIL: %u threads list other bytes than %u\n", cores, o.cores.front());
+      ok = false;
+    }
+    std::fflush(stdout);
+  }
+  if (o.keep.empty()) fs::remove_all(tree);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = parse(argc, argv);
+  const fs::path work =
+      o.keep.empty() ? fs::temp_directory_path() / ("pk_floor_bench." + std::to_string(getpid())) : o.keep;
+  fs::create_directories(work);
+  bool ok = true;
+  for (const long size : o.sizes) ok = race(size, work, o) && ok;
+  if (o.keep.empty()) fs::remove_all(work);
+  std::puts(ok ? "PASS" : "FAIL");
+  return ok ? 0 : 1;
+}
