@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
 #include "text/cp437.h"
 
 namespace pk::jump {
@@ -44,6 +45,9 @@ std::optional<unsigned char> lower_partner(unsigned char code) {
   return std::nullopt;
 }
 
+// A character upper-cased as go compares names; ASCII without a call.
+unsigned char go_fold(unsigned char c) { return c < 0x80 ? text::ascii_upper(c) : text::cp437_upper(c); }
+
 }  // namespace
 
 GoName parse_go_name(std::string_view typed) {
@@ -73,8 +77,9 @@ std::string go_folded(std::string_view name) {
 }
 
 bool go_names_equal(std::string_view a, std::string_view b) {
+  if (a == b) return true;  // as spelt alike, the common case, without folding
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return text::cp437_upper(static_cast<unsigned char>(x)) == text::cp437_upper(static_cast<unsigned char>(y));
+           return go_fold(static_cast<unsigned char>(x)) == go_fold(static_cast<unsigned char>(y));
          });
 }
 

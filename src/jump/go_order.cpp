@@ -47,14 +47,21 @@ SkipList SkipList::standard() { return from(std::nullopt); }
 SkipList SkipList::from(const std::optional<std::string>& names_utf8) {
   SkipList list;
   list.folded_ = folded_names(names_utf8 ? std::string_view(*names_utf8) : kStandardNames);
-  for (const std::string& name : list.folded_) list.firsts_.set(static_cast<unsigned char>(name.front()));
+  for (unsigned code = 0; code < 256; ++code) {
+    const auto folded = text::cp437_upper(static_cast<unsigned char>(code));
+    list.firsts_.set(code, std::any_of(list.folded_.begin(), list.folded_.end(), [&](const std::string& name) {
+      return static_cast<unsigned char>(name.front()) == folded;
+    }));
+  }
   return list;
 }
 
 bool SkipList::holds(std::string_view name) const {
-  if (name.empty() || !firsts_.test(text::cp437_upper(static_cast<unsigned char>(name.front())))) return false;
+  if (name.empty() || !firsts_.test(static_cast<unsigned char>(name.front()))) return false;
   return std::any_of(folded_.begin(), folded_.end(),
-                     [&](const std::string& skipped) { return go_names_equal(skipped, name); });
+                     [&](const std::string& skipped) {
+                       return skipped.size() == name.size() && go_names_equal(skipped, name);
+                     });
 }
 
 // Every name of the path but the last is looked at, without a copy: this

@@ -30,7 +30,7 @@ class SkipList {
 
  private:
   std::vector<std::string> folded_;
-  std::bitset<256> firsts_;  // the first characters of the names, folded
+  std::bitset<256> firsts_;  // the characters that begin a name, in either case
 };
 
 // The standard list, as the README gives it: one name a line.
