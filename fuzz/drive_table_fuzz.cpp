@@ -1,6 +1,7 @@
 // The drive table's texts: DOSDRIVES as typed, and mountinfo as the kernel
-// writes it. A table that parses is written back by to_dosdrives in a form that
-// parses to the same table; a bad text is a DriveTableError, nothing else.
+// writes it. A table that parses and fits DOSDRIVES (no host directory with a
+// ';', which a mount point may hold) is written back by to_dosdrives in a form
+// that parses to the same table; a bad text is a DriveTableError, nothing else.
 //
 // The first byte picks the reader (even: DOSDRIVES, odd: mountinfo); the
 // rest is the text.
@@ -23,6 +24,7 @@ void same_tables(const pk::dos::DriveTable& a, const pk::dos::DriveTable& b) {
 }
 
 void written_back(const pk::dos::DriveTable& table) {
+  if (!table.fits_dosdrives()) return;  // never handed on as DOSDRIVES
   try {
     same_tables(table, pk::dos::DriveTable::parse(table.to_dosdrives()));
   } catch (const pk::dos::DriveTableError&) {
