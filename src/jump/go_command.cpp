@@ -1,5 +1,6 @@
 #include "jump/go_command.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,21 +89,33 @@ void take_jump_text(std::string_view text, Jump& jump) {
   jump.host_dir = std::string(text.substr(second + 1));
 }
 
-// follow_block_here in a child process, so that a drive that does not
-// answer keeps the child and never this process (nor the shell that waits
-// for it): after the probe limit the jump is NoAnswer.
-void follow_block(const dos::DriveTable& drives, const Block& block, Jump& jump) {
-  const auto answer = process::run_bounded(process::kProbeLimit, [&] {
+// follow_block_here for block_at(0), block_at(1), ... in turn, in one child
+// process, so that a drive that does not answer keeps the child and never
+// this process (nor the shell that waits for it): each block is answered
+// for within the probe limit, and the first found ends the run. A block
+// not answered for in time is NoAnswer, and ends it too.
+std::vector<Jump> follow_blocks(const dos::DriveTable& drives, std::size_t count,
+                                const std::function<const Block&(std::size_t)>& block_at) {
+  process::StepAnswers answers = process::run_bounded_steps(process::kProbeLimit, count, [&](std::size_t k) {
     Jump found;
-    follow_block_here(drives, block, found);
-    return jump_text(found);
+    follow_block_here(drives, block_at(k), found);
+    return process::Step{jump_text(found), found.outcome == Outcome::Found};
   });
-  if (!answer) {
-    jump.outcome = Outcome::NoAnswer;
-    jump.dos_dir = std::string(1, block.drive) + ":";
-    return;
+  std::vector<Jump> followed(answers.answers.size());
+  for (std::size_t k = 0; k < followed.size(); ++k) take_jump_text(answers.answers[k], followed[k]);
+  if (answers.stalled) {
+    Jump stalled;
+    stalled.outcome = Outcome::NoAnswer;
+    stalled.dos_dir = std::string(1, block_at(followed.size()).drive) + ":";
+    followed.push_back(std::move(stalled));
   }
-  take_jump_text(*answer, jump);
+  return followed;
+}
+
+void take_outcome(Jump&& from, Jump& jump) {
+  jump.outcome = from.outcome;
+  jump.dos_dir = std::move(from.dos_dir);
+  jump.host_dir = std::move(from.host_dir);
 }
 
 // The recorded drive table, else the one in force; Damaged when neither
@@ -148,7 +161,8 @@ std::optional<Standing> standing_of(const dos::DriveTable& drives, const std::op
 
 // Follows the blocks in go's order from the one after where the shell
 // stands, passing over those whose directories have gone; Gone (the first
-// tried) when every one has.
+// tried) when every one has. A drive that does not answer is not asked
+// again for the next block.
 void follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>& blocks, const GoQuery& query,
                         Jump& jump) {
   jump.count = blocks.size();
@@ -157,24 +171,16 @@ void follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>&
   const auto here = standing_of(drives, query.here);
   const auto stands = here ? standing_place(blocks, order, *here) : std::nullopt;
   const std::size_t first = stands ? (*stands + 1) % order.size() : 0;
-  Jump tried;
-  for (std::size_t step = 0; step < order.size(); ++step) {
-    const std::size_t k = (first + step) % order.size();
-    Jump this_one;
-    follow_block(drives, blocks[order[k]], this_one);
-    if (step == 0) tried = this_one;
-    if (this_one.outcome == Outcome::Found) jump.place = k + 1;
-    // A drive that does not answer is not asked again for the next block.
-    if (this_one.outcome == Outcome::Found || this_one.outcome == Outcome::NoAnswer) {
-      tried = std::move(this_one);
-      break;
-    }
-    jump.passed_over.push_back(this_one.dos_dir);
+  std::vector<Jump> tried = follow_blocks(drives, order.size(), [&](std::size_t step) -> const Block& {
+    return blocks[order[(first + step) % order.size()]];
+  });
+  const Outcome ended = tried.back().outcome;
+  if (ended == Outcome::Found) {
+    jump.place = (first + tried.size() - 1) % order.size() + 1;
+    for (std::size_t k = 0; k + 1 < tried.size(); ++k) jump.passed_over.push_back(std::move(tried[k].dos_dir));
   }
-  if (jump.place == 0) jump.passed_over.clear();
-  jump.outcome = tried.outcome;
-  jump.dos_dir = std::move(tried.dos_dir);
-  jump.host_dir = std::move(tried.host_dir);
+  const bool last_said = ended == Outcome::Found || ended == Outcome::NoAnswer;
+  take_outcome(std::move(last_said ? tried.back() : tried.front()), jump);
 }
 
 }  // namespace
@@ -209,7 +215,7 @@ Jump find_block_jump(const std::string& home_dir, const Block& block, const std:
   Jump jump;
   const auto drives = drives_for_jump(Home(home_dir), in_force, jump);
   if (!drives) return jump;
-  follow_block(*drives, block, jump);
+  take_outcome(std::move(follow_blocks(*drives, 1, [&](std::size_t) -> const Block& { return block; }).front()), jump);
   note_drive_of_reached(*drives, in_force, jump);
   jump.count = 1;
   jump.place = jump.outcome == Outcome::Found ? 1 : 0;

@@ -10,6 +10,8 @@
 #include <array>
 #include <csignal>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <climits>
 #include <mutex>
 #include <thread>
@@ -50,24 +52,59 @@ void close_all_but(int keep) {
   ::close_range(static_cast<unsigned>(keep + 1), ~0u, 0);
 }
 
-[[noreturn]] void answer_and_end(int fd, const std::function<std::string()>& work) {
-  close_all_but(fd);
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, SIG_DFL);
-  std::string answer;
-  try {
-    answer = work();
-  } catch (...) {
-    ::_exit(1);
-  }
-  ::_exit(write_all(fd, answer) ? 0 : 1);
+// A step's answer as the child sends it: whether it is the last, the
+// length of its text, its text.
+constexpr std::size_t kFrameHead = 1 + sizeof(std::uint64_t);
+
+std::string framed(const Step& step) {
+  std::string frame(kFrameHead, step.last ? '\1' : '\0');
+  const std::uint64_t size = step.answer.size();
+  std::memcpy(frame.data() + 1, &size, sizeof size);
+  return frame + step.answer;
 }
 
-// Reads the child's answer until it closes its end, the limit passes
-// (nothing) or an ending signal comes (Interrupted, after the child is
-// given up on).
-std::optional<std::string> read_answer(pid_t pid, int fd, Clock::time_point until) {
-  std::string answer;
+// Moves each whole answer at the front of pending into got; true when one
+// was. last: the latest moved was the last step.
+bool take_answers(std::string& pending, StepAnswers& got, bool& last) {
+  std::size_t at = 0;
+  while (pending.size() - at >= kFrameHead) {
+    std::uint64_t size = 0;
+    std::memcpy(&size, pending.data() + at + 1, sizeof size);
+    if (pending.size() - at - kFrameHead < size) break;
+    last = pending[at] != '\0';
+    got.answers.push_back(pending.substr(at + kFrameHead, size));
+    at += kFrameHead + size;
+  }
+  pending.erase(0, at);
+  return at > 0;
+}
+
+// The child's side: the steps from first on, each answer sent as soon as
+// it is had.
+[[noreturn]] void answer_steps_and_end(int fd, std::size_t first, std::size_t count,
+                                       const std::function<Step(std::size_t)>& step) {
+  close_all_but(fd);
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, SIG_DFL);
+  for (std::size_t k = first; k < count; ++k) {
+    Step answered;
+    try {
+      answered = step(k);
+    } catch (...) {
+      ::_exit(1);
+    }
+    if (!write_all(fd, framed(answered))) ::_exit(1);
+    if (answered.last) break;
+  }
+  ::_exit(0);
+}
+
+// Reads the child's answers into got until it closes its end (true), a
+// step takes longer than limit (false) or an ending signal comes
+// (Interrupted, after the child is given up on).
+bool read_answers(pid_t pid, int fd, std::chrono::milliseconds limit, StepAnswers& got, bool& last) {
+  std::string pending;
   std::array<char, 4096> chunk;
+  auto until = Clock::now() + limit;
   for (;;) {
     if (const int sig = pending_termination()) {
       give_up_child(pid, pid, 0ms);
@@ -78,13 +115,56 @@ std::optional<std::string> read_answer(pid_t pid, int fd, Clock::time_point unti
     if (ready < 0 && errno == EINTR) continue;
     // poll may wake a little before its time.
     if (ready == 0 && milliseconds_left(until) > 0) continue;
-    if (ready <= 0) return std::nullopt;
+    if (ready <= 0) return false;
     if (fds[0].revents == 0) continue;
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return answer;
-    answer.append(chunk.data(), static_cast<std::size_t>(got));
+    const ssize_t bytes = ::read(fd, chunk.data(), chunk.size());
+    if (bytes < 0 && errno == EINTR) continue;
+    if (bytes <= 0) return true;
+    pending.append(chunk.data(), static_cast<std::size_t>(bytes));
+    // Each answer gives the next step its own time.
+    if (take_answers(pending, got, last)) until = Clock::now() + limit;
   }
+}
+
+// How one child's run of the steps ended: through the last step asked
+// for, at a step that did not answer in time, or at a step that must run
+// here (it failed in the child, or no child could be started).
+enum class ChildRun { Ended, Stalled, RunHere };
+
+ChildRun steps_in_child(std::chrono::milliseconds limit, std::size_t count,
+                        const std::function<Step(std::size_t)>& step, StepAnswers& got) {
+  reap_given_up();
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return ChildRun::RunHere;
+  const std::size_t first = got.answers.size();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    answer_steps_and_end(fds[1], first, count, step);
+  }
+  ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    return ChildRun::RunHere;
+  }
+  struct CloseRead {
+    int fd;
+    ~CloseRead() { ::close(fd); }
+  } close_read{fds[0]};
+  bool last = false;
+  if (!read_answers(pid, fds[0], limit, got, last)) {
+    give_up_child(pid, pid, 0ms);
+    return ChildRun::Stalled;
+  }
+  // The child has closed its end: it has answered and is ending.
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (last || got.answers.size() == count) return ChildRun::Ended;
+  // An ending signal sent to the whole group ended the child too: that is
+  // the program's end, not the step's failure, and the step is not run here.
+  throw_if_terminated();
+  return ChildRun::RunHere;
 }
 
 }  // namespace
@@ -107,40 +187,26 @@ void reap_given_up() {
   std::erase_if(g_given_up, reaped);
 }
 
+StepAnswers run_bounded_steps(std::chrono::milliseconds limit, std::size_t count,
+                              const std::function<Step(std::size_t)>& step) {
+  StepAnswers got;
+  while (got.answers.size() < count) {
+    const ChildRun run = steps_in_child(limit, count, step, got);
+    got.stalled = run == ChildRun::Stalled;
+    if (run != ChildRun::RunHere) break;
+    // Without a child the step runs here, unbounded, as it would without the
+    // bound; the steps after it go on in a new child.
+    Step here = step(got.answers.size());
+    got.answers.push_back(std::move(here.answer));
+    if (here.last) break;
+  }
+  return got;
+}
+
 std::optional<std::string> run_bounded(std::chrono::milliseconds limit, const std::function<std::string()>& work) {
-  reap_given_up();
-  int fds[2];
-  // Without a child the work runs here, unbounded, as it would without the bound.
-  if (::pipe2(fds, O_CLOEXEC) != 0) return work();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    answer_and_end(fds[1], work);
-  }
-  ::close(fds[1]);
-  if (pid < 0) {
-    ::close(fds[0]);
-    return work();
-  }
-  struct CloseRead {
-    int fd;
-    ~CloseRead() { ::close(fd); }
-  } close_read{fds[0]};
-  const std::optional<std::string> answer = read_answer(pid, fds[0], Clock::now() + limit);
-  int status = 0;
-  // The child has closed its end: it has answered and is ending.
-  if (answer) {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return answer;
-    // An ending signal sent to the whole group ended the child too: that is
-    // the program's end, not the work's failure, and the work is not run here.
-    throw_if_terminated();
-    // The work failed in the child (it threw): here it fails as it would.
-    return work();
-  }
-  give_up_child(pid, pid, 0ms);
-  return std::nullopt;
+  StepAnswers got = run_bounded_steps(limit, 1, [&](std::size_t) { return Step{work(), true}; });
+  if (got.stalled) return std::nullopt;
+  return std::move(got.answers.front());
 }
 
 }  // namespace pk::process

@@ -8,9 +8,11 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pk::process {
 
@@ -35,5 +37,30 @@ inline constexpr std::chrono::seconds kProbeLimit{3};
 // work runs after fork: in a program with threads it may only use what a
 // forked child may (glibc's malloc is one).
 std::optional<std::string> run_bounded(std::chrono::milliseconds limit, const std::function<std::string()>& work);
+
+// One step of work bounded in time: its answer, and whether the steps end
+// with it.
+struct Step {
+  std::string answer;
+  bool last = false;
+};
+
+// The answers of the steps run, in order. Stalled: the step after them did
+// not answer within the limit, and its child was given up on.
+struct StepAnswers {
+  std::vector<std::string> answers;
+  bool stalled = false;
+};
+
+// Runs step(0), step(1), ... up to count steps, or up to the first that is
+// last, in one child process that reports each answer as it has it: many
+// quick checks cost one fork. Each step may take up to limit from the
+// answer before it (from the start, for the first). Otherwise as
+// run_bounded: a step that fails in the child, or that no child can be
+// started for, is run here and fails or answers as it would, and the steps
+// after it go on in a new child; an ending signal during the wait gives
+// the child up and throws Interrupted.
+StepAnswers run_bounded_steps(std::chrono::milliseconds limit, std::size_t count,
+                              const std::function<Step(std::size_t)>& step);
 
 }  // namespace pk::process
