@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -249,6 +252,44 @@ TEST_F(GoNext, SaysWhichOfHowManyAndWhatWasPassedOver) {
   EXPECT_NE(err.str().find("C:\\A\\SRC no longer exists; passed over for the next\n"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("src: 2 of 3; j src again for the next, j -i src to choose\n"), std::string::npos)
       << err.str();
+}
+
+// Forks of this process, counted from the moment the test asks.
+std::atomic<int> g_forks{0};
+
+void count_forks() {
+  static const bool counting = ::pthread_atfork(nullptr, [] { ++g_forks; }, nullptr) == 0;
+  ASSERT_TRUE(counting);
+}
+
+// A deleted project leaves many blocks of a name behind: they are looked
+// at in one child, not one each.
+TEST_F(GoNext, ManyGoneBlocksAreLookedAtInOneChild) {
+  count_forks();
+  Case c;
+  for (int k = 0; k < 300; ++k) c.rows.push_back({"SRC", 'C', "\\OLD\\P" + std::to_string(k) + "\\SRC", false});
+  c.rows.push_back({"SRC", 'C', "\\NEW\\SRC"});
+  lay_out(c);
+  GoCall call;
+  call.home_dir = home();
+  call.in_force = drives();
+  call.words = {"src"};
+  std::ostringstream out, err;
+  const int before = g_forks;
+  EXPECT_EQ(run_jump(call, out, err), 0);
+  EXPECT_EQ(g_forks - before, 1);
+  EXPECT_EQ(out.str(), host('C', "NEW/SRC").string() + "/");
+  EXPECT_EQ(err.str(),
+            "GO.BAT has no drive record (PATHKITE.DRV); following the drives in force\n"
+            "C:\\OLD\\P0\\SRC no longer exists, nor do 299 more; passed over for the next\n"
+            "src: 301 of 301; go src again for the next, go -i src to choose\n");
+  // Every one gone: still one child, and the first is named.
+  fs::remove_all(host('C', "NEW"));
+  const int again = g_forks;
+  const Jump gone = go({"src", "SRC", {}, 0}, std::nullopt);
+  EXPECT_EQ(g_forks - again, 1);
+  EXPECT_EQ(gone.outcome, Outcome::Gone);
+  EXPECT_EQ(gone.dos_dir, "C:\\OLD\\P0\\SRC");
 }
 
 TEST_F(GoNext, OneNameACallAndOptionsOnlyBeforeIt) {

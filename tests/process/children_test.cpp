@@ -1,7 +1,8 @@
 // Work bounded in time in a child process: its answer, a child that does
 // not answer in time given up on at the limit and reaped once it has gone,
 // no descriptor of the program's left in the child, the work's own failure,
-// and an ending signal during the wait.
+// and an ending signal during the wait; and steps of work, many in one
+// child, each bounded from the answer before it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,93 @@ TEST(RunBounded, AChildEndedByTheSameSignalThrowsWithoutRunningTheWorkHere) {
           });
         } catch (const Interrupted& interrupted) {
           _exit(interrupted.signal == SIGHUP ? 0 : 2);
+        }
+        _exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Each step answers with the process it ran in and its number.
+std::string where_and_which(std::size_t k) { return std::to_string(::getpid()) + " " + std::to_string(k); }
+
+TEST(RunBoundedSteps, AnswersTheStepsInOrderInOneChildUpToTheLastOrTheCount) {
+  const std::string here = std::to_string(::getpid());
+  struct Case {
+    std::size_t count;
+    std::size_t last;  // the step that ends them, or count for none
+    std::size_t answered;
+  };
+  for (const Case c : {Case{10, 3, 4}, Case{3, 3, 3}, Case{1, 0, 1}, Case{0, 0, 0}, Case{500, 499, 500}}) {
+    const StepAnswers got = run_bounded_steps(2s, c.count, [&](std::size_t k) {
+      return Step{where_and_which(k), k == c.last};
+    });
+    EXPECT_FALSE(got.stalled) << c.count;
+    ASSERT_EQ(got.answers.size(), c.answered) << c.count;
+    if (got.answers.empty()) continue;
+    const std::string child = got.answers.front().substr(0, got.answers.front().find(' '));
+    EXPECT_NE(child, here);
+    for (std::size_t k = 0; k < got.answers.size(); ++k) EXPECT_EQ(got.answers[k], child + " " + std::to_string(k));
+  }
+}
+
+TEST(RunBoundedSteps, AnswersLongerThanAReadComeWhole) {
+  const StepAnswers got = run_bounded_steps(2s, 3, [](std::size_t k) {
+    return Step{std::string(70000 + k, static_cast<char>('a' + k))};
+  });
+  ASSERT_EQ(got.answers.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(got.answers[k], std::string(70000 + k, static_cast<char>('a' + k)));
+}
+
+TEST(RunBoundedSteps, EachStepHasTheLimitFromTheAnswerBeforeIt) {
+  // Together the steps take longer than the limit; each alone does not.
+  const StepAnswers slow = run_bounded_steps(1500ms, 4, [](std::size_t k) {
+    std::this_thread::sleep_for(500ms);
+    return Step{std::to_string(k)};
+  });
+  EXPECT_FALSE(slow.stalled);
+  EXPECT_EQ(slow.answers, (std::vector<std::string>{"0", "1", "2", "3"}));
+  const auto start = Clock::now();
+  const StepAnswers stuck = run_bounded_steps(300ms, 5, [](std::size_t k) {
+    if (k == 2) std::this_thread::sleep_for(30s);
+    return Step{std::to_string(k)};
+  });
+  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_TRUE(stuck.stalled);
+  EXPECT_EQ(stuck.answers, (std::vector<std::string>{"0", "1"}));
+}
+
+// A step that fails in the child is run here; the steps after it go on in
+// a child again.
+TEST(RunBoundedSteps, AStepThatFailsInTheChildRunsHereAndTheNextGoOnInANewChild) {
+  const pid_t parent = ::getpid();
+  const StepAnswers got = run_bounded_steps(2s, 4, [parent](std::size_t k) {
+    if (k == 1 && ::getpid() != parent) throw std::runtime_error("not in a child");
+    return Step{std::to_string(::getpid())};
+  });
+  ASSERT_EQ(got.answers.size(), 4u);
+  EXPECT_NE(got.answers[0], std::to_string(parent));
+  EXPECT_EQ(got.answers[1], std::to_string(parent));
+  EXPECT_NE(got.answers[2], std::to_string(parent));
+  EXPECT_NE(got.answers[2], got.answers[0]);
+  EXPECT_EQ(got.answers[3], got.answers[2]);
+}
+
+TEST(RunBoundedSteps, AnEndingSignalDuringALaterStepThrowsAtOnce) {
+  EXPECT_EXIT(
+      {
+        install_termination_handlers();
+        std::thread([] {
+          std::this_thread::sleep_for(200ms);
+          ::kill(::getpid(), SIGTERM);
+        }).detach();
+        const auto start = Clock::now();
+        try {
+          run_bounded_steps(20s, 3, [](std::size_t k) {
+            if (k == 1) std::this_thread::sleep_for(30s);
+            return Step{};
+          });
+        } catch (const Interrupted& interrupted) {
+          _exit(interrupted.signal == SIGTERM && Clock::now() - start < 2s ? 0 : 2);
         }
         _exit(1);
       },
