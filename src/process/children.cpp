@@ -160,11 +160,10 @@ ChildRun steps_in_child(std::chrono::milliseconds limit, std::size_t count,
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (last || got.answers.size() == count) return ChildRun::Ended;
   // An ending signal sent to the whole group ended the child too: that is
   // the program's end, not the step's failure, and the step is not run here.
-  throw_if_terminated();
-  return ChildRun::RunHere;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw_if_terminated();
+  return last || got.answers.size() == count ? ChildRun::Ended : ChildRun::RunHere;
 }
 
 }  // namespace
