@@ -20,8 +20,8 @@ namespace {
 // put in. bash's and zsh's cd keep OLDPWD and zsh's directory stack; fish's
 // cd function keeps dirprev, which cd -, prevd and dirh follow. zsh matches
 // the labels, found without regard to case, through a matcher that lets case
-// differ, so that Tab keeps the letters typed when the labels differ in case.
-constexpr std::string_view kBash = R"code(@CMD@() {
+// differ, so that Tab keeps the letters typed when the labels differ in case. The go function itself is the same in bash and zsh.
+constexpr std::string_view kBashOrZshFunction = R"code(@CMD@() {
   case "$#:$1" in
     0: | 1:-h | 1:--help)
       command @PK@ --jump@DIR@ --cmd @CMD@ -- "$@"
@@ -31,7 +31,9 @@ constexpr std::string_view kBash = R"code(@CMD@() {
   __pathkite_dir="$(command @PK@ --jump@DIR@ --pwd "$PWD" --cmd @CMD@ -- "$@")" || return
   builtin cd -- "$__pathkite_dir"
 }
-# What the start of a word stands for, and the quote left open at its end
+)code";
+
+constexpr std::string_view kBashCompletion = R"code(# What the start of a word stands for, and the quote left open at its end
 # (', $', " or none), into __pathkite_text and __pathkite_open; status 1 for
 # a substitution, whose own quoting is not followed here.
 __pathkite_unquote() {
@@ -111,17 +113,7 @@ __pathkite_complete_@CMD@() {
 complete -F __pathkite_complete_@CMD@ @CMD@
 )code";
 
-constexpr std::string_view kZsh = R"code(@CMD@() {
-  case "$#:$1" in
-    0: | 1:-h | 1:--help)
-      command @PK@ --jump@DIR@ --cmd @CMD@ -- "$@"
-      return ;;
-  esac
-  local __pathkite_dir
-  __pathkite_dir="$(command @PK@ --jump@DIR@ --pwd "$PWD" --cmd @CMD@ -- "$@")" || return
-  builtin cd -- "$__pathkite_dir"
-}
-__pathkite_complete_@CMD@() {
+constexpr std::string_view kZshCompletion = R"code(__pathkite_complete_@CMD@() {
   (( CURRENT == 2 )) || return 1
   local -a __pathkite_labels
   __pathkite_labels=("${(@f)$(command @PK@ --complete@DIR@ -- "${(Q)PREFIX}")}")
@@ -202,8 +194,8 @@ std::string quoted_for(std::string_view shell, std::string_view text) {
 
 std::string shell_code(const ShellCodeFor& what) {
   if (what.shell == "fish") return filled(kFish, what);
-  if (what.shell == "zsh") return filled(kZsh, what);
-  return filled(kBash, what);
+  const std::string_view completion = what.shell == "zsh" ? kZshCompletion : kBashCompletion;
+  return filled(kBashOrZshFunction, what) + filled(completion, what);
 }
 
 std::optional<std::string> program_on_path(std::string_view name, std::string_view path_list) {
