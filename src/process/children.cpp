@@ -84,7 +84,7 @@ bool take_answers(std::string& pending, StepAnswers& got, bool& last) {
 [[noreturn]] void answer_steps_and_end(int fd, std::size_t first, std::size_t count,
                                        const std::function<Step(std::size_t)>& step) {
   close_all_but(fd);
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, SIG_DFL);
+  for (const int sig : kEndingSignals) std::signal(sig, SIG_DFL);
   for (std::size_t k = first; k < count; ++k) {
     Step answered;
     try {
