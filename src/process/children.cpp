@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "process/descriptor.h"
 #include "process/signals.h"
 #include "process/write_all.h"
 
@@ -147,12 +148,9 @@ ChildRun steps_in_child(std::chrono::milliseconds limit, std::size_t count,
     ::close(fds[0]);
     return ChildRun::RunHere;
   }
-  struct CloseRead {
-    int fd;
-    ~CloseRead() { ::close(fd); }
-  } close_read{fds[0]};
+  const OwnedDescriptor read_end(fds[0]);
   bool last = false;
-  if (!read_answers(pid, fds[0], limit, got, last)) {
+  if (!read_answers(pid, read_end.fd(), limit, got, last)) {
     give_up_child(pid, pid, 0ms);
     return ChildRun::Stalled;
   }
