@@ -48,8 +48,7 @@ void continue_setup(Context& ctx, SharedValues& v) {
   switch (v.setup_answer) {
     case SetupAnswer::LD:
     case SetupAnswer::CHKDSK: {
-      const auto scanner =
-          v.setup_answer == SetupAnswer::LD ? shell::Scanner::LD : shell::Scanner::CHKDSK;
+      const auto scanner = settings::scanner_of(v.setup_answer);
       setup_panel(ctx);
       settings::enter_scanner_path(ctx, scanner, v.scanner_path);
       setup_panel(ctx);

@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "gobat/drive_record.h"
-#include "gobat/program_files.h"
 #include "dos/error.h"
 #include "dos/start_directory.h"
 #include "process/last_resort.h"
@@ -143,13 +141,9 @@ pk::dos::DriveTable update_drive_table(const pk::dos::WorkingDirectory& here) {
   if (std::getenv("DOSDRIVES") || here.path.empty()) return from_environment_named();
   const pk::jump::Home home(here.path);
   try {
-    if (auto recorded = pk::gobat::read_drive_record(home.dos(), home.file(pk::gobat::kDriveRecordName)))
-      return *recorded;
+    if (auto recorded = home.recorded_drives()) return *recorded;
   } catch (const DriveTableError& error) {
-    throw DriveTableError(std::string(pk::gobat::kDriveRecordName) + ": " + error.what() + kRecordAdvice);
-  } catch (const pk::dos::DosError& error) {
-    throw DriveTableError(std::string(pk::gobat::kDriveRecordName) + ": " + pk::dos::error_message(error.number()) +
-                          kRecordAdvice);
+    throw DriveTableError(error.what() + std::string(kRecordAdvice));
   }
   return from_environment_named();
 }

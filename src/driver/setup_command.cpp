@@ -65,7 +65,7 @@ std::string scanner_dos_path(const dos::Dos& dos, const fs::path& host_dir) {
 void verify_and_save(Program& p, settings::SetupAnswer answer, const std::string& drives) {
   SharedValues& v = p.values;
   v.drive_list = drives;
-  const auto variant = answer == settings::SetupAnswer::CHKDSK ? shell::Scanner::CHKDSK : shell::Scanner::LD;
+  const auto variant = settings::scanner_of(answer);
   v.scanner_path = scanner_dos_path(p.dos, scanner_directory(variant));
   settings::VerificationFlag flag = settings::VerificationFlag::NotFound;
   settings::verify_scanner_path(p.ctx, v.start_dir, v.scanner_path, answer, flag);

@@ -15,6 +15,7 @@
 #include "jump/directory_list.h"
 #include "jump/go_command.h"
 #include "jump/home.h"
+#include "process/descriptor.h"
 #include "process/signals.h"
 #include "screen/terminal.h"
 #include "text/cp437.h"
@@ -22,21 +23,6 @@
 namespace pk::jump {
 
 namespace {
-
-// The terminal of the process's session, closed with it.
-class ControllingTerminal {
- public:
-  ControllingTerminal() : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {}
-  ~ControllingTerminal() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  ControllingTerminal(const ControllingTerminal&) = delete;
-  ControllingTerminal& operator=(const ControllingTerminal&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Choice no_terminal(std::string why) {
   Choice choice;
@@ -74,7 +60,8 @@ Choice choose_on_terminal(const std::string& home_dir, std::string_view text, co
   } catch (const dos::DosError&) {
     return Choice{Choice::Kind::NoGoBat, {}, {}, 0};
   }
-  const ControllingTerminal tty;
+  // The terminal of the process's session, closed with it.
+  const process::OwnedDescriptor tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (tty.fd() < 0) return no_terminal(std::string("cannot open /dev/tty: ") + std::strerror(errno));
   process::install_termination_handlers();
   try {

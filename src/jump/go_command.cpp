@@ -11,7 +11,6 @@
 #include "text/cp437.h"
 #include "text/shown.h"
 #include "dos/dos.h"
-#include "gobat/drive_record.h"
 #include "gobat/go_bat_format.h"
 #include "gobat/label_index.h"
 #include "dos/error.h"
@@ -124,11 +123,9 @@ std::optional<dos::DriveTable> drives_for_jump(const Home& home, const std::opti
                                                Jump& jump) {
   std::optional<dos::DriveTable> recorded;
   try {
-    recorded = gobat::read_drive_record(home.dos(), home.file(gobat::kDriveRecordName));
+    recorded = home.recorded_drives();
   } catch (const dos::DriveTableError& error) {
-    jump.detail = std::string(gobat::kDriveRecordName) + ": " + error.what();
-  } catch (const dos::DosError& error) {
-    jump.detail = std::string(gobat::kDriveRecordName) + ": " + dos::error_message(error.number());
+    jump.detail = error.what();
   }
   if (!jump.detail.empty()) {
     jump.outcome = Outcome::Damaged;

@@ -76,8 +76,6 @@ bool SkipList::lies_below_one(const Block& block) const {
   return false;
 }
 
-std::string_view standard_skip_names() { return kStandardNames; }
-
 std::vector<std::size_t> go_order(const std::vector<Block>& blocks, const SkipList& skip) {
   std::vector<std::size_t> order(blocks.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -33,9 +33,6 @@ class SkipList {
   std::bitset<256> firsts_;  // the characters that begin a name, in either case
 };
 
-// The standard list, as the README gives it: one name a line.
-std::string_view standard_skip_names();
-
 // The places of the blocks in go's order: GO.BAT's, those below a skipped
 // directory last.
 std::vector<std::size_t> go_order(const std::vector<Block>& blocks, const SkipList& skip);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 
+#include "process/descriptor.h"
 #include "process/write_all.h"
 #include "text/shown.h"
 
@@ -22,17 +23,6 @@ constexpr const char* kNoteName = "go-bat-directory";
 constexpr std::size_t kLongestNote = 8192;
 
 std::string errno_text(int error) { return std::strerror(error); }
-
-// Closes a descriptor at the end of its scope.
-struct Descriptor {
-  int fd = -1;
-  explicit Descriptor(int from) : fd(from) {}
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-};
 
 // Each folder of the path that is missing, made 0700; an existing one is
 // left as it is.
@@ -64,9 +54,10 @@ std::string partial_name() {
 // The note written to a new file of the folder and renamed into place.
 std::optional<std::string> replace_note(int dir_fd, const std::string& dir, const std::string& text) {
   const std::string partial = partial_name();
-  const Descriptor out(::openat(dir_fd, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (out.fd < 0) return dir + ": " + errno_text(errno);
-  const bool written = process::write_all(out.fd, text) && ::fsync(out.fd) == 0;
+  const process::OwnedDescriptor out(
+      ::openat(dir_fd, partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.fd() < 0) return dir + ": " + errno_text(errno);
+  const bool written = process::write_all(out.fd(), text) && ::fsync(out.fd()) == 0;
   const int error = errno;
   if (!written || ::renameat(dir_fd, partial.c_str(), dir_fd, kNoteName) != 0) {
     const int failure = written ? errno : error;
@@ -90,11 +81,11 @@ std::optional<std::string> noted_directory(std::string_view text) {
 // The note's bytes: a plain file of this user's of at most the longest
 // note, read without waiting; nothing when there is none, with the errno in error.
 std::optional<std::string> read_note(const std::string& path, int& error) {
-  const Descriptor in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const process::OwnedDescriptor in(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   error = errno;
-  if (in.fd < 0) return std::nullopt;
+  if (in.fd() < 0) return std::nullopt;
   struct stat info {};
-  if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+  if (::fstat(in.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
       info.st_size > static_cast<off_t>(kLongestNote)) {
     error = EINVAL;
     return std::nullopt;
@@ -102,7 +93,7 @@ std::optional<std::string> read_note(const std::string& path, int& error) {
   std::array<char, kLongestNote + 1> buffer{};
   std::size_t got = 0;
   while (got < buffer.size()) {
-    const ssize_t n = ::read(in.fd, buffer.data() + got, buffer.size() - got);
+    const ssize_t n = ::read(in.fd(), buffer.data() + got, buffer.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -130,9 +121,9 @@ std::optional<std::string> note_recent_home(const std::string& host_dir) {
   if (!make_folders(dir)) return dir + ": " + errno_text(errno);
   int fd = -1;
   const auto refused = open_own_folder(dir, fd);
-  const Descriptor folder(fd);
+  const process::OwnedDescriptor folder(fd);
   if (refused) return refused;
-  return replace_note(folder.fd, dir, host_dir + "\n");
+  return replace_note(folder.fd(), dir, host_dir + "\n");
 }
 
 RecentHome recent_home() {

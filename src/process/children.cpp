@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "process/descriptor.h"
 #include "process/signals.h"
 #include "process/write_all.h"
 
@@ -84,7 +85,7 @@ bool take_answers(std::string& pending, StepAnswers& got, bool& last) {
 [[noreturn]] void answer_steps_and_end(int fd, std::size_t first, std::size_t count,
                                        const std::function<Step(std::size_t)>& step) {
   close_all_but(fd);
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) std::signal(sig, SIG_DFL);
+  for (const int sig : kEndingSignals) std::signal(sig, SIG_DFL);
   for (std::size_t k = first; k < count; ++k) {
     Step answered;
     try {
@@ -147,12 +148,9 @@ ChildRun steps_in_child(std::chrono::milliseconds limit, std::size_t count,
     ::close(fds[0]);
     return ChildRun::RunHere;
   }
-  struct CloseRead {
-    int fd;
-    ~CloseRead() { ::close(fd); }
-  } close_read{fds[0]};
+  const OwnedDescriptor read_end(fds[0]);
   bool last = false;
-  if (!read_answers(pid, fds[0], limit, got, last)) {
+  if (!read_answers(pid, read_end.fd(), limit, got, last)) {
     give_up_child(pid, pid, 0ms);
     return ChildRun::Stalled;
   }

@@ -52,9 +52,7 @@ bool take_interrupt_key() {
 }
 
 TerminationSignalsBlocked::TerminationSignalsBlocked() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&set, sig);
+  const sigset_t set = ending_signal_set();
   pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 

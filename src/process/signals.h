@@ -3,10 +3,24 @@
 // records the signal on a self-pipe; long waits (the keyboard poll, a
 // started program) see it and throw Interrupted, which unwinds to main.
 
+#include <signal.h>
+
+#include <array>
 #include <csignal>
 #include <stdexcept>
 
 namespace pk::process {
+
+// The signals that end the program: SIGTERM, SIGHUP and SIGINT.
+inline constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGHUP, SIGINT};
+
+// The ending signals as a signal set.
+inline sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kEndingSignals) sigaddset(&set, sig);
+  return set;
+}
 
 struct Interrupted : std::exception {
   explicit Interrupted(int sig) : signal(sig) {}

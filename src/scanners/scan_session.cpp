@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "process/signals.h"
+
 namespace pk::scan {
 
 namespace {
@@ -35,9 +37,7 @@ void raise_descriptor_limit() {
 // deaf to them, so they are unblocked here; one that ignores them on
 // purpose is obeyed.
 void let_ending_signals_in() {
-  sigset_t ending;
-  sigemptyset(&ending);
-  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) sigaddset(&ending, sig);
+  const sigset_t ending = process::ending_signal_set();
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 

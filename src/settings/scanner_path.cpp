@@ -87,8 +87,7 @@ void verify_scanner_path(Context& ctx, const gobat::StartDirectory& start_dir,
                          VerificationFlag& verification_flag) {
   screen::put_line(ctx.screen, 9, 31, kBlack, kCyan, "One moment, please");
   screen::put_line(ctx.screen, 11, 33, kBlack, kCyan, "Verifying Path");
-  const auto scanner =
-      setup_answer == SetupAnswer::CHKDSK ? shell::Scanner::CHKDSK : shell::Scanner::LD;
+  const auto scanner = scanner_of(setup_answer);
   std::string answer;
   ctx.trap.run([&] {
     const std::string probe = start_dir.file(gobat::kProbeName);

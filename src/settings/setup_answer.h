@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/command_lines.h"
+
 namespace pk::settings {
 
 enum class SetupAnswer : std::int16_t {
@@ -18,6 +20,11 @@ enum class SetupAnswer : std::int16_t {
 inline void apply_setup_answer(SetupAnswer answer, std::string& scanner_choice) {
   if (answer == SetupAnswer::LD) scanner_choice = "LD";
   if (answer == SetupAnswer::CHKDSK) scanner_choice = "CHKDSK";
+}
+
+// The scanner that an answer of LD or CHKDSK names.
+inline shell::Scanner scanner_of(SetupAnswer answer) {
+  return answer == SetupAnswer::CHKDSK ? shell::Scanner::CHKDSK : shell::Scanner::LD;
 }
 
 }  // namespace pk::settings
