@@ -46,6 +46,9 @@ class DriveTable {
   // fits; one made from the host's mounts may not.
   bool fits_dosdrives() const;
 
+  // True when both give every letter the same host directory.
+  bool operator==(const DriveTable&) const = default;
+
  private:
   std::array<std::string, 26> roots_;
 };

@@ -147,11 +147,4 @@ std::optional<dos::DriveTable> read_drive_record(const dos::Dos& dos, std::strin
   return parse_drive_record(text);
 }
 
-bool same_drives(const dos::DriveTable& a, const dos::DriveTable& b) {
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (a.root(letter) != b.root(letter)) return false;
-  }
-  return true;
-}
-
 }  // namespace pk::gobat

@@ -36,7 +36,4 @@ std::optional<dos::DosError> renew_drive_record(dos::Dos& dos, std::string_view 
 // DriveTableError when it is damaged, DosError when it cannot be read.
 std::optional<dos::DriveTable> read_drive_record(const dos::Dos& dos, std::string_view dos_path);
 
-// True when both tables give every letter the same host directory.
-bool same_drives(const dos::DriveTable& a, const dos::DriveTable& b);
-
 }  // namespace pk::gobat

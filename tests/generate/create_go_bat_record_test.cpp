@@ -55,7 +55,7 @@ TEST(DriveRecordWritten, CreateUpdateRecordsTheDrivesItScanned) {
   g.create(shell::Scanner::LD, "CD");
   ASSERT_TRUE(g.has_file("GO.BAT"));
   const auto recorded = gobat::parse_drive_record(test::read_host_file(g.start_file("PATHKITE.DRV")));
-  EXPECT_TRUE(gobat::same_drives(recorded, g.dos->drives()));
+  EXPECT_EQ(recorded, g.dos->drives());
   const auto go_bat = g.dos->open_read("C:\\WORK\\GO.BAT");
   EXPECT_TRUE(gobat::LabelIndex::open(*g.dos, "C:\\WORK\\GO.BAT", go_bat->descriptor()));
 }

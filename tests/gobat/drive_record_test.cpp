@@ -28,7 +28,7 @@ TEST(DriveRecord, ReadsBackAsTheSameTable) {
   table.set('Z', "/mnt/\\n not an escape \\x41");
   const std::string text = gobat::drive_record_text(table);
   const DriveTable back = gobat::parse_drive_record(text);
-  EXPECT_TRUE(gobat::same_drives(back, table));
+  EXPECT_EQ(back, table);
   for (const char letter : {'C', 'D', 'E', 'F', 'H', 'Z'}) EXPECT_EQ(back.root(letter), table.root(letter));
   // Every control byte is escaped: only the line ends are raw.
   for (const char c : text) EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n') || c == 0x7F);
@@ -52,9 +52,9 @@ TEST(DriveRecord, TablesDifferWhenOneLetterDoes) {
   DriveTable a;
   a.set('C', "/");
   DriveTable b = a;
-  EXPECT_TRUE(gobat::same_drives(a, b));
+  EXPECT_EQ(a, b);
   b.set('D', "/mnt");
-  EXPECT_FALSE(gobat::same_drives(a, b));
+  EXPECT_NE(a, b);
 }
 
 TEST(DriveRecord, IsWrittenAndReadThroughTheDosFiles) {
@@ -63,7 +63,7 @@ TEST(DriveRecord, IsWrittenAndReadThroughTheDosFiles) {
   gobat::write_drive_record(*drives.dos, "C:\\PATHKITE.DRV");
   const auto back = gobat::read_drive_record(*drives.dos, "c:\\pathkite.drv");
   ASSERT_TRUE(back);
-  EXPECT_TRUE(gobat::same_drives(*back, drives.dos->drives()));
+  EXPECT_EQ(*back, drives.dos->drives());
 }
 
 // The names in a host directory.
@@ -103,7 +103,7 @@ TEST(DriveRecordRenewed, ReplacesTheOldOneOrLeavesNone) {
     } else {
       const auto back = gobat::read_drive_record(*drives.dos, "C:\\PATHKITE.DRV");
       ASSERT_TRUE(back) << c.what;
-      EXPECT_TRUE(gobat::same_drives(*back, drives.dos->drives())) << c.what;
+      EXPECT_EQ(*back, drives.dos->drives()) << c.what;
       EXPECT_EQ(names_in(drives.c_root.path()).size(), 1u) << c.what;
     }
   }
