@@ -20,12 +20,9 @@ class KeysTypedDuringAScan : public ::testing::TestWithParam<BusyCase> {};
 // digit would end the program, open the help or start the setup.
 TEST_P(KeysTypedDuringAScan, AnAltKeyAmongThemIsOneKey) {
   World world;
-  World::make_dirs(world.d(), {"DOCS"});
   TempDir scratch;
   const fs::path go_on = scratch.path() / "go-on";
-  world.fake_scanner("SLOW", "printf '%s\\r\\n' 'D:\\DOCS'\nwhile [ ! -e '" + go_on.string() +
-                                 "' ]; do sleep 0.02; done");
-  world.save_settings("LD\r\nT:\\SLOW\r\nD\r\n");
+  put_held_scan(world, go_on);
   auto session = world.start();
   PtySession& s = *session;
   ASSERT_TRUE(main_menu_ready(s));

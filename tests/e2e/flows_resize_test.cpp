@@ -9,13 +9,9 @@ namespace {
 
 TEST(ResizeDuringAScan, TheMessageAndTheRedrawComeAtOnce) {
   World world;
-  World::make_dirs(world.d(), {"DOCS"});
   TempDir scratch;
   const fs::path go_on = scratch.path() / "go-on";
-  // A slow scanner: one line, then it waits until the test lets it end.
-  world.fake_scanner("SLOW", "printf '%s\\r\\n' 'D:\\DOCS'\nwhile [ ! -e '" + go_on.string() +
-                                 "' ]; do sleep 0.02; done");
-  world.save_settings("LD\r\nT:\\SLOW\r\nD\r\n");
+  put_held_scan(world, go_on);
   auto session = world.start();
   PtySession& s = *session;
   ASSERT_TRUE(main_menu_ready(s));

@@ -89,6 +89,13 @@ std::vector<std::string> World::stray_files() const {
   return strays;
 }
 
+void put_held_scan(const World& world, const fs::path& go_on) {
+  World::make_dirs(world.d(), {"DOCS"});
+  world.fake_scanner("SLOW", "printf '%s\\r\\n' 'D:\\DOCS'\nwhile [ ! -e '" + go_on.string() +
+                                 "' ]; do sleep 0.02; done");
+  world.save_settings("LD\r\nT:\\SLOW\r\nD\r\n");
+}
+
 std::string put_go_bat_too_big_for_the_disk(World& world) {
   std::vector<std::string> dirs;
   for (int i = 0; i < 200; ++i) dirs.push_back(std::string(96, 'N') + std::to_string(1000 + i));

@@ -69,6 +69,11 @@ class World {
   TempDir t_;
 };
 
+// A scan the test ends when it likes: D:\DOCS, and a scanner in T:\SLOW
+// standing in for LD.EXE that lists it, then waits until the file go_on
+// exists; the settings choose that scanner for D:.
+void put_held_scan(const World& world, const fs::path& go_on);
+
 using test::TinyDisk;
 
 // For a world on a tiny disk: directories of long names on D:, so that the

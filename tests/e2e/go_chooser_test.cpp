@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "e2e/flows_support.h"
 #include "e2e/pty_session.h"
 #include "support/go_bat_text.h"
 
@@ -55,12 +56,7 @@ class GoChooser : public ::testing::TestWithParam<std::string> {
   fs::path c() const { return world_.path() / "c"; }
   PtySession& s() { return *session_; }
 
-  ::testing::AssertionResult shows(std::string_view text) {
-    if (s().wait_until([&] { return s().screen_text().find(text) != std::string::npos; })) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no " << text << " on the screen:\n" << s().screen_text();
-  }
+  ::testing::AssertionResult shows(std::string_view text) { return flows::shows_anywhere(s(), text); }
   ::testing::AssertionResult status_and_place(int step, int status, const fs::path& dir) {
     const std::string code = shell() == "fish" ? "$status" : "$?";
     s().send("echo \"[" + std::to_string(step) + ":" + code + ":$PWD]\"\r");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/flows_support.h"
 #include "e2e/pty_session.h"
 #include "support/go_bat_text.h"
 
@@ -65,12 +66,7 @@ class GoInShell : public ::testing::TestWithParam<std::string> {
   fs::path d2() const { return world_.path() / "d2"; }
   PtySession& s() { return *session_; }
 
-  ::testing::AssertionResult shows(std::string_view text) {
-    if (s().wait_until([&] { return s().screen_text().find(text) != std::string::npos; })) {
-      return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "no " << text << " on the screen:\n" << s().screen_text();
-  }
+  ::testing::AssertionResult shows(std::string_view text) { return flows::shows_anywhere(s(), text); }
 
   // Runs a line, then prints its step number, status and directory.
   ::testing::AssertionResult run(std::string_view line, int step, int status, const fs::path& dir) {

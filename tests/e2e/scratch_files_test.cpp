@@ -52,10 +52,7 @@ class PlantedLinks : public ::testing::TestWithParam<bool> {
     auto session = world_.start();
     PtySession& s = *session;
     ASSERT_TRUE(main_menu_ready(s));
-    s.send("1");
-    ASSERT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
-    s.send(" ");
-    ASSERT_TRUE(main_menu_ready(s));
+    create_update_from_menu(s, world_);
     EXPECT_TRUE(exits_through_the_menu(s));
   }
 

@@ -66,6 +66,12 @@ class StalledDrive : public ::testing::Test {
     return false;
   }
   std::string dosdrives() const { return world_.dosdrives("S=" + s_.string()); }
+  // The program on a terminal, S: in its drive table.
+  Launch menu_launch() const {
+    Launch launch = world_.launch();
+    launch.dosdrives = dosdrives();
+    return launch;
+  }
   std::unique_ptr<PipedRun> start_update() const {
     return std::make_unique<PipedRun>("pathkite", std::vector<std::string>{"--update"}, world_.work(),
                                       dosdrives());
@@ -178,9 +184,7 @@ TEST_F(StalledDrive, SetupSaysAScannerPathThatDoesNotAnswerIsNotFoundAfterAFewSe
   if (!mount({.dirs = {"BIN"}, .frozen = {""}})) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
   const std::string saved = "LD\r\nT:\\BIN\r\nD\r\n";
   world_.save_settings(saved);
-  Launch launch = world_.launch();
-  launch.dosdrives = dosdrives();
-  PtySession s(launch);
+  PtySession s(menu_launch());
   ASSERT_TRUE(main_menu_ready(s));
   s.send("2");
   ASSERT_TRUE(shows(s, 11, 48, "LD"));
@@ -240,24 +244,13 @@ TEST_F(StalledDrive, TheMenusCreateUpdatePassesItOverAndWritesTheOtherDrives) {
   if (!mount(stalling_drive(Stop::Freeze))) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
   const std::string alone = go_bat_without_s("LD");
   world_.save_settings("LD\r\nT:\\BIN\r\nDSC\r\n");
-  Launch launch = world_.launch();
-  launch.dosdrives = dosdrives();
-  PtySession s(launch);
-  ASSERT_TRUE(main_menu_ready(s));
-  s.send("1");
-  EXPECT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
-  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), alone);
-  s.send(" ");
-  EXPECT_TRUE(main_menu_ready(s));
-  EXPECT_TRUE(exits_through_the_menu(s));
+  EXPECT_EQ(menu_go_bat(world_, dosdrives()), alone);
 }
 
 TEST_F(StalledDrive, ASignalEndsTheMenuWithinASecondWhileTheScannerCannotEnd) {
   if (!mount(stalling_drive(Stop::Freeze))) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
   world_.save_settings("LD\r\nT:\\BIN\r\nDSC\r\n");
-  Launch launch = world_.launch();
-  launch.dosdrives = dosdrives();
-  PtySession s(launch);
+  PtySession s(menu_launch());
   ASSERT_TRUE(main_menu_ready(s));
   s.send("1");
   ASSERT_TRUE(fs_->wait_until_waiting("stuck", kDeadline));

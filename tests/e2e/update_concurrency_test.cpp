@@ -141,11 +141,7 @@ TEST_F(TwoAtOnce, TheMenusItemWhileAnUpdateRunsSaysSoAndWorksAfterIt) {
 
   // The lock went with the update: the item runs now.
   write_bytes(world_.work() / "GO.BAT", kOldGoBat);
-  s.send("1");
-  ASSERT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
-  EXPECT_EQ(file_bytes(world_.work() / "GO.BAT"), kGatedGoBat);
-  s.send(" ");
-  ASSERT_TRUE(main_menu_ready(s));
+  EXPECT_EQ(create_update_from_menu(s, world_), kGatedGoBat);
   EXPECT_TRUE(exits_through_the_menu(s));
 }
 

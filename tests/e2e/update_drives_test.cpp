@@ -38,25 +38,12 @@ class OwnState {
   std::optional<std::string> old_;
 };
 
-// The menu's Create/Update with the world's DOSDRIVES; GO.BAT as it wrote it.
-std::string menu_go_bat(const World& world) {
-  PtySession s(world.launch());
-  EXPECT_TRUE(main_menu_ready(s));
-  s.send("1");
-  EXPECT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
-  const std::string go_bat = file_bytes(world.work() / "GO.BAT");
-  s.send(" ");
-  EXPECT_TRUE(main_menu_ready(s));
-  EXPECT_TRUE(exits_through_the_menu(s));
-  return go_bat;
-}
-
 class UpdateDrives : public ::testing::Test {
  protected:
   void SetUp() override {
     World::make_dirs(world_.d(), {"DOCS/MEMOS", "Games"});
     world_.save_settings(kSettings);
-    from_menu_ = menu_go_bat(world_);
+    from_menu_ = menu_go_bat(world_, world_.dosdrives());
     ASSERT_NE(from_menu_.find(":MEMOS\r\nD:\r\nCD \\DOCS\\MEMOS\r\n"), std::string::npos) << from_menu_;
     write_bytes(world_.work() / "GO.BAT", kOldGoBat);
   }

@@ -124,6 +124,25 @@ UpdateResult run_update(const World& world, const std::optional<std::string>& do
   return {status.value_or(ExitStatus{}), run.out(), run.err()};
 }
 
+std::string create_update_from_menu(PtySession& s, const World& world) {
+  s.send("1");
+  EXPECT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
+  const std::string go_bat = file_bytes(world.work() / "GO.BAT");
+  s.send(" ");
+  EXPECT_TRUE(main_menu_ready(s));
+  return go_bat;
+}
+
+std::string menu_go_bat(const World& world, const std::string& dosdrives) {
+  Launch launch = world.launch();
+  launch.dosdrives = dosdrives;
+  PtySession s(launch);
+  EXPECT_TRUE(main_menu_ready(s));
+  const std::string go_bat = create_update_from_menu(s, world);
+  EXPECT_TRUE(exits_through_the_menu(s));
+  return go_bat;
+}
+
 GatedScanner::GatedScanner(const World& world) {
   world.fake_scanner("GATE", "printf '%s\\r\\n' 'D:\\PARTIAL'\necho $$ > '" + pid_file_.string() +
                                  "'\ni=0\nwhile [ ! -e '" + gate_.string() +

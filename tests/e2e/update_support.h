@@ -52,6 +52,13 @@ struct UpdateResult {
 UpdateResult run_update(const World& world, const std::optional<std::string>& dosdrives,
                         const std::vector<std::string>& extra_args = {});
 
+// The main menu's Create/Update in a running session, through to the main
+// menu again; GO.BAT as it wrote it.
+std::string create_update_from_menu(PtySession& s, const World& world);
+// GO.BAT as the main menu's Create/Update writes it in the world under the
+// given DOSDRIVES, the program then left through the menu.
+std::string menu_go_bat(const World& world, const std::string& dosdrives);
+
 // A scanner in T:\GATE standing in for LD.EXE: it appends D:\PARTIAL to the
 // listing, then waits (20 s at most) until the gate file exists, then lists
 // D:\OPENED and ends.

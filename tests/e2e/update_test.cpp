@@ -14,21 +14,6 @@ std::string drives_with_missing(const World& world) {
   return world.dosdrives("E=" + (world.d() / "no-such-dir").string());
 }
 
-// GO.BAT as the menu's Create/Update writes it in the world, from an old one.
-std::string menu_go_bat(const World& world, const std::string& dosdrives) {
-  Launch launch = world.launch();
-  launch.dosdrives = dosdrives;
-  PtySession s(launch);
-  EXPECT_TRUE(main_menu_ready(s));
-  s.send("1");
-  EXPECT_TRUE(shows(s, 16, 22, "PRESS ANY KEY TO RETURN TO MAIN MENU"));
-  const std::string go_bat = file_bytes(world.work() / "GO.BAT");
-  s.send(" ");
-  EXPECT_TRUE(main_menu_ready(s));
-  EXPECT_TRUE(exits_through_the_menu(s));
-  return go_bat;
-}
-
 struct SameCase {
   const char* name;
   const char* settings;

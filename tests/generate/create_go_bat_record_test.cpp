@@ -48,6 +48,17 @@ void install_silent_scanner(const test::GenerateContext& g) {
   return ::testing::AssertionSuccess();
 }
 
+// GO.BAT written and its drive record not, for the DOS error given.
+::testing::AssertionResult record_failed_with(const generate::CreateOutcome& outcome, int number) {
+  if (outcome.result != generate::CreateOutcome::Result::Written)
+    return ::testing::AssertionFailure() << "GO.BAT not written";
+  const auto& failure = outcome.written.record_failure;
+  if (!failure) return ::testing::AssertionFailure() << "the drive record was written";
+  if (failure->number() != number)
+    return ::testing::AssertionFailure() << "record failure " << failure->number() << ", not " << number;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(DriveRecordWritten, CreateUpdateRecordsTheDrivesItScanned) {
   test::GenerateContext g("CD");
   g.install_fake_scanner(shell::Scanner::LD);
@@ -77,11 +88,8 @@ TEST(DriveRecordNotWritten, ADirectoryInItsPlaceFailsNothingAndStays) {
   fs::create_directory(g.start_file("PATHKITE.DRV"));
   g.device.text("x");
   const auto outcome = g.create(shell::Scanner::LD, "CD");
-  ASSERT_EQ(outcome.result, generate::CreateOutcome::Result::Written);
-  const auto* written = &outcome.written;
-  ASSERT_TRUE(written->record_failure);
-  EXPECT_EQ(written->record_failure->number(), dos::err::kPathFileAccessError);
-  EXPECT_EQ(written->directories, 4);
+  ASSERT_TRUE(record_failed_with(outcome, dos::err::kPathFileAccessError));
+  EXPECT_EQ(outcome.written.directories, 4);
   EXPECT_TRUE(test::has_text(g.screen, 14, 17, kSuccess, kLightGreen, kRed));
   EXPECT_TRUE(g.device.script_done());
   EXPECT_NE(test::read_host_file(g.start_file("GO.BAT")).find(":DOS\r\nD:\r\n"), std::string::npos);
@@ -97,10 +105,7 @@ TEST(DriveRecordNotWritten, AFullDiskAfterGoBatRemovesTheOldRecordAndTheSuccessS
   ASSERT_TRUE(leave_one_page(disk));
   g.device.text("x");
   const auto outcome = g.create(shell::Scanner::LD, "C");
-  ASSERT_EQ(outcome.result, generate::CreateOutcome::Result::Written);
-  const auto* written = &outcome.written;
-  ASSERT_TRUE(written->record_failure);
-  EXPECT_EQ(written->record_failure->number(), dos::err::kDiskFull);
+  ASSERT_TRUE(record_failed_with(outcome, dos::err::kDiskFull));
   EXPECT_EQ(test::read_host_file(g.start_file("GO.BAT")), kEmptyGoBat);
   EXPECT_FALSE(g.has_file("PATHKITE.DRV")) << "no record of another scan beside the new GO.BAT";
   EXPECT_TRUE(test::has_text(g.screen, 14, 17, kSuccess, kLightGreen, kRed));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "dos/error.h"
 #include "frame/error_trap.h"
@@ -21,9 +23,9 @@ using test::kFullBlock;
 using namespace screen::colour;
 
 
-std::string crlf_lines(std::initializer_list<std::string_view> lines) {
+std::string crlf_lines(const std::vector<std::string>& lines) {
   std::string text;
-  for (auto line : lines) (text += line) += "\r\n";
+  for (const std::string& line : lines) (text += line) += "\r\n";
   return text;
 }
 
@@ -100,9 +102,7 @@ TEST(WriteGoBat, DirectoriesTooLongToWriteAreCountedAndShown) {
   };
   for (const Case& c : cases) {
     Writing w;
-    std::string listing;
-    for (const std::string& item : c.items) listing += item + "\r\n";
-    w.listing(listing);
+    w.listing(crlf_lines(c.items));
     const WrittenGoBat written = w.write(c.variant);
     EXPECT_EQ(written.directories, c.directories) << c.what;
     EXPECT_EQ(written.too_long, c.too_long) << c.what;
@@ -141,9 +141,7 @@ TEST(WriteGoBat, NamesPassedOverByTheScannersAreCountedOnTheSameRow) {
   };
   for (const Case& c : cases) {
     Writing w;
-    std::string listing;
-    for (const std::string& item : c.items) listing += item + "\r\n";
-    w.listing(listing);
+    w.listing(crlf_lines(c.items));
     const WrittenGoBat written = w.write(c.variant);
     EXPECT_EQ(written.names_passed_over, c.names) << c.what;
     const std::string shown = c.shown;

@@ -78,26 +78,33 @@ TEST(RunBounded, WorkThatFailsInTheChildFailsHere) {
   EXPECT_THROW(run_bounded(2s, []() -> std::string { throw std::runtime_error("no"); }), std::runtime_error);
 }
 
+// For a death test: SIGTERM comes after `delay` while `wait` runs; the
+// process exits 0 when the wait threw Interrupted for it within 2 s.
+template <class Wait>
+[[noreturn]] void exit_by_a_signal_during(std::chrono::milliseconds delay, Wait wait) {
+  install_termination_handlers();
+  std::thread([delay] {
+    std::this_thread::sleep_for(delay);
+    ::kill(::getpid(), SIGTERM);
+  }).detach();
+  const auto start = Clock::now();
+  try {
+    wait();
+  } catch (const Interrupted& interrupted) {
+    _exit(interrupted.signal == SIGTERM && Clock::now() - start < 2s ? 0 : 2);
+  }
+  _exit(1);
+}
+
 TEST(RunBounded, AnEndingSignalDuringTheWaitThrowsAtOnce) {
-  EXPECT_EXIT(
-      {
-        install_termination_handlers();
-        std::thread([] {
-          std::this_thread::sleep_for(100ms);
-          ::kill(::getpid(), SIGTERM);
-        }).detach();
-        const auto start = Clock::now();
-        try {
-          run_bounded(20s, [] {
-            std::this_thread::sleep_for(30s);
-            return std::string();
-          });
-        } catch (const Interrupted& interrupted) {
-          _exit(interrupted.signal == SIGTERM && Clock::now() - start < 2s ? 0 : 2);
-        }
-        _exit(1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit_by_a_signal_during(100ms,
+                                      [] {
+                                        run_bounded(20s, [] {
+                                          std::this_thread::sleep_for(30s);
+                                          return std::string();
+                                        });
+                                      }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 // An ending signal sent to the whole process group (a terminal closed, a
@@ -189,25 +196,14 @@ TEST(RunBoundedSteps, AStepThatFailsInTheChildRunsHereAndTheNextGoOnInANewChild)
 }
 
 TEST(RunBoundedSteps, AnEndingSignalDuringALaterStepThrowsAtOnce) {
-  EXPECT_EXIT(
-      {
-        install_termination_handlers();
-        std::thread([] {
-          std::this_thread::sleep_for(200ms);
-          ::kill(::getpid(), SIGTERM);
-        }).detach();
-        const auto start = Clock::now();
-        try {
-          run_bounded_steps(20s, 3, [](std::size_t k) {
-            if (k == 1) std::this_thread::sleep_for(30s);
-            return Step{};
-          });
-        } catch (const Interrupted& interrupted) {
-          _exit(interrupted.signal == SIGTERM && Clock::now() - start < 2s ? 0 : 2);
-        }
-        _exit(1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(exit_by_a_signal_during(200ms,
+                                      [] {
+                                        run_bounded_steps(20s, 3, [](std::size_t k) {
+                                          if (k == 1) std::this_thread::sleep_for(30s);
+                                          return Step{};
+                                        });
+                                      }),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
