@@ -35,19 +35,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "bench_tree.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-double now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+using pk::bench::now;
 
 double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
@@ -66,24 +61,7 @@ struct Contender {
 };
 
 pid_t start(const Contender& c) {
-  std::vector<std::string> env_texts(c.env);
-  for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
-  std::vector<char*> args, envp;
-  for (const auto& a : c.argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : env_texts) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, c.out_file.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-    std::fprintf(stderr, "cannot start %s (bench/install-peers installs the peers)\n", args[0]);
-    std::exit(2);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return pk::bench::spawn_to_file(c.argv, c.env, c.out_file, " (bench/install-peers installs the peers)");
 }
 
 void drop_caches() {

@@ -28,47 +28,24 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 // "A few milliseconds": a run whose process start alone takes 2 ms or more.
 constexpr double kFewMs = 10.0;
 // The peak memory of making the index of 1,000,000 blocks.
 constexpr long kMostBuildKib = 32 * 1024;
 
-struct Run {
-  double ms = 0;
-  long peak_kib = 0;
-  int status = -1;
-};
+using pk::bench::Run;
+using pk::bench::Stats;
+using pk::bench::stats;
 
 // Runs a program with an argument list in a directory, with DOSDRIVES set,
 // its output to /dev/null.
 Run run(const std::vector<std::string>& args, const fs::path& cwd, const std::string& dosdrives) {
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::setenv("DOSDRIVES", dosdrives.c_str(), 1);
-    std::FILE* null = std::fopen("/dev/null", "w");
-    ::dup2(::fileno(null), 1);
-    ::dup2(::fileno(null), 2);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  Run r;
-  r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  r.peak_kib = usage.ru_maxrss;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return pk::bench::run_quiet(args, {cwd, ""}, dosdrives);
 }
 
 std::string label(long i) { return "Dir" + std::to_string(1000000 + i).substr(1); }
@@ -89,19 +66,6 @@ void make_go_bat(const fs::path& root, long n, const std::vector<long>& reached)
     std::snprintf(area, sizeof area, "area%02ld", i % 97);
     fs::create_directories(root / "home/ann/projects" / area / label(i));
   }
-}
-
-struct Stats {
-  double median = 0;
-  long peak_kib = 0;
-};
-
-Stats stats(std::vector<Run> runs) {
-  std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
-  Stats s;
-  s.median = runs[runs.size() / 2].ms;
-  for (const Run& r : runs) s.peak_kib = std::max(s.peak_kib, r.peak_kib);
-  return s;
 }
 
 }  // namespace

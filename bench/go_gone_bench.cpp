@@ -22,58 +22,21 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr double kMostTimesLs = 10.0;
 
-struct Run {
-  double ms = 0;
-  int status = -1;
-};
+using pk::bench::Run;
+using pk::bench::Stats;
+using pk::bench::stats;
 
 // Runs a program with DOSDRIVES set, its input from /dev/null, its output
 // and errors to /dev/null.
 Run run(const std::vector<std::string>& args, const std::string& dosdrives) {
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("DOSDRIVES", dosdrives.c_str(), 1);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(in, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
-// The median time of the runs, and the worst status among them.
-struct Stats {
-  double median = 0;
-  int status = 0;
-};
-
-Stats stats(const std::vector<Run>& runs) {
-  std::vector<double> ms;
-  Stats s;
-  for (const Run& r : runs) {
-    ms.push_back(r.ms);
-    s.status = std::max(s.status, r.status);
-  }
-  std::sort(ms.begin(), ms.end());
-  s.median = ms[ms.size() / 2];
-  return s;
+  return pk::bench::run_quiet(args, {"", "/dev/null"}, dosdrives);
 }
 
 // GO.BAT of `gone` blocks labelled src whose directories are not there,

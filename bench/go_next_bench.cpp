@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "jump/directory_list.h"
 
 namespace {
@@ -39,63 +40,16 @@ constexpr double kFewMs = 10.0;
 constexpr double kFrameMs = 16.0;
 constexpr long kMostChooserKib = 64 * 1024;
 
-struct Run {
-  double ms = 0;
-  long peak_kib = 0;
-  int status = -1;
-};
+using pk::bench::median;
+using pk::bench::Run;
+using pk::bench::Stats;
+using pk::bench::stats;
 
 // Runs a program in a directory, with DOSDRIVES set, its input from
 // `input` (or /dev/null) and its output to /dev/null.
 Run run(const std::vector<std::string>& args, const fs::path& cwd, const std::string& dosdrives,
         const std::string& input = "/dev/null") {
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::setenv("DOSDRIVES", dosdrives.c_str(), 1);
-    const int in = ::open(input.c_str(), O_RDONLY);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(in, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  Run r;
-  r.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  r.peak_kib = usage.ru_maxrss;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-struct Stats {
-  double median = 0;
-  long peak_kib = 0;
-  int status = 0;
-};
-
-Stats stats(const std::vector<Run>& runs) {
-  std::vector<double> ms;
-  Stats s;
-  for (const Run& r : runs) {
-    ms.push_back(r.ms);
-    s.peak_kib = std::max(s.peak_kib, r.peak_kib);
-    s.status = std::max(s.status, r.status);
-  }
-  s.median = median(ms);
-  return s;
+  return pk::bench::run_quiet(args, {cwd, input}, dosdrives);
 }
 
 // One project of 1000 directories: its sources, docs, a build and a

@@ -25,9 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_run.h"
 #include "support/stalling_fs.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,24 +45,8 @@ struct Run {
 
 // The seconds a run took, its standard output in out_file.
 double timed(const Run& run, const std::string& out_file) {
-  // The run's own entries come first, and getenv finds the first.
-  std::vector<std::string> env_texts(run.env);
-  for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
-  std::vector<char*> args, envp;
-  for (const auto& a : run.argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const auto& e : env_texts) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const auto begin = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-    std::fprintf(stderr, "cannot start %s\n", args[0]);
-    std::exit(2);
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t pid = pk::bench::spawn_to_file(run.argv, run.env, out_file);
   int status = 0;
   waitpid(pid, &status, 0);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
