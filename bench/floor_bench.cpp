@@ -146,6 +146,8 @@ std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, un
   add("CHKDSK.EXE /V", {PK_CHKDSK_EXE, "/v"}, drive);
   if (!other_ld.empty()) add("LD.EXE " + other_ld, {other_ld}, drive);
   add("floor + statx a file", {PK_FLOOR_WALKER, tree.string(), t, "files"}, {});
+  add("floor, own tables", {PK_FLOOR_WALKER, tree.string(), t, "own-tables"}, {});
+  add("floor + statx a file, own tables", {PK_FLOOR_WALKER, tree.string(), t, "files", "own-tables"}, {});
   add("fdfind -t d", {"fdfind", "-j", t, "-H", "-I", "--one-file-system", "-t", "d", ".", tree.string()}, {});
   if (cores == 1) {
     add("find -xdev -type d", {"find", tree.string(), "-xdev", "-type", "d"}, {});
