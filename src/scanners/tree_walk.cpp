@@ -25,8 +25,9 @@ namespace {
 // subdirectory names. Beyond those, the reading threads run ahead of the
 // writer by at most kAheadBytes of directories read and not yet written
 // (their texts, paths and name lists) or kAheadDirs of them (fewer where
-// the limit of open files is low, as each may keep its directory open
-// until its subdirectories are opened), and then wait for the writer. They
+// the limit of open files is low and the threads share one table of
+// descriptors, as each may keep its directory open until its
+// subdirectories are opened), and then wait for the writer. They
 // always read the directory that comes first in the walk's order among
 // those waiting to be read, so what they read ahead is what the writer
 // needs next, and the writer, reaching a directory nobody has taken yet,
@@ -70,8 +71,7 @@ struct Dir {
   std::string text;  // what the writer writes for it
   NameList subdirs;  // empty when not entered
   std::unique_ptr<Slot[]> slots;
-  DirectoryHandle handle;  // may keep it open while some subdirectory has not been opened
-  std::atomic<std::uint32_t> unopened{0};
+  DirectoryHandle handle;  // to open its subdirectories in, by any thread
   std::atomic<std::uint32_t> holders{1};
   std::size_t charge = 0;  // bytes, when read ahead of the writer
 
@@ -126,22 +126,45 @@ struct Lead {
   }
 };
 
-// Each thread that reads holds at most two descriptors that cannot be
-// closed for others (a directory and the one it opens there), so the
-// budget of descriptors allows at most half as many threads, the writer
-// among them.
-unsigned reading_helpers(unsigned threads, std::size_t budget) {
-  if (threads <= 1) return 0;
-  const std::size_t most = budget / 2 > 1 ? budget / 2 - 1 : 0;
-  return static_cast<unsigned>(std::min<std::size_t>(threads, most));
-}
+// How the threads share the descriptors that the limit of open files
+// leaves: each reading thread in a table of its own where the system
+// allows it (each then has the whole budget), or else all in one table.
+struct Descriptors {
+  std::size_t budget = 0;  // of the process, or of each table
+  bool own_tables = false;
+  bool within_mount = false;
 
-// The directories read ahead may keep at most half of the descriptors that
-// the threads leave, so that those the writer keeps open on its way down
-// are rarely closed to make room for them.
-std::size_t most_dirs_ahead(std::size_t budget, unsigned helpers) {
-  const std::size_t held = 2 * (std::size_t{helpers} + 1);
-  return std::clamp<std::size_t>(budget > held ? (budget - held) / 2 : 0, 1, kAheadDirs);
+  // Each thread that reads holds at least two descriptors (a directory and
+  // the one it opens there): in one table, the budget allows at most half
+  // as many threads, the writer among them.
+  unsigned reading_helpers(unsigned threads) const {
+    if (threads <= 1) return 0;
+    if (own_tables) return threads;
+    const std::size_t most = budget / 2 > 1 ? budget / 2 - 1 : 0;
+    return static_cast<unsigned>(std::min<std::size_t>(threads, most));
+  }
+
+  // What each thread, the writer among them, may keep open.
+  std::size_t of_each(unsigned helpers) const {
+    return own_tables ? budget : std::max<std::size_t>(budget / (std::size_t{helpers} + 1), 2);
+  }
+
+  // In one table, the directories read ahead may keep at most half of the
+  // descriptors that the threads leave, so that those the writer keeps open
+  // on its way down are rarely closed to make room for them.
+  std::size_t most_dirs_ahead(unsigned helpers) const {
+    if (own_tables) return kAheadDirs;
+    const std::size_t held = 2 * (std::size_t{helpers} + 1);
+    return std::clamp<std::size_t>(budget > held ? (budget - held) / 2 : 0, 1, kAheadDirs);
+  }
+};
+
+// Whether a thread may have a table of descriptors of its own here, tried
+// on a thread started for it, so that the caller's table stays as it is.
+bool threads_may_own_tables(int root_fd) {
+  bool own = false;
+  std::thread([&own, root_fd] { own = use_own_descriptor_table(root_fd); }).join();
+  return own;
 }
 
 // A directory whose subdirectories wait to be read. The next one to hand
@@ -312,15 +335,20 @@ struct WalkSetting {
   const WalkOptions& options;
   const TreeFormatter& formatter;
   dev_t device;  // of the root: the walk stays on it
-  OpenDirectories& open_dirs;
+  int root_fd;
+  bool within_mount;       // opens refuse by themselves to enter another mount
+  std::size_t descriptors;  // that each thread may keep open
 };
 
-// Reads directories into Dirs: one reader a thread, with its own buffers
-// and totals.
+// Reads directories into Dirs: one reader a thread, with its own buffers,
+// totals and open directories (in the thread's own table of descriptors
+// where it has one: an Expander is used on one thread only).
 class Expander {
  public:
   explicit Expander(const WalkSetting& setting)
-      : setting_(setting), open_dirs_(setting.open_dirs), reader_(setting.options.files) {}
+      : setting_(setting),
+        open_dirs_(setting.root_fd, setting.descriptors, setting.within_mount),
+        reader_(setting.options.files) {}
 
   Dir* read_root(const Inode& root, char drive) {
     auto* dir = new Dir;
@@ -333,9 +361,9 @@ class Expander {
     return dir;
   }
 
-  // Reads a subdirectory from its parent's descriptor, which is kept open
-  // or reached again by the way down to it; a subdirectory that cannot be
-  // opened or read is reported and not entered.
+  // Reads a subdirectory from its parent's descriptor, which this thread
+  // keeps open or reaches again by the way down to it; a subdirectory that
+  // cannot be opened or read is reported and not entered.
   Dir* read_child(Dir* parent, std::uint32_t index) {
     const NameEntry& entry = parent->subdirs.entries[index];
     auto* dir = new Dir;
@@ -347,10 +375,7 @@ class Expander {
     const char* host = parent->subdirs.host(entry);
     dir->handle.parent = &parent->handle;
     dir->handle.name = host;
-    Lent at = open_dirs_.borrow(parent->handle);
-    const int fd = open_child(at.fd, *dir, host);
-    open_dirs_.give_back(at);
-    if (parent->unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) open_dirs_.retire(parent->handle);
+    const int fd = open_child(open_dirs_.descriptor_of(parent->handle), *dir, host);
     if (fd >= 0) enter(*dir, fd);
     return dir;
   }
@@ -364,7 +389,7 @@ class Expander {
   // within a mount), a statx finds its size and whether it is another mount;
   // otherwise the open itself refuses to cross into another mount.
   int open_child(int at_fd, Dir& dir, const char* host) {
-    if (at_fd < 0 || (!setting_.options.sizes && open_dirs_.opens_within_mount())) {
+    if (at_fd < 0 || (!setting_.options.sizes && setting_.within_mount)) {
       report_directory(dir, 0);
       return at_fd < 0 ? -1 : open_dirs_.open(at_fd, host);
     }
@@ -390,8 +415,8 @@ class Expander {
   }
 
   // Reads the open directory fd of dir and reports its files; the
-  // descriptor is kept while dir has subdirectories to open. An unreadable
-  // directory is not entered.
+  // descriptor is kept when dir has subdirectories to open (the root's own
+  // serves for the root). An unreadable directory is not entered.
   void enter(Dir& dir, int fd) {
     if (!reader_.read(fd, dir.subdirs, files_, totals_.passed_over)) {
       open_dirs_.close(fd);
@@ -400,14 +425,14 @@ class Expander {
     }
     if (setting_.options.files) report_files(dir, fd);
     const std::uint32_t count = dir.subdir_count();
-    if (count == 0) {
+    if (count == 0 || !dir.parent) {
       open_dirs_.close(fd);
-      return;
+      if (count == 0) return;
+    } else {
+      if (dir.handle.inode == 0) identify(dir.handle, fd);
+      open_dirs_.keep(dir.handle, fd);
     }
     dir.slots = std::make_unique<Slot[]>(count);
-    dir.unopened.store(count, std::memory_order_relaxed);
-    if (dir.handle.inode == 0) identify(dir.handle, fd);
-    open_dirs_.keep(dir.handle, fd);
   }
 
   // Which directory it is, should it have to be reached again by name:
@@ -428,7 +453,7 @@ class Expander {
   }
 
   const WalkSetting& setting_;
-  OpenDirectories& open_dirs_;
+  OpenDirectories open_dirs_;
   DirectoryReader reader_;
   NameList files_;
   std::string file_path_;
@@ -444,8 +469,12 @@ void add(WalkTotals& sum, const WalkTotals& part) {
 }
 
 // One reading thread: takes the first waiting subdirectory, reads it, and
-// hands it to the writer, until the walk stops.
-void read_ahead(WorkQueue& queue, Lead& lead, Expander& expander) {
+// hands it to the writer, until the walk stops; then adds what it found to
+// totals. In a table of descriptors of its own when the walk has them (if
+// it cannot have one after all, it leaves the reading to the others).
+void read_ahead(WorkQueue& queue, Lead& lead, const WalkSetting& setting, bool own_table, WalkTotals& totals) {
+  if (own_table && !use_own_descriptor_table(setting.root_fd)) return;
+  Expander expander(setting);
   Position taken{};
   while (queue.take(taken)) {
     Dir* dir = expander.read_child(taken.dir, taken.index);
@@ -456,6 +485,7 @@ void read_ahead(WorkQueue& queue, Lead& lead, Expander& expander) {
     slot.dir = dir;
     if (slot.state.exchange(kDone, std::memory_order_acq_rel) == kWatched) slot.state.notify_one();
   }
+  totals = expander.totals();
 }
 
 // The writer: goes through the tree in pre-order, writing each directory's
@@ -577,25 +607,25 @@ class Writer {
 WalkTotals walk_drive(int root_fd, char drive, const WalkOptions& options,
                       const TreeFormatter& formatter, Output& out) {
   const Inode root = inspect(root_fd, "", AT_EMPTY_PATH);
-  OpenDirectories open_dirs(root_fd, OpenDirectories::budget_left(root_fd));
-  const WalkSetting setting{options, formatter, root.device, open_dirs};
-  const unsigned helpers = reading_helpers(options.threads, open_dirs.budget());
+  Descriptors descriptors{OpenDirectories::budget_left(root_fd), false,
+                          OpenDirectories::opens_within_mount(root_fd)};
+  descriptors.own_tables = options.threads > 1 && threads_may_own_tables(root_fd);
+  const unsigned helpers = descriptors.reading_helpers(options.threads);
+  const WalkSetting setting{options,      formatter, root.device, root_fd, descriptors.within_mount,
+                            descriptors.of_each(helpers)};
   Lead lead;
-  lead.most_dirs = most_dirs_ahead(open_dirs.budget(), helpers);
+  lead.most_dirs = descriptors.most_dirs_ahead(helpers);
   Expander own(setting);
   Dir* root_dir = own.read_root(root, drive);
 
   std::unique_ptr<WorkQueue> queue;
   if (helpers > 0 && root_dir->subdir_count() > 0) queue = std::make_unique<WorkQueue>(lead);
-  std::vector<std::unique_ptr<Expander>> expanders;
+  std::vector<WalkTotals> found(queue ? helpers : 0);
   std::vector<std::thread> threads;
   Writer writer(own, queue.get(), lead, out);
-  if (queue) {
-    for (unsigned i = 0; i < helpers; ++i) {
-      expanders.push_back(std::make_unique<Expander>(setting));
-      threads.emplace_back(read_ahead, std::ref(*queue), std::ref(lead), std::ref(*expanders.back()));
-    }
-  }
+  for (WalkTotals& totals : found)
+    threads.emplace_back(read_ahead, std::ref(*queue), std::ref(lead), std::cref(setting),
+                         descriptors.own_tables, std::ref(totals));
 
   const bool written = writer.write(root_dir);
   if (queue) queue->stop();
@@ -604,7 +634,7 @@ WalkTotals walk_drive(int root_fd, char drive, const WalkOptions& options,
   if (!written) writer.abandon(root_dir);
 
   WalkTotals totals = own.totals();
-  for (const auto& expander : expanders) add(totals, expander->totals());
+  for (const WalkTotals& part : found) add(totals, part);
   return totals;
 }
 
