@@ -385,20 +385,43 @@ class Expander {
  private:
   // Reports dir, the subdirectory host of the open directory at_fd, and
   // opens it when it lies on the walk's own mount; -1 when it does not or
-  // cannot be opened. Where sizes are asked for (or the system cannot open
-  // within a mount), a statx finds its size and whether it is another mount;
-  // otherwise the open itself refuses to cross into another mount.
+  // cannot be opened. The open itself refuses to cross into another mount,
+  // and where sizes are asked for, a statx of the open directory finds its
+  // size (of one that cannot be opened, a statx by name). Where the system
+  // cannot open within a mount, a statx by name tells first.
   int open_child(int at_fd, Dir& dir, const char* host) {
-    if (at_fd < 0 || (!setting_.options.sizes && setting_.within_mount)) {
+    if (at_fd < 0) {
       report_directory(dir, 0);
-      return at_fd < 0 ? -1 : open_dirs_.open(at_fd, host);
+      return -1;
     }
+    if (!setting_.within_mount) return inspected_open(at_fd, dir, host);
+    const int fd = open_dirs_.open(at_fd, host);
+    if (!setting_.options.sizes) {
+      report_directory(dir, 0);
+      return fd;
+    }
+    if (fd < 0) {
+      report_directory(dir, inspect(at_fd, host, 0).allocated);
+      return -1;
+    }
+    if (on_own_device(dir, inspect(fd, "", AT_EMPTY_PATH))) return fd;
+    open_dirs_.close(fd);
+    return -1;
+  }
+
+  int inspected_open(int at_fd, Dir& dir, const char* host) {
     const Inode inode = inspect(at_fd, host, 0);
+    if (!on_own_device(dir, inode) || inode.mount_root) return -1;
+    return open_dirs_.open(at_fd, host);
+  }
+
+  // Reports dir with what a statx found of it; true when it lies on the
+  // walk's own device.
+  bool on_own_device(Dir& dir, const Inode& inode) {
     dir.handle.device = inode.device;
     dir.handle.inode = inode.inode;
     report_directory(dir, inode.allocated);
-    if (!inode.found || inode.mount_root || inode.device != setting_.device) return -1;
-    return open_dirs_.open(at_fd, host);
+    return inode.found && inode.device == setting_.device;
   }
 
   static void join_path(std::string& path, std::string_view dir, std::string_view name) {
