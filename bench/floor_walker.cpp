@@ -20,7 +20,7 @@
 // other thread's. A parent's descriptor is then valid only in the table of
 // the thread that opened it: a thief opens a stolen subdirectory by its
 // path from the root instead, and a parent whose last entry another thread
-// took is closed by its owner. Prints the steals on standard error.
+// took is closed by its owner. Prints the count of steals too.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -217,6 +217,6 @@ int main(int argc, char** argv) {
   Walk walk(threads < 1 ? 1 : threads, files, own_tables);
   walk.run(root);
   std::printf("%llu directories\n", static_cast<unsigned long long>(walk.directories()));
-  if (own_tables) std::fprintf(stderr, "%llu steals\n", static_cast<unsigned long long>(walk.steals()));
+  if (own_tables) std::printf("%llu steals\n", static_cast<unsigned long long>(walk.steals()));
   return 0;
 }
