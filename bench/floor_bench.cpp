@@ -9,13 +9,14 @@
 // dropped before every run.
 //
 //   floor_bench [--cold] [--rounds N] [--cores 1,2,4,11] [--keep DIR]
-//               [--other-ld PATH] [--other-chkdsk PATH] [DIRECTORIES...]
+//               [--other-ld PATH] [--other-chkdsk PATH] [--no-peers] [DIRECTORIES...]
 //
 // --keep DIR makes the trees in DIR and leaves them there, and walks a tree
 // already made there again, so that before and after a change are measured
 // on the very same tree; --other-ld PATH races another build of LD.EXE (the
 // one before a change) in the same rounds, and --other-chkdsk PATH another
-// CHKDSK.EXE. A report, not a gate: it passes when every thread
+// CHKDSK.EXE; --no-peers leaves out fdfind, bfs and find. LD.EXE also runs
+// as a user runs it, with the number of threads it chooses itself. A report, not a gate: it passes when every thread
 // count lists the same bytes.
 
 #include <fcntl.h>
@@ -104,6 +105,7 @@ struct Options {
   fs::path keep;
   std::string other_ld;
   std::string other_chkdsk;
+  bool peers = true;
   std::vector<long> sizes;
 };
 
@@ -125,6 +127,7 @@ Options parse(int argc, char** argv) {
     else if (arg == "--keep" && i + 1 < argc) o.keep = argv[++i];
     else if (arg == "--other-ld" && i + 1 < argc) o.other_ld = argv[++i];
     else if (arg == "--other-chkdsk" && i + 1 < argc) o.other_chkdsk = argv[++i];
+    else if (arg == "--no-peers") o.peers = false;
     else o.sizes.push_back(std::atol(argv[i]));
   }
   if (o.sizes.empty()) o.sizes = {100000, 1000000};
@@ -152,6 +155,8 @@ std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, un
   add("floor + statx a file", {PK_FLOOR_WALKER, tree.string(), t, "files"}, {});
   add("floor, own tables", {PK_FLOOR_WALKER, tree.string(), t, "own-tables"}, {});
   add("floor + statx a file, own tables", {PK_FLOOR_WALKER, tree.string(), t, "files", "own-tables"}, {});
+  add("LD.EXE, its own count", {PK_LD_EXE}, {drive[0], drive[1]});
+  if (!o.peers) return all;
   add("fdfind -t d", {"fdfind", "-j", t, "-H", "-I", "--one-file-system", "-t", "d", ".", tree.string()}, {});
   if (cores == 1) {
     add("find -xdev -type d", {"find", tree.string(), "-xdev", "-type", "d"}, {});
@@ -212,7 +217,7 @@ bool race(long directories, const fs::path& work, const Options& o) {
     const std::string ld = read_file(field[1].out_file);
     const std::string chkdsk = chkdsk_listing(read_file(field[2].out_file));
     for (auto& c : field) {
-      const bool other_ld = c.name == "LD.EXE " + o.other_ld;
+      const bool other_ld = c.name == "LD.EXE " + o.other_ld || c.name == "LD.EXE, its own count";
       const bool other_chkdsk = c.name == "CHKDSK.EXE /V " + o.other_chkdsk;
       if ((other_ld && read_file(c.out_file) != ld) || (other_chkdsk && chkdsk_listing(read_file(c.out_file)) != chkdsk)) {
         std::printf("FAIL: %s lists other bytes\n", c.name.c_str());
@@ -236,6 +241,7 @@ bool race(long directories, const fs::path& work, const Options& o) {
 
 int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
+  ::unsetenv("SCANNER_THREADS");  // each run of a scanner says its own, or none
   const fs::path work =
       o.keep.empty() ? fs::temp_directory_path() / ("pk_floor_bench." + std::to_string(getpid())) : o.keep;
   fs::create_directories(work);
