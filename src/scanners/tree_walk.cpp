@@ -43,9 +43,15 @@ constexpr auto kRecheck = std::chrono::milliseconds(10);
 // writes out what it has and sleeps until the directory is done.
 constexpr auto kWriterPatience = std::chrono::microseconds(200);
 
-// The most subdirectories of one directory that a reading thread takes at
-// once (fewer where the threads would then not all find some to take).
-constexpr std::uint32_t kMostRun = 16;
+// How many subdirectories of one directory a reading thread takes at once:
+// a share of them that about this many threads divide (fewer when there
+// are fewer), and at most kMostRun. Each thread that takes from a
+// directory another thread read opens it again in its own table; few
+// threads a directory, and each thread's neighbouring subdirectories,
+// whose slots lie together, cost less than all threads crowding each
+// directory, and still leave every thread a share of a wide one.
+constexpr std::uint32_t kThreadsADirectory = 4;
+constexpr std::uint32_t kMostRun = 64;
 
 enum SlotState : std::uint32_t { kWaiting, kTaken, kWatched, kDone };
 
@@ -260,16 +266,15 @@ class WorkQueue {
  private:
   static bool later(const Batch* a, const Batch* b) { return waits_before(b->dir, a->dir); }
 
-  // Takes the next run of subdirectories of batch (a few, so that one
-  // thread reads neighbours, whose slots lie together, and each thread
-  // opens a parent read by another less often); false when it has none
+  // Takes the next run of subdirectories of batch; false when it has none
   // left.
   bool take_from(Batch& batch, Run& taken) {
     std::uint64_t ticket = batch.ticket.load(std::memory_order_acquire);
     while (Batch::next(ticket) < Batch::count(ticket)) {
       const std::uint32_t count = Batch::count(ticket);
       const std::uint32_t first = Batch::next(ticket);
-      const std::uint32_t run = std::clamp<std::uint32_t>(count / takers_, 1, kMostRun);
+      const auto run = static_cast<std::uint32_t>(
+          std::clamp<std::uint64_t>(std::uint64_t{count} * kThreadsADirectory / takers_, 1, kMostRun));
       const std::uint32_t end = std::min(count, first + run);
       if (batch.ticket.compare_exchange_weak(ticket, ticket + (end - first) * Batch::kNext,
                                              std::memory_order_acq_rel)) {
