@@ -507,10 +507,11 @@ void add(WalkTotals& sum, const WalkTotals& part) {
   sum.passed_over += part.passed_over;
 }
 
-// One reading thread: takes the first waiting subdirectory, reads it, and
-// hands it to the writer, until the walk stops; then adds what it found to
-// totals. In a table of descriptors of its own when the walk has them (if
-// it cannot have one after all, it leaves the reading to the others).
+// One reading thread: takes a run of the first waiting subdirectories,
+// reads each that the writer has not taken, and hands it to the writer,
+// until the walk stops; then adds what it found to totals. In a table of
+// descriptors of its own when the walk has them (if it cannot have one
+// after all, it leaves the reading to the others).
 void read_ahead(WorkQueue& queue, Lead& lead, const WalkSetting& setting, bool own_table, WalkTotals& totals) {
   if (own_table && !use_own_descriptor_table(setting.root_fd)) return;
   Expander expander(setting);
