@@ -20,6 +20,7 @@
 #include "jump/go_name.h"
 #include "jump/go_words.h"
 #include "jump/home.h"
+#include "jump/indexed_jump.h"
 #include "jump/label_hints.h"
 #include "process/children.h"
 #include "process/signals.h"
@@ -180,6 +181,18 @@ void follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>&
   take_outcome(std::move(last_said ? tried.back() : tried.front()), jump);
 }
 
+// The block that the index gave, when it is there (or its drive does not
+// answer); false when its directory has gone, which GO.BAT's own reading of
+// the blocks after it then passes over.
+bool follow_indexed(const dos::DriveTable& drives, const IndexedJump& indexed, Jump& jump) {
+  std::vector<Jump> tried = follow_blocks(drives, 1, [&](std::size_t) -> const Block& { return indexed.block; });
+  if (tried.back().outcome != Outcome::Found && tried.back().outcome != Outcome::NoAnswer) return false;
+  jump.count = indexed.count;
+  if (tried.back().outcome == Outcome::Found) jump.place = indexed.place + 1;
+  take_outcome(std::move(tried.back()), jump);
+  return true;
+}
+
 }  // namespace
 
 Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::optional<dos::DriveTable>& in_force) {
@@ -197,6 +210,11 @@ Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::opt
   const GoName name = parse_go_name(query.word);
   if (name.label.empty()) return jump;
   const auto index = gobat::LabelIndex::open(home.dos(), home.file(gobat::kGoBatName), go_bat->descriptor());
+  const auto indexed = indexed_jump(index.get(), go_bat->descriptor(), name, query.skip, standing_of(*drives, query.here));
+  if (indexed && follow_indexed(*drives, *indexed, jump)) {
+    note_drive_of_reached(*drives, in_force, jump);
+    return jump;
+  }
   std::vector<Block> blocks = blocks_of_label(index.get(), go_bat->descriptor(), name.label);
   std::erase_if(blocks, [&](const Block& block) { return !block_matches(name, block); });
   follow_in_go_order(*drives, blocks, query, jump);
