@@ -149,8 +149,10 @@ int main(int argc, char** argv) {
       if (indexed) run({builds[b].second, "--complete", home_of(b), "--", "x"}, "/", dosdrives);  // makes GO.IDX
     }
     std::vector<std::vector<Run>> first(builds.size()), next(builds.size()), narrowed(builds.size());
-    std::vector<Run> grep;
+    std::vector<Run> grep, start;
     for (int r = 0; r < rounds; ++r) {
+      // The floor: the start and end of the process alone.
+      start.push_back(run({pathkite, "--help"}, "/", dosdrives));
       for (std::size_t b = 0; b < builds.size(); ++b) {
         const std::string& program = builds[b].second;
         first[b].push_back(run({program, "--jump", home_of(b), "--pwd", "/", "--", "src"}, "/", dosdrives));
@@ -160,6 +162,7 @@ int main(int argc, char** argv) {
       grep.push_back(run({"grep", "-m1", "-n", "-x", "-F", ":src\r", "GO.BAT"}, root / "PK", dosdrives));
     }
     const Stats g = stats(grep);
+    std::printf("| (pathkite --help, the process's start and end: %.2f ms) | | | | | |\n", stats(start).median);
     for (std::size_t b = 0; b < builds.size(); ++b) {
       const Stats f = stats(first[b]), n = stats(next[b]), w = stats(narrowed[b]);
       if (f.status != 0 || n.status != 0 || w.status != 0) pass = false;

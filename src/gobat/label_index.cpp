@@ -378,7 +378,8 @@ RankedBlock LabelIndex::ranked_block(const BlockGroup& group, std::uint64_t plac
 std::vector<std::uint64_t> LabelIndex::places_with_key(const BlockGroup& group, std::uint64_t key) const {
   const auto key_at = [&](std::uint64_t k) {
     const std::uint64_t at = blocks_->keyed_at + (group.first + k) * kKeyedBytes;
-    return bytes(at, at + kKeyedBytes, std::min(state_.size, at + kReadAhead));
+    // Probes far apart read little each; those close at the end share.
+    return bytes(at, at + kKeyedBytes, std::min(state_.size, at + kKeyedBytes * 32));
   };
   std::uint64_t lo = 0;
   std::uint64_t hi = group.count;
