@@ -72,10 +72,6 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> lengths_after(std::string
   return std::pair{(*lengths)[0], (*lengths)[1]};
 }
 
-// The share of the labels' sort and of the blocks' sorts in the memory of
-// one run each; together they stay within what one sort took alone.
-constexpr SortLimits kLabelSort{8 * 1024 * 1024, 32};
-constexpr SortLimits kBlockSort{4 * 1024 * 1024, 32};
 
 // The label that a label line carries, read back from the file; nothing
 // when the bytes there are no label line.
@@ -309,8 +305,8 @@ std::vector<LabelLine> LabelIndex::lines_of(std::string_view label) const {
   return lines;
 }
 
-IndexBuilder::IndexBuilder(std::string scratch_dir, const SkipList& skip)
-    : labels_(scratch_dir, kLabelSort), blocks_(scratch_dir, skip, kBlockSort) {}
+IndexBuilder::IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels, SortLimits blocks)
+    : labels_(scratch_dir, labels), blocks_(scratch_dir, skip, blocks) {}
 
 void IndexBuilder::add(std::string_view label, const LabelLine& line, std::string_view text) {
   if (!is_indexed_label(label)) return;

@@ -42,8 +42,11 @@ class IndexBuilder {
  public:
   // Scratch files, when they are needed, are made in scratch_dir (a host
   // directory), else in the temporary directory. The blocks are put in go's
-  // order under the skip list.
-  IndexBuilder(std::string scratch_dir, const SkipList& skip);
+  // order under the skip list. The sorts' memory: the labels' and the
+  // blocks' (each of the blocks' two sorts has its own), which together
+  // stay within what the labels' sort once took alone.
+  IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels = {8 * 1024 * 1024, 32},
+               SortLimits blocks = {4 * 1024 * 1024, 32});
 
   void add(std::string_view label, const LabelLine& line, std::string_view text);
   // The index's bytes a batch at a time, its first line the batch file's

@@ -185,17 +185,30 @@ struct IndexSorter::Item {
   std::string_view label;
   std::uint64_t start;
 
-  bool operator<(const Item& other) const {
-    if (key != other.key) return key < other.key;
+  // Below zero, zero or above as this sorts before, with or after other.
+  int compare(const Item& other) const {
+    if (key != other.key) return key < other.key ? -1 : 1;
     int order = 0;
     if (label.size() > kKeyBytes && other.label.size() > kKeyBytes) {
       order = compare_names(label.substr(kKeyBytes), other.label.substr(kKeyBytes));
     } else if (label.size() != other.label.size()) {
       order = label.size() < other.label.size() ? -1 : 1;
     }
-    return order < 0 || (order == 0 && start < other.start);
+    if (order != 0) return order;
+    return start == other.start ? 0 : (start < other.start ? -1 : 1);
   }
 };
+
+namespace {
+
+// Lines alike in label and start (never two label lines of one file, but
+// other uses of the sort) go by their second number, so that the order is
+// one however the runs fell.
+bool sorts_before(int order, std::uint64_t next, std::uint64_t other_next) {
+  return order < 0 || (order == 0 && next < other_next);
+}
+
+}  // namespace
 
 // One label line in a run in memory; the run's text holds the label and,
 // after it, where the next line begins.
@@ -312,7 +325,8 @@ LabelLine IndexSorter::line_of(const Record& record) const {
 
 void IndexSorter::sort_run() {
   std::sort(records_.begin(), records_.end(), [this](const Record& a, const Record& b) {
-    return Item{a.key, label_of(a), a.start} < Item{b.key, label_of(b), b.start};
+    const int order = Item{a.key, label_of(a), a.start}.compare(Item{b.key, label_of(b), b.start});
+    return order != 0 ? order < 0 : line_of(a).next < line_of(b).next;
   });
 }
 
@@ -337,7 +351,9 @@ void IndexSorter::merge(const std::vector<Span>& spans, const Visit& visit) {
   for (RunReader& reader : readers) {
     if (!reader.done()) heap.push_back(&reader);
   }
-  const auto later = [](const RunReader* a, const RunReader* b) { return b->item() < a->item(); };
+  const auto later = [](const RunReader* a, const RunReader* b) {
+    return sorts_before(b->item().compare(a->item()), b->line().next, a->line().next);
+  };
   std::make_heap(heap.begin(), heap.end(), later);
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), later);
