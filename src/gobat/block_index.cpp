@@ -1,5 +1,6 @@
 #include "gobat/block_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "gobat/go_bat_format.h"
@@ -15,8 +16,6 @@ namespace {
 constexpr std::uint64_t kWritten = std::uint64_t{1} << 63;
 constexpr std::uint64_t kSkipped = std::uint64_t{1} << 62;
 constexpr std::uint64_t kOffsetBits = kSkipped - 1;
-
-constexpr std::size_t kBatch = 64 * 1024;
 
 bool is_plain_name(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
 
@@ -83,16 +82,44 @@ void BlockSectionBuilder::add(std::string_view label, const LabelLine& line, std
   by_label_.add(go_folded(label), {place, key});
 }
 
+void BlockSectionBuilder::write_keyed(std::uint64_t key, std::uint32_t place) {
+  char record[kKeyedBytes];
+  put_u64(record, key);
+  for (int k = 0; k < 4; ++k) record[8 + k] = static_cast<char>((place >> (8 * k)) & 0xff);
+  keyed_->append(std::string_view(record, sizeof record));
+}
+
+void BlockSectionBuilder::add_keyed(std::uint64_t key, std::uint32_t place) {
+  if (large_group_) {
+    large_group_->add(group_label_, {key, place});
+    return;
+  }
+  group_keys_.emplace_back(key, place);
+  if (group_keys_.size() * sizeof group_keys_.front() <= limits_.run_bytes) return;
+  large_group_ = std::make_unique<IndexSorter>(scratch_dir_, limits_);
+  for (const auto& [k, p] : group_keys_) large_group_->add(group_label_, {k, p});
+  std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(group_keys_);
+}
+
 void BlockSectionBuilder::end_group() {
   if (group_label_.empty()) return;
   groups_->append(group_label_ + '\t' + std::to_string(group_first_) + '\t' +
                   std::to_string(group_declined_ ? 0 : group_count_) + '\n');
+  if (large_group_) {
+    large_group_->visit_sorted([&](std::string_view, const LabelLine& keyed) {
+      write_keyed(keyed.start, static_cast<std::uint32_t>(keyed.next));
+    });
+    large_group_.reset();
+  }
+  std::sort(group_keys_.begin(), group_keys_.end());
+  for (const auto& [key, place] : group_keys_) write_keyed(key, place);
+  group_keys_.clear();
 }
 
 std::uint64_t BlockSectionBuilder::prepare() {
   groups_ = std::make_unique<ScratchFile>(scratch_dir_);
   ranked_ = std::make_unique<ScratchFile>(scratch_dir_);
-  by_key_ = std::make_unique<IndexSorter>(scratch_dir_, limits_);
+  keyed_ = std::make_unique<ScratchFile>(scratch_dir_);
   by_label_.visit_sorted([&](std::string_view label, const LabelLine& block) {
     if (label != group_label_) {
       end_group();
@@ -106,7 +133,7 @@ std::uint64_t BlockSectionBuilder::prepare() {
     put_u64(record, block.start & kOffsetBits);
     put_u64(record + 8, block.next);
     ranked_->append(std::string_view(record, sizeof record));
-    by_key_->add(label, {block.next, group_count_});
+    add_keyed(block.next, static_cast<std::uint32_t>(group_count_));
     ++group_count_;
     ++records_;
   });
@@ -123,20 +150,7 @@ void BlockSectionBuilder::write(const std::function<void(std::string_view)>& wri
   write(head() + skip_text_);
   groups_->copy_out(write);
   ranked_->copy_out(write);
-  std::string batch;
-  batch.reserve(kBatch + kKeyedBytes);
-  by_key_->visit_sorted([&](std::string_view, const LabelLine& keyed) {
-    char record[kKeyedBytes];
-    put_u64(record, keyed.start);
-    const auto place = static_cast<std::uint32_t>(keyed.next);
-    for (int k = 0; k < 4; ++k) record[8 + k] = static_cast<char>((place >> (8 * k)) & 0xff);
-    batch.append(record, sizeof record);
-    if (batch.size() >= kBatch) {
-      write(batch);
-      batch.clear();
-    }
-  });
-  if (!batch.empty()) write(batch);
+  keyed_->copy_out(write);
 }
 
 }  // namespace pk::gobat

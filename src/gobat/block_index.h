@@ -21,6 +21,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "gobat/label_index_sort.h"
 #include "gobat/label_search.h"
@@ -70,6 +72,8 @@ class BlockSectionBuilder {
 
  private:
   void end_group();
+  void add_keyed(std::uint64_t key, std::uint32_t place);
+  void write_keyed(std::uint64_t key, std::uint32_t place);
   std::string head() const;
 
   std::string scratch_dir_;
@@ -77,9 +81,13 @@ class BlockSectionBuilder {
   SkipList skip_;
   SortLimits limits_;
   IndexSorter by_label_;  // each block under its label, in go's order
-  std::unique_ptr<IndexSorter> by_key_;
   std::unique_ptr<ScratchFile> groups_;
   std::unique_ptr<ScratchFile> ranked_;
+  std::unique_ptr<ScratchFile> keyed_;
+  // The group's blocks by key: in memory, or sorted in runs for a group too
+  // large for the memory of one.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> group_keys_;
+  std::unique_ptr<IndexSorter> large_group_;
   std::string group_label_;
   std::uint64_t group_first_ = 0;
   std::uint64_t group_count_ = 0;

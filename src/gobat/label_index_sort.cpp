@@ -178,32 +178,42 @@ void IndexSorter::write_entry(std::string_view label, const LabelLine& line) {
   scratch_->append(label);
 }
 
+namespace {
+
 // What the order of the index looks at: the label's key first, which
-// settles most comparisons, then the rest of the label and the place.
+// settles most comparisons, then the rest of the label (compared by `tails`
+// only when both are longer than their keys) and the place. Below zero,
+// zero or above as the first sorts before, with or after the second.
+template <typename Tails>
+[[gnu::always_inline]] inline int order_of(const Key& key, std::size_t size, std::uint64_t start, const Key& other_key, std::size_t other_size,
+             std::uint64_t other_start, Tails tails) {
+  if (key != other_key) return key < other_key ? -1 : 1;
+  if (size > kKeyBytes && other_size > kKeyBytes) {
+    if (const int order = tails(); order != 0) return order;
+  } else if (size != other_size) {
+    return size < other_size ? -1 : 1;
+  }
+  return start == other_start ? 0 : (start < other_start ? -1 : 1);
+}
+
+}  // namespace
+
 struct IndexSorter::Item {
   Key key;
   std::string_view label;
   std::uint64_t start;
 
-  // Below zero, zero or above as this sorts before, with or after other.
   int compare(const Item& other) const {
-    if (key != other.key) return key < other.key ? -1 : 1;
-    int order = 0;
-    if (label.size() > kKeyBytes && other.label.size() > kKeyBytes) {
-      order = compare_names(label.substr(kKeyBytes), other.label.substr(kKeyBytes));
-    } else if (label.size() != other.label.size()) {
-      order = label.size() < other.label.size() ? -1 : 1;
-    }
-    if (order != 0) return order;
-    return start == other.start ? 0 : (start < other.start ? -1 : 1);
+    return order_of(key, label.size(), start, other.key, other.label.size(), other.start,
+                    [&] { return compare_names(label.substr(kKeyBytes), other.label.substr(kKeyBytes)); });
   }
 };
 
 namespace {
 
 // Lines alike in label and start (never two label lines of one file, but
-// other uses of the sort) go by their second number, so that the order is
-// one however the runs fell.
+// other uses of the sort) go by their second number, here and in the sort
+// of a run, so that the order is one however the runs fell.
 bool sorts_before(int order, std::uint64_t next, std::uint64_t other_next) {
   return order < 0 || (order == 0 && next < other_next);
 }
@@ -325,7 +335,9 @@ LabelLine IndexSorter::line_of(const Record& record) const {
 
 void IndexSorter::sort_run() {
   std::sort(records_.begin(), records_.end(), [this](const Record& a, const Record& b) {
-    const int order = Item{a.key, label_of(a), a.start}.compare(Item{b.key, label_of(b), b.start});
+    const int order = order_of(a.key, a.label_size, a.start, b.key, b.label_size, b.start, [&] {
+      return compare_names(label_of(a).substr(kKeyBytes), label_of(b).substr(kKeyBytes));
+    });
     return order != 0 ? order < 0 : line_of(a).next < line_of(b).next;
   });
 }
