@@ -2,10 +2,10 @@
 // An index of a batch file's label lines, kept beside it (GO.BAT's is
 // GO.IDX): every label line's label and offsets, sorted as DOS compares
 // names and then by place, and after them the blocks of each label in
-// go's order (gobat/block_index.h). It carries the identity of the file it was made
-// from (size, modification and change times, device and inode) and answers
-// only for that very file, so a stale index is never used; every line that
-// it names is read back before it counts. It is made in bounded memory,
+// go's order (gobat/block_index.h). It carries the identity of the file it
+// was made from (size, modification and change times, device and inode) and
+// answers only for that very file, so a stale index is never used; every
+// line that it names is read back before it counts. It is made in bounded memory,
 // whatever the size of the file, and read from its own file a small window
 // at a time with pread: a file that shrinks or is rewritten under a reader
 // leaves the index not usable, never a fault, and the batch file itself is
@@ -43,8 +43,8 @@ class IndexBuilder {
   // Scratch files, when they are needed, are made in scratch_dir (a host
   // directory), else in the temporary directory. The blocks are put in go's
   // order under the skip list. The sorts' memory: the labels' and the
-  // blocks' (each of the blocks' two sorts has its own), which together
-  // stay within what the labels' sort once took alone.
+  // blocks' (also what one label's blocks may take in memory, sorted by
+  // key), which together stay within what the labels' sort once took alone.
   IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels = {8 * 1024 * 1024, 32},
                SortLimits blocks = {4 * 1024 * 1024, 32});
 

@@ -183,7 +183,7 @@ void follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>&
 
 // Where the block leads, checked in a light child when its directory is
 // there as spelt (else in the child that follows blocks as the interpreter
-// does); false when it is not there so, which the reading of GO.BAT's
+// does); nothing when it is not there so, which the reading of GO.BAT's
 // blocks then settles (another spelling, or gone and passed over).
 std::optional<Jump> reached_as_spelt(const dos::DriveTable& drives, const Block& block) {
   const auto spelt = dos::Dos(drives).spelt_directory(block.drive, block.directory);
