@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -573,6 +574,50 @@ TEST_F(GoNext, ALabelWithABlockOfAnotherFormIsLeftToGoBat) {
     const Jump jump = go({"src", "SRC", {}, 0}, std::nullopt);
     ASSERT_EQ(jump.outcome, Outcome::Found) << what;
     EXPECT_EQ(normal(jump.host_dir), normal(host('C', "A/SRC").string())) << what;
+  }
+}
+
+
+// Generated GO.BAT files: go NAME from many places answers alike through
+// the block section and through GO.BAT's blocks (the index without it).
+TEST_F(GoNext, AnswersAlikeWithAndWithoutTheBlockSectionOnGeneratedFiles) {
+  const std::vector<std::string> names = {"src", "SRC", "lib", "node_modules", ".git", "M\x81ller", "M\x9aLLER"};
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    Case c;
+    c.rows = {{"\\", 'C', "\\"}, {"\\", 'D', "\\"}};
+    for (int k = 0; k < 60; ++k) {
+      std::string path;
+      const int depth = 1 + static_cast<int>(random() % 4);
+      for (int d = 0; d < depth; ++d) path += "\\" + names[random() % names.size()];
+      const std::string label = path.substr(path.rfind('\\') + 1);
+      c.rows.push_back({label, random() % 3 == 0 ? 'D' : 'C', path});
+    }
+    lay_out(c);
+    const auto answers = [&](const std::string& word) {
+      std::vector<std::string> said;
+      std::vector<std::optional<std::string>> places = {std::nullopt, home()};
+      for (const Row& row : c.rows) places.push_back((host_of(row) / "below").string());
+      for (const Row& row : c.rows) places.push_back(host_of(row).string());
+      for (const auto& here : places) {
+        const Jump jump = go({word, "", {}, 0}, here);
+        said.push_back(std::to_string(static_cast<int>(jump.outcome)) + " " + jump.host_dir + " " +
+                       std::to_string(jump.place) + "/" + std::to_string(jump.count));
+      }
+      return said;
+    };
+    for (const Row& row : c.rows) fs::create_directories(host_of(row) / "below");
+    make_index(*this);
+    IndexParts parts = parts_of(file_bytes(index_file()));
+    const std::string with_section = file_bytes(index_file());
+    parts.blocks.clear();
+    const std::string without_section = index_of(parts);
+    for (const std::string word : {"src", "lib", "node_modules", ".git", "m\xc3\xbcller", "/"}) {
+      put_bytes(index_file(), with_section);
+      const auto fast = answers(word);
+      put_bytes(index_file(), without_section);
+      EXPECT_EQ(fast, answers(word)) << "seed " << seed << ", " << word;
+    }
   }
 }
 
