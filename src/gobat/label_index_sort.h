@@ -1,5 +1,5 @@
 #pragma once
-// The lines of a label index and their order, and the sorting of a batch
+// The lines of a label index and their order, the sorting of a batch
 // file's label lines into them in bounded memory: the lines are gathered in
 // runs of a fixed size, and each run is sorted where it stands. When one run
 // does not hold them all, the sorted runs wait in a scratch file that has no
@@ -43,6 +43,30 @@ struct SortLimits {
   std::size_t runs_merged = 32;              // the runs that one merge reads at once
 };
 
+// A file without a name, in a directory when it takes one, else in the
+// temporary directory (it goes with the process, however that ends):
+// written at its end through a buffer, read anywhere that was written.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& dir);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  std::uint64_t size() const { return written_ + buffer_.size(); }
+  void append(std::string_view bytes);
+  void flush();
+  // Exactly size bytes at the offset, of what was flushed.
+  void read_at(std::uint64_t at, char* into, std::size_t size) const;
+  // Everything written, a batch at a time.
+  void copy_out(const std::function<void(std::string_view)>& write);
+
+ private:
+  int fd_;
+  std::uint64_t written_ = 0;
+  std::string buffer_;
+};
+
 class IndexSorter {
  public:
   // A scratch file, when one is needed, is made in scratch_dir (a host
@@ -61,8 +85,12 @@ class IndexSorter {
   // std::system_error when the scratch file fails.
   void write_sorted(const std::function<void(std::string_view)>& write);
 
+  using Visit = std::function<void(std::string_view label, const LabelLine& line)>;
+  // Every label line added, in the order of the index. Throws as
+  // write_sorted does.
+  void visit_sorted(const Visit& visit);
+
  private:
-  class Scratch;
   class RunReader;
   struct Item;
   struct Record;
@@ -70,20 +98,18 @@ class IndexSorter {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
   };
-  using Visit = std::function<void(std::string_view label, const LabelLine& line)>;
-
   std::string_view label_of(const Record& record) const;
   LabelLine line_of(const Record& record) const;
   void sort_run();
   void spill_run();
   void merge(const std::vector<Span>& spans, const Visit& visit);
-  void visit_sorted(const Visit& visit);
+  void write_entry(std::string_view label, const LabelLine& line);
 
   std::string scratch_dir_;
   SortLimits limits_;
   std::vector<Record> records_;  // the run in memory, in the order it came
   std::string text_;             // its labels, each with where the next line begins
-  std::unique_ptr<Scratch> scratch_;
+  std::unique_ptr<ScratchFile> scratch_;
   std::vector<Span> spans_;  // the sorted runs in the scratch file
   std::uint64_t sorted_size_ = 0;
 };

@@ -4,6 +4,7 @@
 // only lines whose first byte other than a blank is ':' are looked at. The
 // one place where the interpreter's GOTO and the go command find a label.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,5 +44,15 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
 // Ctrl-Z: the label and where its line and the next begin. Throws as
 // find_label does.
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit);
+
+// The most of a label line and the lines after it that for_each_label_text
+// hands on: a block's three lines fit many times over.
+inline constexpr std::size_t kLabelTextBytes = 64 * 1024;
+
+// As for_each_label, with the file's text from the label line's start on:
+// at least its first three lines when the file has them within
+// kLabelTextBytes, up to the first Ctrl-Z.
+void for_each_label_text(
+    int fd, const std::function<void(std::string_view label, const LabelLine& line, std::string_view text)>& visit);
 
 }  // namespace pk::gobat
