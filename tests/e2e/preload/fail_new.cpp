@@ -1,10 +1,14 @@
 // Loaded into a program under test with LD_PRELOAD, never built into one:
-// after SIGUSR2 the next allocation fails with std::bad_alloc, as when the
-// memory has run out.
+// after SIGUSR2 the next malloc fails, as when the memory has run out, and
+// the operator new that asked for it throws std::bad_alloc. The programs
+// carry the C++ runtime in themselves, so it is the malloc below their
+// operator new that is taken over here, not operator new itself.
 
+#include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
+
+extern "C" void* __libc_malloc(std::size_t size);
 
 namespace {
 
@@ -18,14 +22,11 @@ struct Armed {
 
 }  // namespace
 
-void* operator new(std::size_t size) {
+extern "C" void* malloc(std::size_t size) {
   if (g_fail_next != 0) {
     g_fail_next = 0;
-    throw std::bad_alloc();
+    errno = ENOMEM;
+    return nullptr;
   }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
+  return __libc_malloc(size);
 }
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
