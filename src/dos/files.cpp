@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -58,6 +59,10 @@ OutputFile::OutputFile(int fd, std::string dos_path, std::string host_path, std:
       host_path_(std::move(host_path)),
       replace_target_(std::move(replace_target)) {
   buffer_.reserve(kBufferSize);
+  if (!replace_target_.empty()) {
+    const auto slash = host_path_.rfind('/');
+    noted_ = std::make_unique<process::ScratchFileNoted>(directory_of(host_path_), host_path_.c_str() + slash + 1);
+  }
 }
 
 OutputFile::~OutputFile() {
@@ -109,6 +114,33 @@ void OutputFile::flush() {
   if (!replace_target_.empty()) start_writeback();
 }
 
+void OutputFile::cut_back(std::uint64_t size) {
+  const auto end = static_cast<off_t>(size);
+  if (end >= written_) {
+    buffer_.resize(static_cast<std::size_t>(end - written_));
+    return;
+  }
+  buffer_.clear();
+  if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end) throw_errno(Access::Write, "writing", dos_path_);
+  written_ = end;
+  on_its_way_ = std::min(on_its_way_, end);
+}
+
+void OutputFile::write_over(std::uint64_t at, std::string_view bytes) {
+  const auto start = static_cast<off_t>(at);
+  // The part that the file holds already, then the part still in the buffer.
+  const std::size_t in_file = start >= written_ ? 0 : std::min(bytes.size(), static_cast<std::size_t>(written_ - start));
+  for (std::size_t done = 0; done < in_file;) {
+    const ssize_t put = ::pwrite(fd_, bytes.data() + done, in_file - done, start + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw_errno(Access::Write, "writing", dos_path_);
+    done += static_cast<std::size_t>(put);
+  }
+  const std::string_view rest = bytes.substr(in_file);
+  if (rest.empty()) return;
+  buffer_.replace(static_cast<std::size_t>(start + static_cast<off_t>(in_file) - written_), rest.size(), rest);
+}
+
 void OutputFile::start_writeback() {
   if (written_ - on_its_way_ < kWritebackStep) return;
   // A failure here is met again, and reported, by the sync before the rename.
@@ -147,6 +179,7 @@ void OutputFile::close() {
     errno = saved;
     throw_errno(Access::Write, "closing", dos_path_);
   }
+  noted_.reset();
   if (!replace_target_.empty() && std::rename(host_path_.c_str(), replace_target_.c_str()) != 0) {
     const int saved = errno;
     ::unlink(host_path_.c_str());

@@ -4,10 +4,13 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "dos/text_input.h"
+#include "process/last_resort.h"
 
 namespace pk::dos {
 
@@ -34,7 +37,7 @@ class OutputFile {
   // When replace_target is given, the file is a temporary beside it: close()
   // puts it on the disk and renames it over the target, so that the target
   // is the old file or the new one whole, even after a power loss;
-  // destroyed without that, it is removed.
+  // destroyed without that, it is removed, and a crash removes it too.
   OutputFile(int fd, std::string dos_path, std::string host_path, std::string replace_target = {});
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -43,6 +46,16 @@ class OutputFile {
   void write(std::string_view bytes);
   // The text and CR LF.
   void write_line(std::string_view text);
+  // Writes out what the buffer holds.
+  void flush();
+  // The bytes written so far, those still in the buffer included.
+  std::uint64_t size() const { return static_cast<std::uint64_t>(written_) + buffer_.size(); }
+  // Takes back every byte from offset size on (at most size()): the file
+  // ends there again, and the next write goes there.
+  void cut_back(std::uint64_t size);
+  // Writes bytes over some of those already written, from offset at on;
+  // the file does not grow.
+  void write_over(std::uint64_t at, std::string_view bytes);
   // Flushes and closes; for a replacing file, waits until its bytes are on
   // the disk, renames it over its target and puts the rename on the disk.
   void close();
@@ -52,7 +65,6 @@ class OutputFile {
   int descriptor() const { return fd_; }
 
  private:
-  void flush();
   // Sets the bytes written since the last call on their way to the disk,
   // without waiting, once there are enough of them.
   void start_writeback();
@@ -67,6 +79,7 @@ class OutputFile {
   std::string buffer_;
   off_t written_ = 0;
   off_t on_its_way_ = 0;
+  std::unique_ptr<process::ScratchFileNoted> noted_;  // a temporary, for the last way out
 };
 
 }  // namespace pk::dos
