@@ -28,6 +28,14 @@ constexpr std::uint64_t kLongestIndexLine = kLongestIndexedLabel + 64;
 // What a read of lines in a row (completion's) takes in at once.
 constexpr std::uint64_t kReadAhead = 64 * 1024;
 
+// A time as a stamp writes it: seconds, a dot and nine digits of
+// nanoseconds, so that its length does not change with the time.
+std::string stamp_time(const timespec& t) {
+  std::string nanoseconds = std::to_string(t.tv_nsec);
+  nanoseconds.insert(0, 9 - std::min<std::size_t>(9, nanoseconds.size()), '0');
+  return std::to_string(t.tv_sec) + "." + nanoseconds;
+}
+
 // What tells one file from another: size, modification and change times,
 // device and inode. The format's number changes when what an index holds
 // does. The index's first line is the stamp, a blank and the number of
@@ -36,10 +44,8 @@ constexpr std::uint64_t kReadAhead = 64 * 1024;
 std::string stamp_of(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "a batch file");
-  return "PATHKITE label index 3 " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
-         std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_ctim.tv_sec) + "." +
-         std::to_string(info.st_ctim.tv_nsec) + " " + std::to_string(info.st_dev) + " " +
-         std::to_string(info.st_ino) + " ";
+  return "PATHKITE label index 4 " + std::to_string(info.st_size) + " " + stamp_time(info.st_mtim) + " " +
+         stamp_time(info.st_ctim) + " " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + " ";
 }
 
 // The number that ends the first line of an index of the file whose stamp
@@ -150,25 +156,54 @@ std::unique_ptr<LabelIndex> LabelIndex::open(const dos::Dos& dos, std::string_vi
 }
 
 std::unique_ptr<LabelIndex> LabelIndex::make(const dos::Dos& dos, std::string_view batch_dos_path, int fd) {
-  const std::string path = index_path_for(batch_dos_path);
   try {
-    if (dos.exists(path) && !dos.is_plain_file(path)) return nullptr;
+    IndexWriter writer(dos, batch_dos_path);
     // The identity before the reading: a file changed meanwhile differs.
     const std::string stamp = stamp_of(fd);
-    IndexSorter sorter(host_directory_of(dos, path));
-    for_each_label(fd, [&](std::string_view label, const LabelLine& line) {
-      if (is_indexed_label(label)) sorter.add(label, line);
-    });
-    const auto out = dos.open_replace(path);
-    out->write(stamp + std::to_string(sorter.sorted_size()) + "\n");
-    sorter.write_sorted([&](std::string_view line) { out->write(line); });
-    out->close();
+    for_each_label(fd, [&](std::string_view label, const LabelLine& line) { writer.add(label, line); });
+    writer.write_lines(stamp.size());
+    if (!writer.finish(stamp)) return nullptr;
   } catch (const dos::DosError&) {
     return nullptr;
   } catch (const std::system_error&) {
     return nullptr;
   }
   return open(dos, batch_dos_path, fd);
+}
+
+std::string index_stamp(int fd) { return stamp_of(fd); }
+
+IndexWriter::IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path)
+    : sorter_(host_directory_of(dos, index_path_for(batch_dos_path))) {
+  const std::string path = index_path_for(batch_dos_path);
+  if (dos.exists(path) && !dos.is_plain_file(path))
+    throw dos::DosError(dos::err::kPathFileAccessError, "creating", path);
+  out_ = dos.open_replace(path);
+}
+
+IndexWriter::~IndexWriter() = default;
+
+void IndexWriter::add(std::string_view label, const LabelLine& line) {
+  if (is_indexed_label(label)) sorter_.add(label, line);
+}
+
+// The first line: the stamp, the size of the lines after it and a line feed.
+std::string IndexWriter::first_line(std::string_view stamp) const {
+  return std::string(stamp) + std::to_string(sorter_.sorted_size()) + "\n";
+}
+
+void IndexWriter::write_lines(std::size_t stamp_size) {
+  room_ = first_line(std::string(stamp_size, ' ')).size();
+  out_->write(std::string(room_, ' '));
+  sorter_.write_sorted([&](std::string_view line) { out_->write(line); });
+}
+
+bool IndexWriter::finish(const std::string& stamp) {
+  const std::string line = first_line(stamp);
+  if (line.size() != room_) return false;
+  out_->write_over(0, line);
+  out_->close();
+  return true;
 }
 
 std::unique_ptr<LabelIndex> open_go_bat_index(const dos::Dos& dos, std::string_view batch_dos_path, int fd) {

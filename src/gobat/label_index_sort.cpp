@@ -33,6 +33,11 @@ class Decimal {
   std::size_t size_;
 };
 
+// "LABEL\tSTART\tNEXT\n", as write_sorted writes it.
+std::uint64_t index_line_size(std::size_t label_size, const LabelLine& line) {
+  return label_size + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
+}
+
 // An entry of a run in the scratch file: the label's size, where its line
 // and the next begin, then the label.
 constexpr std::size_t kEntryHead = sizeof(std::uint16_t) + 2 * sizeof(std::uint64_t);
@@ -295,8 +300,17 @@ void IndexSorter::add(std::string_view label, const LabelLine& line) {
                       static_cast<std::uint16_t>(label.size())});
   text_.append(label);
   text_.append(reinterpret_cast<const char*>(&line.next), sizeof line.next);
-  // "LABEL\tSTART\tNEXT\n", as write_sorted writes it.
-  sorted_size_ += label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
+  sorted_size_ += index_line_size(label.size(), line);
+}
+
+bool IndexSorter::take_back_from(std::uint64_t start) {
+  while (!records_.empty() && records_.back().start >= start) {
+    const Record& last = records_.back();
+    sorted_size_ -= index_line_size(last.label_size, line_of(last));
+    text_.resize(last.at);
+    records_.pop_back();
+  }
+  return sorted_through_ <= start;
 }
 
 std::string_view IndexSorter::label_of(const Record& record) const {
@@ -320,7 +334,10 @@ void IndexSorter::spill_run() {
   sort_run();
   if (!scratch_) scratch_ = std::make_unique<Scratch>(scratch_dir_);
   const std::uint64_t begin = scratch_->size();
-  for (const Record& r : records_) scratch_->write(label_of(r), line_of(r));
+  for (const Record& r : records_) {
+    scratch_->write(label_of(r), line_of(r));
+    sorted_through_ = std::max(sorted_through_, r.start + 1);
+  }
   scratch_->flush();
   spans_.push_back({begin, scratch_->size()});
   records_.clear();

@@ -54,6 +54,11 @@ class IndexSorter {
 
   // One label line of the batch file; the label is an indexed one.
   void add(std::string_view label, const LabelLine& line);
+  // Takes back every line added whose label line starts at or after the
+  // batch file offset `start`, for a batch file cut back to that size;
+  // false when some of them are sorted into a run already, and the sorter
+  // then holds lines that its batch file no longer has.
+  bool take_back_from(std::uint64_t start);
   // The bytes that write_sorted will write, for every line added so far.
   std::uint64_t sorted_size() const { return sorted_size_; }
   // The index line of every label line added, each with its line feed, in
@@ -85,6 +90,7 @@ class IndexSorter {
   std::string text_;             // its labels, each with where the next line begins
   std::unique_ptr<Scratch> scratch_;
   std::vector<Span> spans_;  // the sorted runs in the scratch file
+  std::uint64_t sorted_through_ = 0;  // past the last label line in a run
   std::uint64_t sorted_size_ = 0;
 };
 

@@ -43,5 +43,9 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
 // Ctrl-Z: the label and where its line and the next begin. Throws as
 // find_label does.
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit);
+// The same for whole lines of a file held in memory (no Ctrl-Z among them)
+// that begin at the file offset `at`: what for_each_label finds there.
+void for_each_label_in(std::string_view lines, std::uint64_t at,
+                       const std::function<void(std::string_view label, const LabelLine& line)>& visit);
 
 }  // namespace pk::gobat
