@@ -133,6 +133,9 @@ class ListingFollower::Listing : public dos::TextSource {
       }
       // Read after the scans were over: all that they wrote is in.
       if (over) return 0;
+      // While it waits, what GO.BAT has so far goes out: little is left
+      // for the end, and the new file shows how far the scans are.
+      if (follower_.go_bat_) follower_.go_bat_->flush();
       std::unique_lock lock(follower_.mutex_);
       follower_.changed_.wait_for(lock, kFollowTick, [&] {
         return follower_.stop_ || follower_.take_back_to_ || follower_.scans_over_;
