@@ -291,14 +291,25 @@ void ListingFollower::put_index_in_place(const dos::Dos& dos, std::string_view g
   bool made = false;
   if (index_stage_ == Stage::Written) {
     try {
+      // The index is of the GO.BAT that was written, as long as the file of
+      // that name is still that one.
       const auto go_bat = dos.open_read(go_bat_dos_path);
-      made = index_->finish(gobat::index_stamp(go_bat->descriptor()));
+      if (written_ && identity_of(go_bat->descriptor()) == written_)
+        made = index_->finish(gobat::index_stamp(go_bat->descriptor()));
     } catch (const dos::DosError&) {
     } catch (const std::system_error&) {
     }
   }
   index_.reset();
   if (!made) gobat::index_batch_file(dos, go_bat_dos_path);
+}
+
+std::optional<ListingFollower::FileIdentity> ListingFollower::identity_of(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                      static_cast<std::uint64_t>(info.st_size),
+                      std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
 }
 
 void ListingFollower::wait_until(const std::function<bool()>& done, const std::function<void()>& between) {
@@ -344,6 +355,7 @@ void ListingFollower::run() {
     write_text(lines_text(gobat::kTrailerLines));
     go_bat_->flush();
     stamp_size = gobat::index_stamp(go_bat_->descriptor()).size();
+    written_ = identity_of(go_bat_->descriptor());
   } catch (const Stopped&) {
     return;
   } catch (...) {

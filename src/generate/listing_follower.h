@@ -93,6 +93,15 @@ class ListingFollower {
 
   shell::Scanner variant_;
   std::unique_ptr<dos::OutputFile> go_bat_;
+  // The new GO.BAT as written out, before its rename: device, inode, size
+  // and modification time, which the rename leaves as they are.
+  struct FileIdentity {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  static std::optional<FileIdentity> identity_of(int fd);
+  std::optional<FileIdentity> written_;
   std::unique_ptr<gobat::IndexWriter> index_;
   std::unique_ptr<Listing> listing_;
   std::function<void(std::string_view, const gobat::LabelLine&)> add_label_;

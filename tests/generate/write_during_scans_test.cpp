@@ -19,6 +19,7 @@
 
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
+#include "gobat/label_index.h"
 #include "support/go_bat_text.h"
 #include "support/temp_dir.h"
 
@@ -102,6 +103,9 @@ struct DuringScans : test::GenerateContext {
     const std::string index = test::read_host_file(start_file("GO.IDX"));
     EXPECT_NE(index.find('\n'), std::string::npos) << "no index";
     o.index_lines = index.substr(index.find('\n') + 1);
+    // Its stamp is that of GO.BAT as it is in place.
+    EXPECT_NE(gobat::LabelIndex::open(*dos, values.start_dir.go_bat(), dos->open_read(values.start_dir.go_bat())->descriptor()),
+              nullptr);
     o.directories = outcome.written.directories;
     o.too_long = outcome.written.too_long;
     o.names_passed_over = outcome.written.names_passed_over;
