@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -107,7 +108,15 @@ int run_go(const pk::driver::CommandOptions& options, const std::string& dir) {
   const char* skip = std::getenv("PATHKITE_SKIP");
   call.skip = pk::jump::SkipList::from(skip ? std::optional<std::string>(skip) : std::nullopt);
   call.on_terminal = !options.no_terminal && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
-  return pk::jump::run_jump(call, std::cout, std::cerr);
+  // The answer (a directory, the usage) goes out in one write whose failure
+  // is the status: a shell must never take a cut directory for success.
+  std::ostringstream answer;
+  const int status = pk::jump::run_jump(call, answer, std::cerr);
+  if (status != 0) {
+    pk::process::write_all(STDOUT_FILENO, answer.view());
+    return status;
+  }
+  return pk::process::answer_on_standard_output("pathkite", answer.view());
 }
 
 // The directory of GO.BAT for a jump or a completion: the one named, else

@@ -1,8 +1,5 @@
 #include "driver/setup_command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -10,6 +7,7 @@
 
 #include "dos/error.h"
 #include "driver/program.h"
+#include "process/own_program.h"
 #include "process/signals.h"
 #include "settings/scanner_path.h"
 #include "settings/settings.h"
@@ -27,16 +25,11 @@ struct SetupFailure {
   std::string line;
 };
 
-bool is_program_file(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 // The host directories where this program's scanners may lie, in the
 // order looked at: an install's lib/pathkite, then the build's own folder.
 std::vector<fs::path> scanner_places() {
   std::error_code failure;
-  const fs::path program = fs::read_symlink("/proc/self/exe", failure);
+  const fs::path program = process::own_program(failure);
   if (failure) throw SetupFailure{"cannot tell where pathkite itself lies: " + failure.message()};
   const fs::path beside = program.parent_path();
   return {(beside / "../lib/pathkite").lexically_normal(), beside};
@@ -46,7 +39,7 @@ fs::path scanner_directory(shell::Scanner variant) {
   const std::string file(shell::scanner_file(variant));
   const std::vector<fs::path> places = scanner_places();
   for (const fs::path& place : places) {
-    if (is_program_file(place / file)) return place;
+    if (process::is_program_file(place / file)) return place;
   }
   throw SetupFailure{file + " is neither in " + places[0].string() + " nor in " + places[1].string() +
                      ": install pathkite, or build it, with its scanners"};

@@ -1,13 +1,11 @@
 #include "jump/host_shell_code.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "process/own_program.h"
 #include "process/write_all.h"
 
 namespace pk::jump {
@@ -171,11 +169,6 @@ std::string filled(std::string_view code, const ShellCodeFor& what) {
   return out;
 }
 
-bool is_executable_file(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 }  // namespace
 
 std::string quoted_for(std::string_view shell, std::string_view text) {
@@ -204,7 +197,7 @@ std::optional<std::string> program_on_path(std::string_view name, std::string_vi
     const std::string dir(path_list.substr(0, colon));
     path_list.remove_prefix(colon == std::string_view::npos ? path_list.size() : colon + 1);
     if (dir.empty()) continue;
-    if (std::string candidate = dir + "/" + std::string(name); is_executable_file(candidate)) return candidate;
+    if (std::string candidate = dir + "/" + std::string(name); process::is_program_file(candidate)) return candidate;
   }
   return std::nullopt;
 }
@@ -212,7 +205,7 @@ std::optional<std::string> program_on_path(std::string_view name, std::string_vi
 int run_init(const InitRequest& request) {
   namespace fs = std::filesystem;
   std::error_code failure;
-  const fs::path program = fs::read_symlink("/proc/self/exe", failure);
+  const fs::path program = process::own_program(failure);
   if (failure) {
     std::fprintf(stderr, "pathkite: cannot tell where pathkite itself lies: %s\n", failure.message().c_str());
     return 2;

@@ -343,5 +343,33 @@ TEST(GoInit, ADirectoryThatHasGoneIsSaidNotPrinted) {
   EXPECT_NE(plain.screen_text().find("go() {"), std::string::npos) << plain.screen_text();
 }
 
+// The directory of a jump and the function's usage are answers on standard
+// output: one that cannot go out (a full disk) is status 1 and one line,
+// never a success that leaves the shell a cut directory.
+TEST(GoAnswer, ThatCannotBeWrittenIsAFailure) {
+  TempDir world;
+  fs::create_directories(world.path() / "c/PK");
+  fs::create_directories(world.path() / "c/DOS");
+  test::write_host_file(world.path() / "c/PK/GO.BAT", test::go_bat_text(go_bat_block("DOS", 'C', "\\DOS")));
+  Launch launch;
+  launch.program = "/bin/sh";
+  launch.cwd = world.path();
+  launch.dosdrives = "C=" + (world.path() / "c").string();
+  launch.args = {"-c",
+                 "\"$1\" --jump \"$2\" --pwd / -- DOS >/dev/full; echo \"[jump:$?]\"; "
+                 "\"$1\" --jump \"$2\" --pwd / -- DOS; echo \"[whole:$?]\"; "
+                 "\"$1\" --jump -- --help >/dev/full; echo \"[help:$?]\"",
+                 "sh", pathkite(), (world.path() / "c/PK").string()};
+  PtySession s(launch);
+  ASSERT_TRUE(s.wait_exit());
+  const std::string text = s.screen_text();
+  EXPECT_NE(text.find("[jump:1]"), std::string::npos) << text;
+  EXPECT_NE(text.find((world.path() / "c/DOS").string()), std::string::npos) << text;
+  EXPECT_NE(text.find("[whole:0]"), std::string::npos) << text;
+  EXPECT_NE(text.find("[help:1]"), std::string::npos) << text;
+  EXPECT_NE(text.find("pathkite: standard output could not be written: No space left on device"), std::string::npos)
+      << text;
+}
+
 }  // namespace
 }  // namespace pk::e2e
