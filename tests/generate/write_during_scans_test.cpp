@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -138,6 +139,14 @@ struct Case {
 
 const std::string kLong(10000, 'L');
 
+// A drive of many directories, more than one of the index's sorted runs
+// holds, so that runs are sorted while the scanners run.
+std::string many_directories(char drive, int count) {
+  std::string text = std::string(1, drive) + ":\\ (root)\r\n";
+  for (int i = 0; i < count; ++i) text += std::string(1, drive) + ":\\DIR" + std::to_string(i % 977) + "\\N" + std::to_string(i) + "\r\n";
+  return text;
+}
+
 std::vector<Case> cases() {
   return {
       {"drives that answer",
@@ -190,6 +199,12 @@ std::vector<Case> cases() {
         {'E', "Volume E\r\nDirectory E:\\\r\nDirectory :\\X\r\nDirectory E\r\n"}},
        "D",
        ""},
+      {"many directories, and a drive dropped after its part was sorted into runs",
+       Scanner::LD,
+       "CDE",
+       {{'C', many_directories('C', 90000)}, {'D', many_directories('D', 90000)}, {'E', many_directories('E', 10)}},
+       "D",
+       ""},
       {"a listing that its scanner rewrites",
        Scanner::LD,
        "CD",
@@ -197,6 +212,16 @@ std::vector<Case> cases() {
        "",
        "14"},
   };
+}
+
+// Two texts alike, or where they part (a diff of megabytes would take all
+// the memory there is).
+::testing::AssertionResult same_bytes(const std::string& a, const std::string& b) {
+  if (a == b) return ::testing::AssertionSuccess();
+  const auto parted = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  const auto at = static_cast<std::size_t>(parted.first - a.begin());
+  return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size() << ", parting at " << at
+                                       << ": [" << a.substr(at, 60) << "] and [" << b.substr(at, 60) << "]";
 }
 
 TEST(WritingDuringTheScans, WritesWhatTheWritingAfterThemWrites) {
@@ -210,8 +235,8 @@ TEST(WritingDuringTheScans, WritesWhatTheWritingAfterThemWrites) {
     const Outcome during = g.run(c.variant, c.drives, Writing::DuringTheScans);
     EXPECT_TRUE(g.others().empty()) << ::testing::PrintToString(g.others());
     const Outcome after = g.run(c.variant, c.drives, Writing::AfterTheScans);
-    EXPECT_EQ(during.go_bat, after.go_bat);
-    EXPECT_EQ(during.index_lines, after.index_lines);
+    EXPECT_TRUE(same_bytes(during.go_bat, after.go_bat));
+    EXPECT_TRUE(same_bytes(during.index_lines, after.index_lines));
     EXPECT_EQ(during.directories, after.directories);
     EXPECT_EQ(during.too_long, after.too_long);
     EXPECT_EQ(during.names_passed_over, after.names_passed_over);
