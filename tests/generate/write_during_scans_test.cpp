@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "dos/error.h"
 #include "generate/generate.h"
 #include "generate/generate_fixture.h"
 #include "gobat/label_index.h"
 #include "support/go_bat_text.h"
 #include "support/temp_dir.h"
+#include "support/tiny_disk.h"
 
 namespace pk::generate {
 namespace {
@@ -259,6 +261,32 @@ TEST(WritingDuringTheScans, ADrivesBlocksAreWrittenWhileItsScannerRunsAndADroppe
                                              test::go_bat_block("CMARK", 'C', "\\CMARK") +
                                              ":\\\r\nE:\r\nCD \\\r\nGOTO END\r\n" +
                                              test::go_bat_block("EMARK", 'E', "\\EMARK")));
+}
+
+// A start-up directory whose disk holds the listing but not GO.BAT beside
+// it: the run fails as a full disk, during the scans as after them, and the
+// old GO.BAT and index stay as they were, with nothing else left there.
+TEST(WritingDuringTheScans, AFullDiskLeavesTheOldGoBatAndIndex) {
+  for (const Writing writing : {Writing::DuringTheScans, Writing::AfterTheScans}) {
+    SCOPED_TRACE(writing == Writing::DuringTheScans ? "during" : "after");
+    DuringScans g("CD");
+    const test::TinyDisk disk(g.start_file(""), "size=160k");
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here: " << disk.error();
+    test::write_host_file(g.start_file("GO.BAT"), "OLD\r\n");
+    test::write_host_file(g.start_file("GO.IDX"), "OLD INDEX\n");
+    g.listing('C', "C:\\ (root)\r\n");
+    g.listing('D', many_directories('D', 3000));
+    g.device.text("x");
+    try {
+      g.create(Scanner::LD, "CD", "C:\\NU", writing);
+      ADD_FAILURE() << "GO.BAT was written";
+    } catch (const dos::DosError& error) {
+      EXPECT_EQ(error.number(), dos::err::kDiskFull);
+    }
+    EXPECT_EQ(test::read_host_file(g.start_file("GO.BAT")), "OLD\r\n");
+    EXPECT_EQ(test::read_host_file(g.start_file("GO.IDX")), "OLD INDEX\n");
+    EXPECT_TRUE(g.others().empty()) << ::testing::PrintToString(g.others());
+  }
 }
 
 }  // namespace
