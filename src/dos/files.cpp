@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -53,13 +54,15 @@ std::size_t InputFile::read(char* buf, std::size_t n) {
   }
 }
 
-OutputFile::OutputFile(int fd, std::string dos_path, std::string host_path, std::string replace_target)
+OutputFile::OutputFile(int fd, std::string dos_path, std::string host_path, std::string replace_target,
+                       bool unnamed)
     : fd_(fd),
       dos_path_(std::move(dos_path)),
       host_path_(std::move(host_path)),
-      replace_target_(std::move(replace_target)) {
+      replace_target_(std::move(replace_target)),
+      unnamed_(unnamed) {
   buffer_.reserve(kBufferSize);
-  if (!replace_target_.empty()) {
+  if (!replace_target_.empty() && !unnamed_) {
     const auto slash = host_path_.rfind('/');
     noted_ = std::make_unique<process::ScratchFileNoted>(directory_of(host_path_), host_path_.c_str() + slash + 1);
   }
@@ -77,8 +80,36 @@ OutputFile::~OutputFile() {
   } else {
     // Never completed: the target keeps its old contents.
     ::close(fd_);
-    ::unlink(host_path_.c_str());
+    remove_temporary();
   }
+}
+
+void OutputFile::remove_temporary() {
+  if (!unnamed_) ::unlink(host_path_.c_str());
+}
+
+void OutputFile::name_temporary() {
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                               static_cast<std::uint64_t>(std::time(nullptr));
+  const std::string from = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = host_path_.size() - kPartialUnique; i < host_path_.size(); ++i) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      host_path_[i] = kAlphabet[state % kAlphabet.size()];
+    }
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, host_path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      unnamed_ = false;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int saved = errno;
+  ::close(std::exchange(fd_, -1));
+  errno = saved;
+  throw_errno(Access::Write, "replacing", dos_path_);
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -156,7 +187,7 @@ void OutputFile::sync_replacement() {
   if (result == 0) return;
   const int saved = errno;
   ::close(std::exchange(fd_, -1));
-  ::unlink(host_path_.c_str());
+  remove_temporary();
   errno = saved;
   throw_errno(Access::Write, "writing", dos_path_);
 }
@@ -171,6 +202,7 @@ void OutputFile::close() {
     sync_replacement();
     // The wait may have been long: a signal that came meanwhile still stops it.
     process::throw_if_terminated();
+    if (unnamed_) name_temporary();
   }
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) {

@@ -32,13 +32,20 @@ class InputFile : public TextSource {
   std::string dos_path_;
 };
 
+// The characters at the end of a replacing file's temporary name that make
+// it unique.
+inline constexpr std::size_t kPartialUnique = 6;
+
 class OutputFile {
  public:
   // When replace_target is given, the file is a temporary beside it: close()
   // puts it on the disk and renames it over the target, so that the target
   // is the old file or the new one whole, even after a power loss;
   // destroyed without that, it is removed, and a crash removes it too.
-  OutputFile(int fd, std::string dos_path, std::string host_path, std::string replace_target = {});
+  // An unnamed temporary (an O_TMPFILE) takes host_path, its trailing Xs
+  // made unique, only in close(), and crash or destruction leave nothing.
+  OutputFile(int fd, std::string dos_path, std::string host_path, std::string replace_target = {},
+             bool unnamed = false);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -71,6 +78,10 @@ class OutputFile {
   // Waits until every byte written is on the disk; on failure the new file
   // goes and DosError is thrown.
   void sync_replacement();
+  // Gives an unnamed temporary its name, beside its target.
+  void name_temporary();
+  // Removes the temporary, named or not.
+  void remove_temporary();
 
   int fd_;
   std::string dos_path_;
@@ -79,7 +90,8 @@ class OutputFile {
   std::string buffer_;
   off_t written_ = 0;
   off_t on_its_way_ = 0;
-  std::unique_ptr<process::ScratchFileNoted> noted_;  // a temporary, for the last way out
+  bool unnamed_ = false;
+  std::unique_ptr<process::ScratchFileNoted> noted_;  // a named temporary, for the last way out
 };
 
 }  // namespace pk::dos

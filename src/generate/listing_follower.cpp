@@ -225,9 +225,11 @@ class ListingFollower::Listing : public dos::TextSource {
 };
 
 ListingFollower::ListingFollower(const dos::Dos& dos, shell::Scanner variant, const gobat::StartDirectory& start_dir)
-    : variant_(variant), go_bat_(dos.open_replace(start_dir.go_bat())) {
+    : variant_(variant), go_bat_(dos.open_replace(start_dir.go_bat(), dos::Dos::Partial::Unnamed)) {
   try {
-    index_ = std::make_unique<gobat::IndexWriter>(dos, start_dir.go_bat());
+    // Without names while the scans run: a scanner that lists files (and
+    // the start-up directory's drive) lists what it would have listed.
+    index_ = std::make_unique<gobat::IndexWriter>(dos, start_dir.go_bat(), dos::Dos::Partial::Unnamed);
   } catch (const dos::DosError&) {
     // GO.BAT's index is then made from the file, as far as it can be.
   }

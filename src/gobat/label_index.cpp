@@ -173,12 +173,12 @@ std::unique_ptr<LabelIndex> LabelIndex::make(const dos::Dos& dos, std::string_vi
 
 std::string index_stamp(int fd) { return stamp_of(fd); }
 
-IndexWriter::IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path)
+IndexWriter::IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path, dos::Dos::Partial partial)
     : sorter_(host_directory_of(dos, index_path_for(batch_dos_path))) {
   const std::string path = index_path_for(batch_dos_path);
   if (dos.exists(path) && !dos.is_plain_file(path))
     throw dos::DosError(dos::err::kPathFileAccessError, "creating", path);
-  out_ = dos.open_replace(path);
+  out_ = dos.open_replace(path, partial);
 }
 
 IndexWriter::~IndexWriter() = default;

@@ -125,7 +125,8 @@ class IndexWriter {
   // The new index of the batch file at the DOS path, beside it. Throws
   // DosError when it cannot be made there, or when something other than a
   // plain file (a FIFO, a device) stands at its name.
-  IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path);
+  IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path,
+              dos::Dos::Partial partial = dos::Dos::Partial::Named);
   ~IndexWriter();
   IndexWriter(const IndexWriter&) = delete;
   IndexWriter& operator=(const IndexWriter&) = delete;

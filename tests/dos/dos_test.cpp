@@ -222,6 +222,27 @@ TEST_F(DosMachine, AReplacementNeverClosedLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c_root.path()), {}), 1);
 }
 
+// An unnamed replacement: no entry of the directory shows it while it is
+// written; closed, it replaces the old file as a named one does; never
+// closed, it leaves nothing.
+TEST_F(DosMachine, AnUnnamedReplacementHasNoNameUntilItIsClosed) {
+  put('C', "GO.BAT", "old\r\n");
+  const auto entries = [&] { return std::distance(std::filesystem::directory_iterator(c_root.path()), {}); };
+  {
+    auto out = dos->open_replace("GO.BAT", Dos::Partial::Unnamed);
+    out->write(std::string(100000, 'n'));
+    EXPECT_EQ(entries(), 1);
+  }
+  EXPECT_EQ(entries(), 1);
+  EXPECT_EQ(read('C', "GO.BAT"), "old\r\n");
+  auto out = dos->open_replace("GO.BAT", Dos::Partial::Unnamed);
+  out->write_line("new");
+  EXPECT_EQ(entries(), 1);
+  out->close();
+  EXPECT_EQ(read('C', "GO.BAT"), "new\r\n");
+  EXPECT_EQ(entries(), 1);
+}
+
 // A replacing file cut back and written over, where the bytes lie in the
 // file, in the buffer, and across the two (the buffer holds 64 KiB), against
 // the same edits made to a string.

@@ -6,7 +6,8 @@
 // return and its line feed, inside a quoted item), and a scanner that
 // rewrites the listing. And it is written during the scans: a drive's
 // blocks are in the new GO.BAT while its scanner still runs, and a dropped
-// drive's are gone from it by the time the next drive's are there.
+// drive's are gone from it by the time the next drive's are there; yet no
+// listing of the start-up directory shows the new file meanwhile.
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,11 @@ using namespace std::chrono_literals;
 // The scanner of these tests prints the listing kept for its drive (a file
 // named by the drive's letter), then: with LETTER.stall there, waits without
 // end; with LETTER.rewrite, writes a Q into the listing at the offset that
-// it holds, a moment later; with LETTER.await, waits (up to 5 s) until a file of the
-// start-up directory other than the listing and GO.BAT holds the text that
-// it holds, and notes in LETTER.seen whether that file also holds the text
-// of LETTER.absent.
+// it holds, a moment later; with LETTER.await, waits (up to 5 s) until a
+// file of the start-up directory that the program holds open, the listing
+// aside, holds the text that it holds, notes in LETTER.seen whether that
+// file also holds the text of LETTER.absent, and in LETTER.entries what the
+// directory's listing shows then.
 constexpr const char* kScanner = R"sh(#!/bin/sh
 d=${DOSCD%"${DOSCD#?}"}
 f="$PK_LISTINGS/$d"
@@ -52,8 +54,15 @@ fi
 if [ -e "$f.await" ]; then
   i=0
   while [ $i -lt 250 ]; do
-    made=$(find "$PK_START" -maxdepth 1 -type f ! -name temp.fil ! -name GO.BAT -exec grep -lF -e "$(cat "$f.await")" {} +)
+    made=""
+    for fd in /proc/$PPID/fd/*; do
+      case "$(readlink "$fd")" in
+        *temp.fil) ;;
+        "$PK_START"*) if grep -qF -e "$(cat "$f.await")" "$fd"; then made="$fd"; fi ;;
+      esac
+    done
     if [ -n "$made" ]; then
+      ls -A "$PK_START" > "$f.entries"
       if grep -qF -e "$(cat "$f.absent")" $made; then echo with-dropped > "$f.seen"; else echo seen > "$f.seen"; fi
       exit 0
     fi
@@ -257,6 +266,8 @@ TEST(WritingDuringTheScans, ADrivesBlocksAreWrittenWhileItsScannerRunsAndADroppe
   test::write_host_file(g.listings.path() / "E.absent", ":DGONE");
   const Outcome during = g.run(Scanner::LD, "CDE", Writing::DuringTheScans);
   EXPECT_EQ(test::read_host_file(g.listings.path() / "E.seen"), "seen\n");
+  // The new GO.BAT has no name while it is written.
+  EXPECT_EQ(test::read_host_file(g.listings.path() / "E.entries"), "temp.fil\n");
   EXPECT_EQ(during.go_bat, test::go_bat_text(":\\\r\nC:\r\nCD \\\r\nGOTO END\r\n" +
                                              test::go_bat_block("CMARK", 'C', "\\CMARK") +
                                              ":\\\r\nE:\r\nCD \\\r\nGOTO END\r\n" +
