@@ -152,7 +152,8 @@ void OutputFile::cut_back(std::uint64_t size) {
     return;
   }
   buffer_.clear();
-  if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end) throw_errno(Access::Write, "writing", dos_path_);
+  if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end)
+    throw_errno(Access::Write, "writing", dos_path_);
   written_ = end;
   on_its_way_ = std::min(on_its_way_, end);
 }
@@ -160,7 +161,8 @@ void OutputFile::cut_back(std::uint64_t size) {
 void OutputFile::write_over(std::uint64_t at, std::string_view bytes) {
   const auto start = static_cast<off_t>(at);
   // The part that the file holds already, then the part still in the buffer.
-  const std::size_t in_file = start >= written_ ? 0 : std::min(bytes.size(), static_cast<std::size_t>(written_ - start));
+  const std::size_t in_file =
+      start >= written_ ? 0 : std::min(bytes.size(), static_cast<std::size_t>(written_ - start));
   for (std::size_t done = 0; done < in_file;) {
     const ssize_t put = ::pwrite(fd_, bytes.data() + done, in_file - done, start + static_cast<off_t>(done));
     if (put < 0 && errno == EINTR) continue;

@@ -159,7 +159,8 @@ class ListingFollower::Listing : public dos::TextSource {
     }
     std::vector<char> chunk(kReadSize);
     while (offset_ < offset) {
-      const std::size_t got = read_at(fd_, chunk.data(), std::min<std::uint64_t>(chunk.size(), offset - offset_), offset_);
+      const std::size_t wanted = std::min<std::uint64_t>(chunk.size(), offset - offset_);
+      const std::size_t got = read_at(fd_, chunk.data(), wanted, offset_);
       if (got == 0) throw ListingLost{};
       hash_.add(chunk.data(), got);
       offset_ += got;

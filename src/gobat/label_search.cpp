@@ -200,7 +200,8 @@ void for_each_label_in(std::string_view lines, std::uint64_t at,
 
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit) {
   BlockReader reader(fd, 0, UINT64_MAX);
-  for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) for_each_label_in(block, reader.offset(), visit);
+  for (std::string_view block = reader.next(); !block.empty(); block = reader.next())
+    for_each_label_in(block, reader.offset(), visit);
 }
 
 }  // namespace pk::gobat

@@ -116,8 +116,8 @@ struct DuringScans : test::GenerateContext {
     EXPECT_NE(index.find('\n'), std::string::npos) << "no index";
     o.index_lines = index.substr(index.find('\n') + 1);
     // Its stamp is that of GO.BAT as it is in place.
-    EXPECT_NE(gobat::LabelIndex::open(*dos, values.start_dir.go_bat(), dos->open_read(values.start_dir.go_bat())->descriptor()),
-              nullptr);
+    const auto go_bat = dos->open_read(values.start_dir.go_bat());
+    EXPECT_NE(gobat::LabelIndex::open(*dos, values.start_dir.go_bat(), go_bat->descriptor()), nullptr);
     o.directories = outcome.written.directories;
     o.too_long = outcome.written.too_long;
     o.names_passed_over = outcome.written.names_passed_over;
@@ -154,7 +154,8 @@ const std::string kLong(10000, 'L');
 // holds, so that runs are sorted while the scanners run.
 std::string many_directories(char drive, int count) {
   std::string text = std::string(1, drive) + ":\\ (root)\r\n";
-  for (int i = 0; i < count; ++i) text += std::string(1, drive) + ":\\DIR" + std::to_string(i % 977) + "\\N" + std::to_string(i) + "\r\n";
+  for (int i = 0; i < count; ++i)
+    text += std::string(1, drive) + ":\\DIR" + std::to_string(i % 977) + "\\N" + std::to_string(i) + "\r\n";
   return text;
 }
 
@@ -197,7 +198,8 @@ std::vector<Case> cases() {
       {"items that the listing rules pass over or count",
        Scanner::LD,
        "CDE",
-       {{'C', "C:\\ (root)\r\nC:\\" + kLong + "\r\nC:\\A,C:\\B\r\n\t  C:\\BLANKS  \r\n\r\n  1,234 names passed over\r\n"},
+       {{'C', "C:\\ (root)\r\nC:\\" + kLong +
+                  "\r\nC:\\A,C:\\B\r\n\t  C:\\BLANKS  \r\n\r\n  1,234 names passed over\r\n"},
         {'D', "D:\\ (root)\r\n\"D:\\QUOTED\rCR\"\r\nD\r\n:\\COLON\r\n  5 names passed over\r\n"},
         {'E', std::string(70000, ' ') + "\r\nE:\\AFTER\r\n"}},
        "D",
@@ -205,7 +207,8 @@ std::vector<Case> cases() {
       {"CHKDSK, a drive dropped",
        Scanner::CHKDSK,
        "CDE",
-       {{'C', "Volume C\r\nDirectory C:\\\r\nC:\\COMMAND.COM\r\nDirectory C:\\DOS\r\n\r\n       1,003 names passed over\r\n"},
+       {{'C', "Volume C\r\nDirectory C:\\\r\nC:\\COMMAND.COM\r\nDirectory C:\\DOS\r\n\r\n"
+              "       1,003 names passed over\r\n"},
         {'D', "Volume D\r\nDirectory D:\\\r\nDirectory D:\\GONE\r\n"},
         {'E', "Volume E\r\nDirectory E:\\\r\nDirectory :\\X\r\nDirectory E\r\n"}},
        "D",
@@ -241,7 +244,8 @@ TEST(WritingDuringTheScans, WritesWhatTheWritingAfterThemWrites) {
     DuringScans g("CDEFG");
     for (const auto& [drive, text] : c.listings) g.listing(drive, text);
     for (const char drive : c.stalled) g.listing(drive, c.listings.at(drive), "stall");
-    if (!c.rewrite_offset.empty()) g.listing(c.drives.back(), c.listings.at(c.drives.back()), "rewrite", c.rewrite_offset);
+    if (!c.rewrite_offset.empty())
+      g.listing(c.drives.back(), c.listings.at(c.drives.back()), "rewrite", c.rewrite_offset);
 
     const Outcome during = g.run(c.variant, c.drives, Writing::DuringTheScans);
     EXPECT_TRUE(g.others().empty()) << ::testing::PrintToString(g.others());
