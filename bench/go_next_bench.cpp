@@ -8,12 +8,15 @@
 // chooser's memory (the list read and filtered, in a process of its own).
 //
 // Limits: with the index, go NAME and its next under 10 ms ("a few
-// milliseconds", for a process whose start alone takes about 2 ms); the
+// milliseconds", for a process whose start alone takes about 2 ms) and
+// within 1 ms of grep -m1's time; the
 // filtering under 16 ms for each text; the chooser's peak memory on
 // 1,000,000 directories at most 64 MiB.
 //
-//   go_next_bench [ROUNDS [PROJECTS]]   (default 9 rounds, 1000 projects of
-//                                        1000 directories: 1,000,000 blocks)
+//   go_next_bench [ROUNDS [PROJECTS [EARLIER]]]   (default 9 rounds, 1000
+//       projects of 1000 directories: 1,000,000 blocks; EARLIER: the
+//       pathkite of another build, run turn about with this one's on the
+//       same GO.BAT, with an index of its own)
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -37,6 +40,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFewMs = 10.0;
+// With the index's blocks, go NAME and its next next to grep -m1's time:
+// the process start of each, and a few tenths of a millisecond.
+constexpr double kOverGrepMs = 1.0;
 constexpr double kFrameMs = 16.0;
 constexpr long kMostChooserKib = 64 * 1024;
 
@@ -132,21 +138,44 @@ int main(int argc, char** argv) {
       "| index | go src (first) | go src again (next) | go p500/src | grep -m1 -n -x -F ':src\\r' | peak KiB go |\n");
   std::printf("|---|---|---|---|---|---|\n");
   const std::string first_dir = (root / "home/ann/work/p000/src").string();
+  // Each build has a home of its own, GO.BAT linked into it before any
+  // index is made, so that each makes and reads its own GO.IDX.
+  std::vector<std::pair<std::string, std::string>> builds = {{"this build", pathkite}};
+  if (argc > 3) {
+    fs::create_directories(root / "PK2");
+    fs::create_hard_link(root / "PK/GO.BAT", root / "PK2/GO.BAT");
+    builds.emplace_back("earlier build", argv[3]);
+  }
+  const auto home_of = [&](std::size_t b) { return (root / (b == 0 ? "PK" : "PK2")).string(); };
   for (const bool indexed : {false, true}) {
-    fs::remove(root / "PK/GO.IDX");
-    if (indexed) run({pathkite, "--complete", home, "--", "x"}, "/", dosdrives);  // makes GO.IDX
-    std::vector<Run> first, next, narrowed, grep;
+    for (std::size_t b = 0; b < builds.size(); ++b) {
+      fs::remove(fs::path(home_of(b)) / "GO.IDX");
+      if (indexed) run({builds[b].second, "--complete", home_of(b), "--", "x"}, "/", dosdrives);  // makes GO.IDX
+    }
+    std::vector<std::vector<Run>> first(builds.size()), next(builds.size()), narrowed(builds.size());
+    std::vector<Run> grep, start;
     for (int r = 0; r < rounds; ++r) {
-      first.push_back(run({pathkite, "--jump", home, "--pwd", "/", "--", "src"}, "/", dosdrives));
-      next.push_back(run({pathkite, "--jump", home, "--pwd", first_dir, "--", "src"}, "/", dosdrives));
-      narrowed.push_back(run({pathkite, "--jump", home, "--pwd", "/", "--", "p500/src"}, "/", dosdrives));
+      // The floor: the start and end of the process alone.
+      start.push_back(run({pathkite, "--help"}, "/", dosdrives));
+      for (std::size_t b = 0; b < builds.size(); ++b) {
+        const std::string& program = builds[b].second;
+        first[b].push_back(run({program, "--jump", home_of(b), "--pwd", "/", "--", "src"}, "/", dosdrives));
+        next[b].push_back(run({program, "--jump", home_of(b), "--pwd", first_dir, "--", "src"}, "/", dosdrives));
+        narrowed[b].push_back(run({program, "--jump", home_of(b), "--pwd", "/", "--", "p500/src"}, "/", dosdrives));
+      }
       grep.push_back(run({"grep", "-m1", "-n", "-x", "-F", ":src\r", "GO.BAT"}, root / "PK", dosdrives));
     }
-    const Stats f = stats(first), n = stats(next), w = stats(narrowed), g = stats(grep);
-    if (f.status != 0 || n.status != 0 || w.status != 0) pass = false;
-    std::printf("| %s | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %ld |\n", indexed ? "GO.IDX" : "none", f.median,
-                n.median, w.median, g.median, std::max({f.peak_kib, n.peak_kib, w.peak_kib}));
-    if (indexed && (f.median > kFewMs || n.median > kFewMs)) pass = false;
+    const Stats g = stats(grep);
+    std::printf("| (pathkite --help, the process's start and end: %.2f ms) | | | | | |\n", stats(start).median);
+    for (std::size_t b = 0; b < builds.size(); ++b) {
+      const Stats f = stats(first[b]), n = stats(next[b]), w = stats(narrowed[b]);
+      if (f.status != 0 || n.status != 0 || w.status != 0) pass = false;
+      std::printf("| %s%s | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %ld |\n", indexed ? "GO.IDX" : "none",
+                  builds.size() > 1 ? (", " + builds[b].first).c_str() : "", f.median, n.median, w.median, g.median,
+                  std::max({f.peak_kib, n.peak_kib, w.peak_kib}));
+      if (b == 0 && indexed && (f.median > kFewMs || n.median > kFewMs)) pass = false;
+      if (b == 0 && indexed && (f.median > g.median + kOverGrepMs || n.median > g.median + kOverGrepMs)) pass = false;
+    }
   }
 
   // Measured before this process holds a list of its own, which the child

@@ -410,6 +410,34 @@ std::string Dos::search_path_text() const {
   return text;
 }
 
+int spelt_directory_there(const void* spelt) {
+  const auto& dir = *static_cast<const SpeltDirectory*>(spelt);
+  struct stat info {};
+  if (::stat(dir.host_root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      ::access(dir.host_root.c_str(), R_OK | X_OK) != 0)
+    return 0;
+  return ::stat(dir.host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
+std::optional<SpeltDirectory> Dos::spelt_directory(char drive, std::string_view directory) const {
+  const char letter = text::ascii_upper(drive);
+  if (letter < 'A' || letter > 'Z' || !drives_.has(letter) || !directory.starts_with('\\') || !carries_whole(directory))
+    return std::nullopt;
+  SpeltDirectory spelt{std::string{letter, ':'}, drives_.root(letter), drives_.root(letter)};
+  std::string_view rest = directory.substr(1);
+  while (!rest.empty()) {
+    const auto slash = rest.find_first_of("\\/");
+    const std::string_view name = rest.substr(0, slash);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    spelt.dos_path += '\\';
+    spelt.dos_path += name;
+    spelt.host_path = join_host(spelt.host_path, text::cp437_to_utf8(name));
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+  }
+  if (spelt.dos_path.size() == 2) spelt.dos_path += '\\';
+  return spelt;
+}
+
 std::string Dos::current_host_directory() const { return host_path(current_directory()); }
 
 DosPath Dos::canonical(std::string_view dos_path) const {

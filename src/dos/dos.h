@@ -58,6 +58,21 @@ enum class FileUse {
   Scratch,
 };
 
+// A directory of a drive named exactly as spelt: the drive's host
+// directory and the directory's full DOS and host paths, ready for a check
+// that makes nothing but system calls (spelt_directory_there).
+struct SpeltDirectory {
+  std::string dos_path;   // "C:\WORK\MEMOS"
+  std::string host_root;  // the drive's host directory
+  std::string host_path;  // its host directory, each name as spelt
+};
+
+// True when the drive's host directory is ready and the directory is there
+// as spelt: then change_drive and change_directory reach exactly it. Only
+// system calls on the paths given, no allocation, so that it may run in a
+// child that shares this process's memory; `spelt` is a SpeltDirectory.
+int spelt_directory_there(const void* spelt);
+
 class Dos {
  public:
   // The current drive and directory come from the start's host directory,
@@ -89,6 +104,11 @@ class Dos {
   // case (an exact match first); a component that does not exist keeps its
   // name as given. Throws 76 for a drive that the table lacks.
   std::string host_path(std::string_view dos_path) const;
+  // The directory (a full path of a drive, "\WORK\MEMOS") named as spelt,
+  // found without a look at the disk; nothing for a drive that the table
+  // lacks, or a path that is not full or names no directory plainly (an
+  // empty name, "." or "..", a control character or a quote).
+  std::optional<SpeltDirectory> spelt_directory(char drive, std::string_view directory) const;
   // The DOS path of a host path below one of the drives, if any.
   std::optional<std::string> dos_path_of_host(std::string_view host_path) const;
 

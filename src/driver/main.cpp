@@ -105,8 +105,7 @@ int run_go(const pk::driver::CommandOptions& options, const std::string& dir) {
   call.in_force = drive_table_in_force();
   call.here = options.pwd;
   call.command = options.command;
-  const char* skip = std::getenv("PATHKITE_SKIP");
-  call.skip = pk::jump::SkipList::from(skip ? std::optional<std::string>(skip) : std::nullopt);
+  call.skip = pk::jump::SkipList::in_force();
   call.on_terminal = !options.no_terminal && isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
   // The answer (a directory, the usage) goes out in one write whose failure
   // is the status: a shell must never take a cut directory for success.

@@ -235,7 +235,9 @@ ListingFollower::ListingFollower(const dos::Dos& dos, shell::Scanner variant, co
     // GO.BAT's index is then made from the file, as far as it can be.
   }
   listing_ = std::make_unique<Listing>(*this, dos.host_path(start_dir.listing_as_scanned()), start_dir.listing());
-  add_label_ = [this](std::string_view label, const gobat::LabelLine& line) { index_->add(label, line); };
+  add_label_ = [this](std::string_view label, const gobat::LabelLine& line, std::string_view text) {
+    index_->add(label, line, text);
+  };
   // The follower's few blocks need no heap of their own.
   ::mallopt(M_ARENA_MAX, 1);
   const process::TerminationSignalsBlocked blocked;
@@ -438,7 +440,8 @@ void ListingFollower::take_back_here() {
   }
   note_boundary(to);
   go_bat_->cut_back(safe_.go_bat);
-  if (index_ && !index_->take_back_from(safe_.go_bat)) index_.reset();
+  // The index cannot take lines back: it is made from GO.BAT at the end.
+  index_.reset();
   blocks_ = safe_.blocks;
   previous_ = safe_;
   listing_->reopen_at(safe_.listing);

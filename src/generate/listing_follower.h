@@ -7,7 +7,8 @@
 // in place. The bytes are those that the writing after the scans would
 // write from the listing as the scans leave it: a drive whose part of the
 // listing is taken back (a scanner given up on) is taken back from GO.BAT
-// and the index as well; and where the follower cannot tell that what it
+// (whose index is then made from the file, once it is in place); and where
+// the follower cannot tell that what it
 // read is the listing that the scans left (a scanner that rewrote it), or
 // it fails itself, it says so, and the writing after the scans runs instead.
 
@@ -104,7 +105,7 @@ class ListingFollower {
   std::optional<FileIdentity> written_;
   std::unique_ptr<gobat::IndexWriter> index_;
   std::unique_ptr<Listing> listing_;
-  std::function<void(std::string_view, const gobat::LabelLine&)> add_label_;
+  std::function<void(std::string_view, const gobat::LabelLine&, std::string_view)> add_label_;
 
   // The follower's own: the marks it can go back to.
   Mark previous_;           // at the last item boundary

@@ -5,6 +5,8 @@
 // GO.BAT keeps for itself, which no directory may take.
 
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace pk::gobat {
@@ -30,6 +32,19 @@ static_assert(kTrailerLines.front().substr(1) == kReminderLabel && kTrailerLines
 inline constexpr std::string_view kRootLabelLine = ":\\";
 inline constexpr std::string_view kBlockEndLine = "GOTO END";
 static_assert(kBlockEndLine.ends_with(kEndLabel) && kHeadLines[1].ends_with(kReminderLabel));
+
+// The drive and directory of a block whose text starts with the lines
+// Create/Update writes for it, exactly: ":LABEL" (spelt as given), "C:" and
+// "CD \DIR", each ending in CR LF, the directory without quotes or blanks
+// at its ends; size covers the three lines. Any other form gives nothing
+// (GO.BAT's lines in general are read otherwise); where this gives a block,
+// that reading gives the same.
+struct WrittenBlock {
+  char drive = 0;
+  std::string_view directory;  // a view into the text
+  std::size_t size = 0;
+};
+std::optional<WrittenBlock> written_block(std::string_view text, std::string_view label);
 
 // True for a label that GO.BAT keeps for itself, compared as DOS compares
 // names.

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <system_error>
+#include <tuple>
 
 #include "dos/error.h"
 #include "gobat/label_index_sort.h"
@@ -29,7 +30,9 @@ constexpr std::uint64_t kLongestIndexLine = kLongestIndexedLabel + 64;
 constexpr std::uint64_t kReadAhead = 64 * 1024;
 
 // A time as a stamp writes it: seconds, a dot and nine digits of
-// nanoseconds, so that its length does not change with the time.
+// nanoseconds, so that its length does not change with the time (and an
+// index stamped without the leading zeros reads as one of another file,
+// and is made anew).
 std::string stamp_time(const timespec& t) {
   std::string nanoseconds = std::to_string(t.tv_nsec);
   nanoseconds.insert(0, 9 - std::min<std::size_t>(9, nanoseconds.size()), '0');
@@ -38,9 +41,10 @@ std::string stamp_time(const timespec& t) {
 
 // What tells one file from another: size, modification and change times,
 // device and inode. The format's number changes when what an index holds
-// does. The index's first line is the stamp, a blank and the number of
-// bytes of the lines after it, so that an index caught half written (a
-// file rewritten in place) is known for one.
+// does. The index's first line is the stamp, then the number of bytes of
+// the label lines after it and the number of bytes of all that follows
+// it, so that an index caught half written (a file rewritten in place) is
+// known for one.
 std::string stamp_of(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "a batch file");
@@ -48,16 +52,34 @@ std::string stamp_of(int fd) {
          stamp_time(info.st_ctim) + " " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + " ";
 }
 
-// The number that ends the first line of an index of the file whose stamp
-// is given; nothing when the line is no such one.
-std::optional<std::uint64_t> length_after(std::string_view first_line, std::string_view stamp) {
-  if (!first_line.starts_with(stamp)) return std::nullopt;
-  const std::string_view digits = first_line.substr(stamp.size());
-  std::uint64_t length = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return length;
+// Whole numbers joined by single blanks, exactly `count` of them; nothing
+// for any other text.
+std::optional<std::vector<std::uint64_t>> numbers_of(std::string_view text, std::size_t count) {
+  std::vector<std::uint64_t> numbers;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k > 0 && !text.starts_with(' ')) return std::nullopt;
+    if (k > 0) text.remove_prefix(1);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (end == text.data() || error != std::errc()) return std::nullopt;
+    text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+    numbers.push_back(value);
+  }
+  if (!text.empty()) return std::nullopt;
+  return numbers;
 }
+
+// The two numbers that end the first line of an index of the file whose
+// stamp is given (the bytes of the label lines, of all after the line);
+// nothing when the line is no such one.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> lengths_after(std::string_view first_line,
+                                                                     std::string_view stamp) {
+  if (!first_line.starts_with(stamp)) return std::nullopt;
+  const auto lengths = numbers_of(first_line.substr(stamp.size()), 2);
+  if (!lengths || (*lengths)[0] > (*lengths)[1]) return std::nullopt;
+  return std::pair{(*lengths)[0], (*lengths)[1]};
+}
+
 
 // The label that a label line carries, read back from the file; nothing
 // when the bytes there are no label line.
@@ -141,12 +163,14 @@ std::unique_ptr<LabelIndex> LabelIndex::open(const dos::Dos& dos, std::string_vi
     if (!state || state->size == 0) return nullptr;
     std::unique_ptr<LabelIndex> index(new LabelIndex(std::move(file), *state));
     const std::string stamp = stamp_of(fd);
-    const std::string_view head = index->bytes(0, std::min<std::uint64_t>(state->size, stamp.size() + 24));
+    const std::string_view head = index->bytes(0, std::min<std::uint64_t>(state->size, stamp.size() + 48));
     const auto feed = head.find('\n');
     if (feed == std::string_view::npos) return nullptr;
-    const auto length = length_after(head.substr(0, feed), stamp);
-    if (!length || *length != state->size - (feed + 1)) return nullptr;
+    const auto lengths = lengths_after(head.substr(0, feed), stamp);
+    if (!lengths || lengths->second != state->size - (feed + 1)) return nullptr;
     index->first_line_ = feed + 1;
+    index->labels_end_ = index->first_line_ + lengths->first;
+    if (index->labels_end_ < state->size) index->blocks_ = index->read_block_section();
     return index;
   } catch (const dos::DosError&) {
     return nullptr;
@@ -160,7 +184,9 @@ std::unique_ptr<LabelIndex> LabelIndex::make(const dos::Dos& dos, std::string_vi
     IndexWriter writer(dos, batch_dos_path);
     // The identity before the reading: a file changed meanwhile differs.
     const std::string stamp = stamp_of(fd);
-    for_each_label(fd, [&](std::string_view label, const LabelLine& line) { writer.add(label, line); });
+    for_each_label_text(fd, [&](std::string_view label, const LabelLine& line, std::string_view text) {
+      writer.add(label, line, text);
+    });
     writer.write_lines(stamp.size());
     if (!writer.finish(stamp)) return nullptr;
   } catch (const dos::DosError&) {
@@ -174,7 +200,7 @@ std::unique_ptr<LabelIndex> LabelIndex::make(const dos::Dos& dos, std::string_vi
 std::string index_stamp(int fd) { return stamp_of(fd); }
 
 IndexWriter::IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path, dos::Dos::Partial partial)
-    : sorter_(host_directory_of(dos, index_path_for(batch_dos_path))) {
+    : builder_(host_directory_of(dos, index_path_for(batch_dos_path)), SkipList::in_force()) {
   const std::string path = index_path_for(batch_dos_path);
   if (dos.exists(path) && !dos.is_plain_file(path))
     throw dos::DosError(dos::err::kPathFileAccessError, "creating", path);
@@ -183,25 +209,18 @@ IndexWriter::IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path, d
 
 IndexWriter::~IndexWriter() = default;
 
-void IndexWriter::add(std::string_view label, const LabelLine& line) {
-  if (is_indexed_label(label)) sorter_.add(label, line);
-}
-
-// The first line: the stamp, the size of the lines after it and a line feed.
-std::string IndexWriter::first_line(std::string_view stamp) const {
-  return std::string(stamp) + std::to_string(sorter_.sorted_size()) + "\n";
-}
-
 void IndexWriter::write_lines(std::size_t stamp_size) {
-  room_ = first_line(std::string(stamp_size, ' ')).size();
-  out_->write(std::string(room_, ' '));
-  sorter_.write_sorted([&](std::string_view line) { out_->write(line); });
+  stamp_size_ = stamp_size;
+  // The builder's first write is the whole first line.
+  builder_.write(std::string(stamp_size, ' '), [&](std::string_view bytes) {
+    if (first_line_.empty()) first_line_ = bytes;
+    out_->write(bytes);
+  });
 }
 
 bool IndexWriter::finish(const std::string& stamp) {
-  const std::string line = first_line(stamp);
-  if (line.size() != room_) return false;
-  out_->write_over(0, line);
+  if (stamp.size() != stamp_size_) return false;
+  out_->write_over(0, stamp + first_line_.substr(stamp_size_));
   out_->close();
   return true;
 }
@@ -261,9 +280,9 @@ void LabelIndex::check_unchanged() const {
   if (state_of(file_->descriptor()) != state_) throw IndexNotUsable{};
 }
 
-std::uint64_t LabelIndex::lower_bound(std::string_view label, std::uint64_t start) const {
-  std::uint64_t lo = first_line_;
-  std::uint64_t hi = state_.size;
+std::uint64_t LabelIndex::lower_bound(std::string_view label, std::uint64_t start, std::uint64_t lo,
+                                       std::uint64_t hi) const {
+  const std::uint64_t end = hi;
   while (lo < hi) {
     const std::uint64_t mid = lo + (hi - lo) / 2;
     const auto [at, line] = line_holding(lo, mid);
@@ -273,14 +292,14 @@ std::uint64_t LabelIndex::lower_bound(std::string_view label, std::uint64_t star
       hi = at;
     }
   }
-  return std::min(lo, state_.size);
+  return std::min(lo, end);
 }
 
 std::optional<LabelLine> LabelIndex::find(std::string_view label, std::uint64_t from) const {
   std::optional<LabelLine> found;
   for (const std::uint64_t start : {from, std::uint64_t{0}}) {
     const std::uint64_t at = lower_bound(label, start);
-    if (at >= state_.size) continue;
+    if (at >= labels_end_) continue;
     const IndexEntry entry = entry_of_index_line(line_at(at));
     if (compare_names(entry.label, label) == 0 && (start == from || entry.line.start < from)) {
       found = entry.line;
@@ -294,7 +313,7 @@ std::optional<LabelLine> LabelIndex::find(std::string_view label, std::uint64_t 
 
 std::vector<std::pair<std::string, LabelLine>> LabelIndex::complete(std::string_view prefix, std::size_t limit) const {
   std::vector<std::pair<std::string, LabelLine>> found;
-  for (std::uint64_t at = lower_bound(prefix, 0); at < state_.size && found.size() < limit;) {
+  for (std::uint64_t at = lower_bound(prefix, 0); at < labels_end_ && found.size() < limit;) {
     const std::string_view line = line_at(at);
     at += line.size() + 1;
     const IndexEntry entry = entry_of_index_line(line);
@@ -308,7 +327,7 @@ std::vector<std::pair<std::string, LabelLine>> LabelIndex::complete(std::string_
 
 std::vector<LabelLine> LabelIndex::lines_of(std::string_view label) const {
   std::vector<LabelLine> lines;
-  for (std::uint64_t at = lower_bound(label, 0); at < state_.size;) {
+  for (std::uint64_t at = lower_bound(label, 0); at < labels_end_;) {
     const std::string_view line = line_at(at);
     at += line.size() + 1;
     const IndexEntry entry = entry_of_index_line(line);
@@ -317,6 +336,100 @@ std::vector<LabelLine> LabelIndex::lines_of(std::string_view label) const {
   }
   check_unchanged();
   return lines;
+}
+
+IndexBuilder::IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels, SortLimits blocks)
+    : labels_(scratch_dir, labels), blocks_(scratch_dir, skip, blocks) {}
+
+void IndexBuilder::add(std::string_view label, const LabelLine& line, std::string_view text) {
+  if (!is_indexed_label(label)) return;
+  labels_.add(label, line);
+  blocks_.add(label, line, text);
+}
+
+void IndexBuilder::write(std::string_view stamp, const std::function<void(std::string_view)>& write) {
+  const std::uint64_t blocks = blocks_.prepare();
+  const std::uint64_t labels = labels_.sorted_size();
+  write(std::string(stamp) + std::to_string(labels) + " " + std::to_string(labels + blocks) + "\n");
+  labels_.write_sorted(write);
+  blocks_.write(write);
+}
+
+std::optional<LabelIndex::BlockSection> LabelIndex::read_block_section() const {
+  try {
+    const std::string_view head = line_at(labels_end_);
+    if (!head.starts_with(kBlocksHead)) return std::nullopt;
+    const auto numbers = numbers_of(head.substr(kBlocksHead.size()), 3);
+    if (!numbers) return std::nullopt;
+    const auto [records, group_bytes, skip_bytes] = std::tuple((*numbers)[0], (*numbers)[1], (*numbers)[2]);
+    BlockSection section;
+    const std::uint64_t skip_at = labels_end_ + head.size() + 1;
+    section.groups_begin = skip_at + skip_bytes;
+    section.groups_end = section.groups_begin + group_bytes;
+    section.ranked_at = section.groups_end;
+    section.keyed_at = section.ranked_at + records * kRankedBytes;
+    section.records = records;
+    const std::uint64_t most = state_.size;
+    if (skip_bytes > most || group_bytes > most || records > most ||
+        section.keyed_at + records * kKeyedBytes != state_.size)
+      return std::nullopt;
+    section.skip_text = std::string(bytes(skip_at, section.groups_begin));
+    return section;
+  } catch (const IndexNotUsable&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string_view> LabelIndex::blocks_skip_text() const {
+  if (!blocks_) return std::nullopt;
+  return blocks_->skip_text;
+}
+
+std::optional<BlockGroup> LabelIndex::block_group(std::string_view folded_label) const {
+  if (!blocks_) return std::nullopt;
+  const std::uint64_t at = lower_bound(folded_label, 0, blocks_->groups_begin, blocks_->groups_end);
+  if (at >= blocks_->groups_end) return std::nullopt;
+  const IndexEntry entry = entry_of_index_line(line_at(at));
+  if (entry.label != folded_label) return std::nullopt;
+  const BlockGroup group{entry.line.start, entry.line.next};
+  if (group.first > blocks_->records || group.count > blocks_->records - group.first) throw IndexNotUsable{};
+  check_unchanged();
+  return group;
+}
+
+RankedBlock LabelIndex::ranked_block(const BlockGroup& group, std::uint64_t place) const {
+  if (place >= group.count) throw IndexNotUsable{};
+  const std::uint64_t at = blocks_->ranked_at + (group.first + place) * kRankedBytes;
+  const std::string_view record = bytes(at, at + kRankedBytes);
+  return {get_u64(record.data()), get_u64(record.data() + 8)};
+}
+
+std::vector<std::uint64_t> LabelIndex::places_with_key(const BlockGroup& group, std::uint64_t key) const {
+  const auto key_at = [&](std::uint64_t k) {
+    const std::uint64_t at = blocks_->keyed_at + (group.first + k) * kKeyedBytes;
+    // Probes far apart read little each; those close at the end share.
+    return bytes(at, at + kKeyedBytes, std::min(state_.size, at + kKeyedBytes * 32));
+  };
+  std::uint64_t lo = 0;
+  std::uint64_t hi = group.count;
+  while (lo < hi) {
+    const std::uint64_t mid = lo + (hi - lo) / 2;
+    if (get_u64(key_at(mid).data()) < key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  std::vector<std::uint64_t> places;
+  for (; lo < group.count; ++lo) {
+    const std::string_view record = key_at(lo);
+    if (get_u64(record.data()) != key) break;
+    std::uint32_t place = 0;
+    for (int k = 3; k >= 0; --k) place = (place << 8) | static_cast<unsigned char>(record[8 + static_cast<std::size_t>(k)]);
+    places.push_back(place);
+  }
+  check_unchanged();
+  return places;
 }
 
 void index_batch_file(const dos::Dos& dos, std::string_view batch_dos_path) {

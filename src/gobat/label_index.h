@@ -1,10 +1,11 @@
 #pragma once
 // An index of a batch file's label lines, kept beside it (GO.BAT's is
 // GO.IDX): every label line's label and offsets, sorted as DOS compares
-// names and then by place. It carries the identity of the file it was made
-// from (size, modification and change times, device and inode) and answers
-// only for that very file, so a stale index is never used; every line that
-// it names is read back before it counts. It is made in bounded memory,
+// names and then by place, and after them the blocks of each label in
+// go's order (gobat/block_index.h). It carries the identity of the file it
+// was made from (size, modification and change times, device and inode) and
+// answers only for that very file, so a stale index is never used; every
+// line that it names is read back before it counts. It is made in bounded memory,
 // whatever the size of the file, and read from its own file a small window
 // at a time with pread: a file that shrinks or is rewritten under a reader
 // leaves the index not usable, never a fault, and the batch file itself is
@@ -20,8 +21,10 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "gobat/block_index.h"
 #include "gobat/label_index_sort.h"
 #include "gobat/label_search.h"
+#include "gobat/skip_list.h"
 
 namespace pk::gobat {
 
@@ -31,6 +34,45 @@ std::string index_path_for(std::string_view batch_dos_path);
 // Thrown by LabelIndex's searches when its file no longer reads as it did
 // when it was opened: it shrank, or it was rewritten in place.
 struct IndexNotUsable {};
+
+// The making of an index: the batch file's label lines added in the file's
+// order, each with the file's text from its start on (at least the block's
+// three lines when it has them), then the index written whole.
+class IndexBuilder {
+ public:
+  // Scratch files, when they are needed, are made in scratch_dir (a host
+  // directory), else in the temporary directory. The blocks are put in go's
+  // order under the skip list. The sorts' memory: the labels' and the
+  // blocks' (also what one label's blocks may take in memory, sorted by
+  // key), which together stay within what the labels' sort once took alone.
+  IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels = {8 * 1024 * 1024, 32},
+               SortLimits blocks = {4 * 1024 * 1024, 32});
+
+  void add(std::string_view label, const LabelLine& line, std::string_view text);
+  // The index's bytes a batch at a time, its first line the batch file's
+  // stamp and the lengths of what follows. Throws std::system_error when a
+  // scratch file fails.
+  void write(std::string_view stamp, const std::function<void(std::string_view)>& write);
+
+ private:
+  IndexSorter labels_;
+  BlockSectionBuilder blocks_;
+};
+
+// A label's blocks in the index's block section: where they start among
+// its records and how many (none: the label declines, and GO.BAT's own
+// lines tell its blocks).
+struct BlockGroup {
+  std::uint64_t first = 0;
+  std::uint64_t count = 0;
+};
+
+// A block of the section: its label line's offset in the batch file and
+// the key of its drive and directory.
+struct RankedBlock {
+  std::uint64_t offset = 0;
+  std::uint64_t key = 0;
+};
 
 class LabelIndex {
  public:
@@ -61,7 +103,29 @@ class LabelIndex {
   // index says. The label is an indexed one. Throws IndexNotUsable.
   std::vector<LabelLine> lines_of(std::string_view label) const;
 
+  // The skip list (its canonical text) that the block section was ordered
+  // under; nothing when the index has no block section.
+  std::optional<std::string_view> blocks_skip_text() const;
+  // The blocks of the label, folded as go compares names; nothing when the
+  // section has no such label. Throws IndexNotUsable.
+  std::optional<BlockGroup> block_group(std::string_view folded_label) const;
+  // The block at a place (from 0) in go's order. Throws IndexNotUsable.
+  RankedBlock ranked_block(const BlockGroup& group, std::uint64_t place) const;
+  // The places in go's order of the group's blocks with that key, in no
+  // set order. Throws IndexNotUsable.
+  std::vector<std::uint64_t> places_with_key(const BlockGroup& group, std::uint64_t key) const;
+
  private:
+  // Where the parts of the block section lie in the file.
+  struct BlockSection {
+    std::string skip_text;
+    std::uint64_t groups_begin = 0;
+    std::uint64_t groups_end = 0;
+    std::uint64_t ranked_at = 0;
+    std::uint64_t keyed_at = 0;
+    std::uint64_t records = 0;
+  };
+
   // What tells the index file as it was opened from one changed since.
   struct FileState {
     std::uint64_t size = 0;
@@ -73,9 +137,14 @@ class LabelIndex {
   LabelIndex(std::unique_ptr<dos::InputFile> file, const FileState& state);
   // The state of a plain file open on fd; nothing for anything else.
   static std::optional<FileState> state_of(int fd);
-  // The index offset of the first line at or after the index offset `start`
-  // whose label and batch file offset are not below the key's.
-  std::uint64_t lower_bound(std::string_view label, std::uint64_t start) const;
+  // The index offset of the first line of the lines from lo to hi whose
+  // label and number are not below the key's.
+  std::uint64_t lower_bound(std::string_view label, std::uint64_t start, std::uint64_t lo, std::uint64_t hi) const;
+  std::uint64_t lower_bound(std::string_view label, std::uint64_t start) const {
+    return lower_bound(label, start, first_line_, labels_end_);
+  }
+  // The block section that starts at labels_end_, when it reads as one.
+  std::optional<BlockSection> read_block_section() const;
   // The line that holds the byte at `at`, starting no earlier than the line
   // start `lo`: where it starts, and its text without the line feed.
   std::pair<std::uint64_t, std::string_view> line_holding(std::uint64_t lo, std::uint64_t at) const;
@@ -91,6 +160,8 @@ class LabelIndex {
   std::unique_ptr<dos::InputFile> file_;
   FileState state_;              // as opened
   std::uint64_t first_line_ = 0;  // after the stamp line
+  std::uint64_t labels_end_ = 0;  // after the label lines
+  std::optional<BlockSection> blocks_;
   mutable std::string window_;    // bytes of the file from window_start_ on
   mutable std::uint64_t window_start_ = 0;
 };
@@ -116,10 +187,10 @@ void index_batch_file(const dos::Dos& dos, std::string_view batch_dos_path);
 std::string index_stamp(int fd);
 
 // An index written while its batch file is: the label lines given in the
-// batch file's order, the sorted lines then written behind room for the
-// stamp, and the stamp of the finished batch file put in front last, as the
-// index takes its place beside the batch file. LabelIndex::make writes
-// every index of a batch file read whole this way too.
+// batch file's order (to an IndexBuilder), the index then written behind
+// room for the stamp, and the stamp of the finished batch file put in front
+// last, as the index takes its place beside the batch file. LabelIndex::make
+// writes every index of a batch file read whole this way too.
 class IndexWriter {
  public:
   // The new index of the batch file at the DOS path, beside it. Throws
@@ -131,13 +202,9 @@ class IndexWriter {
   IndexWriter(const IndexWriter&) = delete;
   IndexWriter& operator=(const IndexWriter&) = delete;
 
-  // A label line of the batch file, in the file's order; a label that no
-  // index holds is passed over.
-  void add(std::string_view label, const LabelLine& line);
-  // As IndexSorter::take_back_from: false when the writer holds lines
-  // that the batch file no longer has, and is of no more use.
-  bool take_back_from(std::uint64_t start) { return sorter_.take_back_from(start); }
-  // The sorted lines of all that were added, behind room for a stamp of
+  // As IndexBuilder::add.
+  void add(std::string_view label, const LabelLine& line, std::string_view text) { builder_.add(label, line, text); }
+  // The index of all that was added, behind room for a stamp of
   // stamp_size bytes. Throws DosError or std::system_error.
   void write_lines(std::size_t stamp_size);
   // Puts the stamp in front and the index in its place; false, and no
@@ -146,11 +213,10 @@ class IndexWriter {
   bool finish(const std::string& stamp);
 
  private:
-  std::string first_line(std::string_view stamp) const;
-
-  IndexSorter sorter_;
+  IndexBuilder builder_;
   std::unique_ptr<dos::OutputFile> out_;
-  std::size_t room_ = 0;
+  std::size_t stamp_size_ = 0;
+  std::string first_line_;  // as written, with blanks for the stamp
 };
 
 // GOTO's search in a batch file open on fd: forward from `from` (a line

@@ -33,11 +33,6 @@ class Decimal {
   std::size_t size_;
 };
 
-// "LABEL\tSTART\tNEXT\n", as write_sorted writes it.
-std::uint64_t index_line_size(std::size_t label_size, const LabelLine& line) {
-  return label_size + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
-}
-
 // An entry of a run in the scratch file: the label's size, where its line
 // and the next begin, then the label.
 constexpr std::size_t kEntryHead = sizeof(std::uint16_t) + 2 * sizeof(std::uint64_t);
@@ -129,77 +124,101 @@ bool comes_before(const IndexEntry& a, const IndexEntry& b) {
   return order < 0 || (order == 0 && a.line.start < b.line.start);
 }
 
-// The scratch file: written at its end through a buffer, read anywhere
-// that was written.
-class IndexSorter::Scratch {
- public:
-  explicit Scratch(const std::string& dir) : fd_(open_scratch(dir)) { buffer_.reserve(kWriteBuffer); }
-  ~Scratch() { ::close(fd_); }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
+ScratchFile::ScratchFile(const std::string& dir) : fd_(open_scratch(dir)) { buffer_.reserve(kWriteBuffer); }
 
-  std::uint64_t size() const { return written_ + buffer_.size(); }
+ScratchFile::~ScratchFile() { ::close(fd_); }
 
-  void write(std::string_view label, const LabelLine& line) {
-    if (buffer_.size() + kEntryHead + label.size() > kWriteBuffer) flush();
-    const auto label_size = static_cast<std::uint16_t>(label.size());
-    const std::size_t at = buffer_.size();
-    buffer_.resize(at + kEntryHead);
-    char* head = buffer_.data() + at;
-    std::memcpy(head, &label_size, sizeof label_size);
-    std::memcpy(head + sizeof label_size, &line.start, sizeof line.start);
-    std::memcpy(head + sizeof label_size + sizeof line.start, &line.next, sizeof line.next);
-    buffer_.append(label);
+void ScratchFile::append(std::string_view bytes) {
+  if (buffer_.size() + bytes.size() > kWriteBuffer) flush();
+  buffer_.append(bytes);
+}
+
+void ScratchFile::flush() {
+  std::string_view rest = buffer_;
+  while (!rest.empty()) {
+    const ssize_t put = ::pwrite(fd_, rest.data(), rest.size(), static_cast<off_t>(written_));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw_errno("writing a scratch file");
+    rest.remove_prefix(static_cast<std::size_t>(put));
+    written_ += static_cast<std::uint64_t>(put);
   }
+  buffer_.clear();
+}
 
-  void flush() {
-    std::string_view rest = buffer_;
-    while (!rest.empty()) {
-      const ssize_t put = ::pwrite(fd_, rest.data(), rest.size(), static_cast<off_t>(written_));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) throw_errno("writing a scratch file");
-      rest.remove_prefix(static_cast<std::size_t>(put));
-      written_ += static_cast<std::uint64_t>(put);
-    }
-    buffer_.clear();
+void ScratchFile::read_at(std::uint64_t at, char* into, std::size_t size) const {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd_, into + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw_errno("reading a scratch file");
+    if (n == 0) throw std::system_error(EIO, std::generic_category(), "reading a scratch file");
+    got += static_cast<std::size_t>(n);
   }
+}
 
-  // Exactly size bytes at the offset, of what was flushed.
-  void read_at(std::uint64_t at, char* into, std::size_t size) const {
-    std::size_t got = 0;
-    while (got < size) {
-      const ssize_t n = ::pread(fd_, into + got, size - got, static_cast<off_t>(at + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw_errno("reading a scratch file");
-      if (n == 0) throw std::system_error(EIO, std::generic_category(), "reading a scratch file");
-      got += static_cast<std::size_t>(n);
-    }
+void ScratchFile::copy_out(const std::function<void(std::string_view)>& write) {
+  flush();
+  std::string batch(kReadBuffer, '\0');
+  for (std::uint64_t at = 0; at < written_;) {
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(batch.size(), written_ - at));
+    read_at(at, batch.data(), size);
+    write(std::string_view(batch).substr(0, size));
+    at += size;
   }
+}
 
- private:
-  int fd_;
-  std::uint64_t written_ = 0;
-  std::string buffer_;
-};
+// An entry of a run in the scratch file.
+void IndexSorter::write_entry(std::string_view label, const LabelLine& line) {
+  char head[kEntryHead];
+  const auto label_size = static_cast<std::uint16_t>(label.size());
+  std::memcpy(head, &label_size, sizeof label_size);
+  std::memcpy(head + sizeof label_size, &line.start, sizeof line.start);
+  std::memcpy(head + sizeof label_size + sizeof line.start, &line.next, sizeof line.next);
+  scratch_->append(std::string_view(head, kEntryHead));
+  scratch_->append(label);
+}
+
+namespace {
 
 // What the order of the index looks at: the label's key first, which
-// settles most comparisons, then the rest of the label and the place.
+// settles most comparisons, then the rest of the label (compared by `tails`
+// only when both are longer than their keys) and the place. Below zero,
+// zero or above as the first sorts before, with or after the second.
+template <typename Tails>
+[[gnu::always_inline]] inline int order_of(const Key& key, std::size_t size, std::uint64_t start, const Key& other_key, std::size_t other_size,
+             std::uint64_t other_start, Tails tails) {
+  if (key != other_key) return key < other_key ? -1 : 1;
+  if (size > kKeyBytes && other_size > kKeyBytes) {
+    if (const int order = tails(); order != 0) return order;
+  } else if (size != other_size) {
+    return size < other_size ? -1 : 1;
+  }
+  return start == other_start ? 0 : (start < other_start ? -1 : 1);
+}
+
+}  // namespace
+
 struct IndexSorter::Item {
   Key key;
   std::string_view label;
   std::uint64_t start;
 
-  bool operator<(const Item& other) const {
-    if (key != other.key) return key < other.key;
-    int order = 0;
-    if (label.size() > kKeyBytes && other.label.size() > kKeyBytes) {
-      order = compare_names(label.substr(kKeyBytes), other.label.substr(kKeyBytes));
-    } else if (label.size() != other.label.size()) {
-      order = label.size() < other.label.size() ? -1 : 1;
-    }
-    return order < 0 || (order == 0 && start < other.start);
+  int compare(const Item& other) const {
+    return order_of(key, label.size(), start, other.key, other.label.size(), other.start,
+                    [&] { return compare_names(label.substr(kKeyBytes), other.label.substr(kKeyBytes)); });
   }
 };
+
+namespace {
+
+// Lines alike in label and start (never two label lines of one file, but
+// other uses of the sort) go by their second number, here and in the sort
+// of a run, so that the order is one however the runs fell.
+bool sorts_before(int order, std::uint64_t next, std::uint64_t other_next) {
+  return order < 0 || (order == 0 && next < other_next);
+}
+
+}  // namespace
 
 // One label line in a run in memory; the run's text holds the label and,
 // after it, where the next line begins.
@@ -213,7 +232,7 @@ struct IndexSorter::Record {
 // One sorted run of the scratch file read entry by entry.
 class IndexSorter::RunReader {
  public:
-  RunReader(const Scratch& scratch, std::uint64_t begin, std::uint64_t end)
+  RunReader(const ScratchFile& scratch, std::uint64_t begin, std::uint64_t end)
       : scratch_(scratch), next_(begin), end_(end), buffer_(kReadBuffer, '\0') {
     advance();
   }
@@ -266,7 +285,7 @@ class IndexSorter::RunReader {
     filled_ = rest + wanted;
   }
 
-  const Scratch& scratch_;
+  const ScratchFile& scratch_;
   std::uint64_t next_;
   std::uint64_t end_;
   std::string buffer_;
@@ -300,17 +319,8 @@ void IndexSorter::add(std::string_view label, const LabelLine& line) {
                       static_cast<std::uint16_t>(label.size())});
   text_.append(label);
   text_.append(reinterpret_cast<const char*>(&line.next), sizeof line.next);
-  sorted_size_ += index_line_size(label.size(), line);
-}
-
-bool IndexSorter::take_back_from(std::uint64_t start) {
-  while (!records_.empty() && records_.back().start >= start) {
-    const Record& last = records_.back();
-    sorted_size_ -= index_line_size(last.label_size, line_of(last));
-    text_.resize(last.at);
-    records_.pop_back();
-  }
-  return sorted_through_ <= start;
+  // "LABEL\tSTART\tNEXT\n", as write_sorted writes it.
+  sorted_size_ += label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
 }
 
 std::string_view IndexSorter::label_of(const Record& record) const {
@@ -325,19 +335,19 @@ LabelLine IndexSorter::line_of(const Record& record) const {
 
 void IndexSorter::sort_run() {
   std::sort(records_.begin(), records_.end(), [this](const Record& a, const Record& b) {
-    return Item{a.key, label_of(a), a.start} < Item{b.key, label_of(b), b.start};
+    const int order = order_of(a.key, a.label_size, a.start, b.key, b.label_size, b.start, [&] {
+      return compare_names(label_of(a).substr(kKeyBytes), label_of(b).substr(kKeyBytes));
+    });
+    return order != 0 ? order < 0 : line_of(a).next < line_of(b).next;
   });
 }
 
 void IndexSorter::spill_run() {
   if (records_.empty()) return;
   sort_run();
-  if (!scratch_) scratch_ = std::make_unique<Scratch>(scratch_dir_);
+  if (!scratch_) scratch_ = std::make_unique<ScratchFile>(scratch_dir_);
   const std::uint64_t begin = scratch_->size();
-  for (const Record& r : records_) {
-    scratch_->write(label_of(r), line_of(r));
-    sorted_through_ = std::max(sorted_through_, r.start + 1);
-  }
+  for (const Record& r : records_) write_entry(label_of(r), line_of(r));
   scratch_->flush();
   spans_.push_back({begin, scratch_->size()});
   records_.clear();
@@ -353,7 +363,9 @@ void IndexSorter::merge(const std::vector<Span>& spans, const Visit& visit) {
   for (RunReader& reader : readers) {
     if (!reader.done()) heap.push_back(&reader);
   }
-  const auto later = [](const RunReader* a, const RunReader* b) { return b->item() < a->item(); };
+  const auto later = [](const RunReader* a, const RunReader* b) {
+    return sorts_before(b->item().compare(a->item()), b->line().next, a->line().next);
+  };
   std::make_heap(heap.begin(), heap.end(), later);
   while (!heap.empty()) {
     std::pop_heap(heap.begin(), heap.end(), later);
@@ -386,7 +398,7 @@ void IndexSorter::visit_sorted(const Visit& visit) {
       const auto from = spans_.begin() + static_cast<std::ptrdiff_t>(i);
       const std::vector<Span> group(from, from + static_cast<std::ptrdiff_t>(std::min(limits_.runs_merged, spans_.size() - i)));
       const std::uint64_t begin = scratch_->size();
-      merge(group, [this](std::string_view label, const LabelLine& line) { scratch_->write(label, line); });
+      merge(group, [this](std::string_view label, const LabelLine& line) { write_entry(label, line); });
       scratch_->flush();
       longer.push_back({begin, scratch_->size()});
     }

@@ -72,6 +72,8 @@ class BlockReader {
   }
 
   std::uint64_t offset() const { return offset_; }
+  // True once the block handed out last is the file's last.
+  bool at_end() const { return ended_; }
 
  private:
   static constexpr std::size_t kLongestLine = 4 * 1024 * 1024;
@@ -156,6 +158,34 @@ bool may_carry(const char* colon, const char* end, std::string_view label) {
   return true;
 }
 
+// Up to size bytes of the file from `at` into `into`, cut at the first
+// Ctrl-Z.
+std::string_view read_text_at(int fd, std::uint64_t at, std::size_t size, std::string& into) {
+  into.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, into.data() + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "reading a batch file");
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  into.resize(got);
+  if (const auto z = into.find(kEndOfFile); z != std::string::npos) into.resize(z);
+  return into;
+}
+
+// True when the text holds `lines` line feeds.
+bool holds_lines(std::string_view text, int lines) {
+  std::size_t at = 0;
+  for (int k = 0; k < lines; ++k) {
+    at = text.find('\n', at);
+    if (at == std::string_view::npos) return false;
+    ++at;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string_view> label_of(std::string_view line) {
@@ -189,19 +219,42 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
   return std::nullopt;
 }
 
-void for_each_label_in(std::string_view lines, std::uint64_t at,
-                       const std::function<void(std::string_view label, const LabelLine& line)>& visit) {
+void for_each_label_in(
+    std::string_view lines, std::uint64_t at,
+    const std::function<void(std::string_view label, const LabelLine& line, std::string_view text)>& visit) {
   each_label_line(lines, [](const char*, const char*) { return true; },
                   [&](std::string_view line, std::size_t start, std::size_t next) {
-    if (const auto label = label_of_line(line)) visit(*label, {at + start, at + next});
+    if (const auto label = label_of_line(line)) visit(*label, {at + start, at + next}, lines.substr(start));
     return false;
   });
 }
 
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit) {
   BlockReader reader(fd, 0, UINT64_MAX);
-  for (std::string_view block = reader.next(); !block.empty(); block = reader.next())
-    for_each_label_in(block, reader.offset(), visit);
+  for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
+    for_each_label_in(block, reader.offset(),
+                      [&](std::string_view label, const LabelLine& line, std::string_view) { visit(label, line); });
+  }
+}
+
+void for_each_label_text(
+    int fd, const std::function<void(std::string_view label, const LabelLine& line, std::string_view text)>& visit) {
+  BlockReader reader(fd, 0, UINT64_MAX);
+  std::string further;
+  for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
+    each_label_line(block, [](const char*, const char*) { return true; },
+                    [&](std::string_view line, std::size_t start, std::size_t next) {
+      const auto label = label_of_line(line);
+      if (!label) return false;
+      const LabelLine at{reader.offset() + start, reader.offset() + next};
+      std::string_view text = block.substr(start, kLabelTextBytes);
+      // The lines after a label line near the block's end lie in the next.
+      if (!reader.at_end() && text.size() < kLabelTextBytes && !holds_lines(text, 3))
+        text = read_text_at(fd, at.start, kLabelTextBytes, further);
+      visit(*label, at, text);
+      return false;
+    });
+  }
 }
 
 }  // namespace pk::gobat

@@ -4,6 +4,7 @@
 // only lines whose first byte other than a blank is ':' are looked at. The
 // one place where the interpreter's GOTO and the go command find a label.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -43,9 +44,24 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
 // Ctrl-Z: the label and where its line and the next begin. Throws as
 // find_label does.
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit);
+
+// The most of a label line and the lines after it that for_each_label_text
+// hands on: a block's three lines fit many times over.
+inline constexpr std::size_t kLabelTextBytes = 64 * 1024;
+
+// As for_each_label, with the file's text from the label line's start on:
+// at least its first three lines when the file has them within
+// kLabelTextBytes, up to the first Ctrl-Z.
+void for_each_label_text(
+    int fd, const std::function<void(std::string_view label, const LabelLine& line, std::string_view text)>& visit);
+
 // The same for whole lines of a file held in memory (no Ctrl-Z among them)
-// that begin at the file offset `at`: what for_each_label finds there.
-void for_each_label_in(std::string_view lines, std::uint64_t at,
-                       const std::function<void(std::string_view label, const LabelLine& line)>& visit);
+// that begin at the file offset `at`, each label line's text running to the
+// end of those lines: what for_each_label finds there. GO.BAT's writer hands
+// on a block at a time, whose label lines have their block's lines after
+// them.
+void for_each_label_in(
+    std::string_view lines, std::uint64_t at,
+    const std::function<void(std::string_view label, const LabelLine& line, std::string_view text)>& visit);
 
 }  // namespace pk::gobat

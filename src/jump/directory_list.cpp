@@ -136,12 +136,12 @@ class DirectoryList::Builder {
   // name of the tail but its last is skipped (a block without a parent:
   // any name of its path but the last).
   bool lies_below_skipped(std::uint32_t parent, std::string_view tail, const Block& block) const {
-    if (parent == kNone) return skip_.lies_below_one(block);
+    if (parent == kNone) return skip_.lies_below_one(block.directory);
     if (list_.skipped_[parent] != 0) return true;
     const std::string_view above = std::string_view(chain_path_).substr(0, chain_.back().second);
     if (skip_.holds(above.substr(above.rfind('\\') + 1))) return true;
     return tail.find('\\') != std::string_view::npos &&
-           skip_.lies_below_one(Block{block.drive, "\\" + std::string(tail)});
+           skip_.lies_below_one("\\" + std::string(tail));
   }
 
   DirectoryList& list_;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "dos/paths.h"
+#include "gobat/go_bat_format.h"
 #include "gobat/label_search.h"
 #include "interpreter/line_parsing.h"
 #include "jump/go_name.h"
@@ -52,34 +53,12 @@ std::optional<std::string_view> take_line(std::string_view text, std::size_t& at
 
 enum class ReadBack { Block, NoBlock, NotTheLabel, TooShort };
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The block, when the text starts with the lines Create/Update writes for
-// it, exactly: ":LABEL" (spelt as asked), "C:" and "CD \DIR", each ending
-// in CR LF, the directory without quotes or blanks at its ends. Any other
-// form gives nothing and is read as GO.BAT's lines in general; where this
-// gives a block, that reading gives the same.
-std::optional<Block> written_block(std::string_view text, std::string_view label) {
-  const std::size_t drive_at = 1 + label.size() + 2;
-  const std::size_t cd_at = drive_at + 4;
-  if (text.size() < cd_at + 6 || text[0] != ':' || text.compare(1, label.size(), label) != 0 ||
-      text.compare(drive_at - 2, 2, "\r\n") != 0)
-    return std::nullopt;
-  const char drive = dos::drive_named(text.substr(drive_at, 2));
-  if (drive == 0 || text.compare(drive_at + 2, 2, "\r\n") != 0 || text.compare(cd_at, 3, "CD ") != 0)
-    return std::nullopt;
-  const std::size_t feed = text.find('\n', cd_at);
-  if (feed == std::string_view::npos || text[feed - 1] != '\r') return std::nullopt;
-  const std::string_view directory = text.substr(cd_at + 3, feed - 1 - (cd_at + 3));
-  if (directory.empty() || is_blank(directory.front()) || is_blank(directory.back()) ||
-      directory.find('"') != std::string_view::npos)
-    return std::nullopt;
-  return Block{drive, std::string(directory)};
-}
-
 // The block whose label line starts the text, read as GO.BAT's lines.
 ReadBack block_in(std::string_view text, bool whole, std::string_view label, std::optional<Block>& block) {
-  if ((block = written_block(text, label))) return ReadBack::Block;
+  if (const auto written = gobat::written_block(text, label)) {
+    block = Block{written->drive, std::string(written->directory)};
+    return ReadBack::Block;
+  }
   std::size_t at = 0;
   const auto label_line = take_line(text, at, whole);
   if (!label_line) return ReadBack::TooShort;

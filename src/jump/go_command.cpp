@@ -20,6 +20,7 @@
 #include "jump/go_name.h"
 #include "jump/go_words.h"
 #include "jump/home.h"
+#include "jump/indexed_jump.h"
 #include "jump/label_hints.h"
 #include "process/children.h"
 #include "process/signals.h"
@@ -180,6 +181,46 @@ void follow_in_go_order(const dos::DriveTable& drives, const std::vector<Block>&
   take_outcome(std::move(last_said ? tried.back() : tried.front()), jump);
 }
 
+// Where the block leads, checked in a light child when its directory is
+// there as spelt (else in the child that follows blocks as the interpreter
+// does); nothing when it is not there so, which the reading of GO.BAT's
+// blocks then settles (another spelling, or gone and passed over).
+std::optional<Jump> reached_as_spelt(const dos::DriveTable& drives, const Block& block) {
+  const auto spelt = dos::Dos(drives).spelt_directory(block.drive, block.directory);
+  if (!spelt) return std::nullopt;
+  const process::LightAnswer answer =
+      process::run_bounded_light(process::kProbeLimit, dos::spelt_directory_there, &*spelt);
+  Jump reached;
+  switch (answer.kind) {
+    case process::LightAnswer::Kind::Answered:
+      if (answer.value == 0) return std::nullopt;
+      reached.outcome = Outcome::Found;
+      reached.dos_dir = spelt->dos_path;
+      reached.host_dir = spelt->host_path;
+      return reached;
+    case process::LightAnswer::Kind::Stalled:
+      reached.outcome = Outcome::NoAnswer;
+      reached.dos_dir = std::string(1, block.drive) + ":";
+      return reached;
+    case process::LightAnswer::Kind::NotStarted:
+      break;
+  }
+  reached = std::move(follow_blocks(drives, 1, [&](std::size_t) -> const Block& { return block; }).back());
+  if (reached.outcome != Outcome::Found && reached.outcome != Outcome::NoAnswer) return std::nullopt;
+  return reached;
+}
+
+// The block that the index gave, when it is reached (or its drive does not
+// answer).
+bool follow_indexed(const dos::DriveTable& drives, const IndexedJump& indexed, Jump& jump) {
+  auto reached = reached_as_spelt(drives, indexed.block);
+  if (!reached) return false;
+  jump.count = indexed.count;
+  if (reached->outcome == Outcome::Found) jump.place = indexed.place + 1;
+  take_outcome(std::move(*reached), jump);
+  return true;
+}
+
 }  // namespace
 
 Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::optional<dos::DriveTable>& in_force) {
@@ -197,6 +238,11 @@ Jump find_jump(const std::string& home_dir, const GoQuery& query, const std::opt
   const GoName name = parse_go_name(query.word);
   if (name.label.empty()) return jump;
   const auto index = gobat::LabelIndex::open(home.dos(), home.file(gobat::kGoBatName), go_bat->descriptor());
+  const auto indexed = indexed_jump(index.get(), go_bat->descriptor(), name, query.skip, standing_of(*drives, query.here));
+  if (indexed && follow_indexed(*drives, *indexed, jump)) {
+    note_drive_of_reached(*drives, in_force, jump);
+    return jump;
+  }
   std::vector<Block> blocks = blocks_of_label(index.get(), go_bat->descriptor(), name.label);
   std::erase_if(blocks, [&](const Block& block) { return !block_matches(name, block); });
   follow_in_go_order(*drives, blocks, query, jump);
@@ -253,11 +299,13 @@ void say_passed_over(const Jump& jump, std::ostream& err) {
   err << "; passed over for the next\n";
 }
 
+// The line is put together first and goes out in one write: standard
+// error is a terminal, unbuffered, and each piece would be a write of its own.
 void say_place(const GoCall& call, std::string_view word, const Jump& jump, std::ostream& err) {
   if (jump.count < 2) return;
   const std::string shown = text::shown(word);
-  err << shown << ": " << text::with_thousands(jump.place) << " of " << text::with_thousands(jump.count) << "; "
-      << call.command << " " << shown << " again for the next, " << call.command << " -i " << shown << " to choose\n";
+  err << shown + ": " + text::with_thousands(jump.place) + " of " + text::with_thousands(jump.count) + "; " +
+             call.command + " " + shown + " again for the next, " + call.command + " -i " + shown + " to choose\n";
 }
 
 // What a name not found may have meant.
@@ -279,7 +327,7 @@ void say_drives(const Jump& jump, std::ostream& err) {
   if (jump.drive_moved) err << moved_drive_sentence(jump);
   const bool drives_followed = jump.outcome == Outcome::Found || jump.outcome == Outcome::Gone;
   if (jump.no_record && drives_followed) {
-    err << "GO.BAT has no drive record (" << gobat::kDriveRecordName << "); following the drives in force\n";
+    err << "GO.BAT has no drive record (" + std::string(gobat::kDriveRecordName) + "); following the drives in force\n";
   }
 }
 

@@ -45,9 +45,6 @@ std::optional<unsigned char> lower_partner(unsigned char code) {
   return std::nullopt;
 }
 
-// A character upper-cased as go compares names; ASCII without a call.
-unsigned char go_fold(unsigned char c) { return c < 0x80 ? text::ascii_upper(c) : text::cp437_upper(c); }
-
 }  // namespace
 
 GoName parse_go_name(std::string_view typed) {
@@ -68,19 +65,6 @@ GoName parse_go_name(std::string_view typed) {
   parts.pop_back();
   name.parents = std::move(parts);
   return name;
-}
-
-std::string go_folded(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) c = static_cast<char>(text::cp437_upper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool go_names_equal(std::string_view a, std::string_view b) {
-  if (a == b) return true;  // as spelt alike, the common case, without folding
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return go_fold(static_cast<unsigned char>(x)) == go_fold(static_cast<unsigned char>(y));
-         });
 }
 
 std::vector<std::string_view> directory_names(std::string_view directory) {

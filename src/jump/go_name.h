@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gobat/go_names.h"
 #include "jump/go_blocks.h"
 
 namespace pk::jump {
@@ -25,9 +26,8 @@ struct GoName {
 // count for nothing; a word of separators alone names the root's label.
 GoName parse_go_name(std::string_view word);
 
-// The text upper-cased as go compares names.
-std::string go_folded(std::string_view name);
-bool go_names_equal(std::string_view a, std::string_view b);
+using gobat::go_folded;
+using gobat::go_names_equal;
 
 // The names of the directories of a block's path, the drive left out.
 std::vector<std::string_view> directory_names(std::string_view directory);

@@ -9,21 +9,6 @@ namespace pk::jump {
 
 namespace {
 
-constexpr std::string_view kStandardNames =
-    ".git:.hg:.svn:.bzr:_darcs:CVS:node_modules:bower_components:__pycache__:.venv:site-packages:"
-    "dist-packages:.tox:.nox:.mypy_cache:.pytest_cache:.ruff_cache:.gradle:.terraform";
-
-std::vector<std::string> folded_names(std::string_view list) {
-  std::vector<std::string> names;
-  while (!list.empty()) {
-    const auto colon = list.find(':');
-    const std::string_view name = list.substr(0, colon);
-    if (!name.empty()) names.push_back(go_folded(text::utf8_to_cp437_lenient(name)));
-    list.remove_prefix(colon == std::string_view::npos ? list.size() : colon + 1);
-  }
-  return names;
-}
-
 // True when the directory `outer` ("\\PROJ", or "\\" for the root) is
 // `inner` or holds it, compared as go compares names; no copy is made, as
 // this runs for every block of a name.
@@ -42,44 +27,10 @@ std::size_t depth_of(std::string_view directory) {
 
 }  // namespace
 
-SkipList SkipList::standard() { return from(std::nullopt); }
-
-SkipList SkipList::from(const std::optional<std::string>& names_utf8) {
-  SkipList list;
-  list.folded_ = folded_names(names_utf8 ? std::string_view(*names_utf8) : kStandardNames);
-  for (unsigned code = 0; code < 256; ++code) {
-    const auto folded = text::cp437_upper(static_cast<unsigned char>(code));
-    list.firsts_.set(code, std::any_of(list.folded_.begin(), list.folded_.end(), [&](const std::string& name) {
-      return static_cast<unsigned char>(name.front()) == folded;
-    }));
-  }
-  return list;
-}
-
-bool SkipList::holds(std::string_view name) const {
-  if (name.empty() || !firsts_.test(static_cast<unsigned char>(name.front()))) return false;
-  return std::any_of(folded_.begin(), folded_.end(),
-                     [&](const std::string& skipped) {
-                       return skipped.size() == name.size() && go_names_equal(skipped, name);
-                     });
-}
-
-// Every name of the path but the last is looked at, without a copy: this
-// runs for each of millions of blocks when the chooser reads GO.BAT.
-bool SkipList::lies_below_one(const Block& block) const {
-  if (folded_.empty()) return false;
-  std::string_view rest = block.directory;
-  for (auto slash = rest.find('\\'); slash != std::string_view::npos; slash = rest.find('\\')) {
-    if (slash > 0 && holds(rest.substr(0, slash))) return true;
-    rest.remove_prefix(slash + 1);
-  }
-  return false;
-}
-
 std::vector<std::size_t> go_order(const std::vector<Block>& blocks, const SkipList& skip) {
   std::vector<std::size_t> order(blocks.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !skip.lies_below_one(blocks[i]); });
+  std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return !skip.lies_below_one(blocks[i].directory); });
   return order;
 }
 

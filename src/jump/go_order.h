@@ -4,34 +4,18 @@
 // and build caches) come after all the others; and which of them the shell
 // stands in, so that go NAME again goes on to the next.
 
-#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "gobat/skip_list.h"
 #include "jump/go_blocks.h"
 
 namespace pk::jump {
 
-class SkipList {
- public:
-  // The names that go passes over unless nothing else is left.
-  static SkipList standard();
-  // A list that the user gives: names joined by ':' (UTF-8); an empty text
-  // skips nothing. Nothing given: the standard list.
-  static SkipList from(const std::optional<std::string>& names_utf8);
-
-  // True when a directory of that name (CP437) is on the list.
-  bool holds(std::string_view name) const;
-  // True when the block's directory lies below one on the list.
-  bool lies_below_one(const Block& block) const;
-
- private:
-  std::vector<std::string> folded_;
-  std::bitset<256> firsts_;  // the characters that begin a name, in either case
-};
+using gobat::SkipList;
 
 // The places of the blocks in go's order: GO.BAT's, those below a skipped
 // directory last.

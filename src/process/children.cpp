@@ -1,19 +1,23 @@
 #include "process/children.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <climits>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -164,7 +168,74 @@ ChildRun steps_in_child(std::chrono::milliseconds limit, std::size_t count,
   return last || got.answers.size() == count ? ChildRun::Ended : ChildRun::RunHere;
 }
 
+// A light child's stack, with what it shares with its parent at the top.
+constexpr std::size_t kLightStack = 64 * 1024;
+
+struct LightCall {
+  int (*check)(const void*);
+  const void* arg;
+  std::atomic<int> value{0};
+};
+
+int run_light_call(void* shared) {
+  auto* call = static_cast<LightCall*>(shared);
+  ::close_range(0, ~0u, 0);
+  call->value.store(call->check(call->arg), std::memory_order_release);
+  return 0;
+}
+
+// Waits for the light child's end (true), the limit (false) or an ending
+// signal (Interrupted, after the child is given up on). errno is not
+// looked at: the child's system calls may set it too.
+bool light_child_ended(pid_t pid, int pidfd, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  for (;;) {
+    if (const int sig = pending_termination()) {
+      give_up_child(pid, pid, 0ms);
+      throw Interrupted(sig);
+    }
+    std::array<pollfd, 2> fds = {pollfd{pidfd, POLLIN, 0}, pollfd{termination_fd(), POLLIN, 0}};
+    const int left = milliseconds_left(until);
+    const int ready = ::poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, left);
+    if (ready > 0 && fds[0].revents != 0) return true;
+    if (left == 0 && pending_termination() == 0) return false;
+  }
+}
+
 }  // namespace
+
+LightAnswer run_bounded_light(std::chrono::milliseconds limit, int (*check)(const void*), const void* arg) {
+  reap_given_up();
+  void* stack = ::mmap(nullptr, kLightStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return {};
+  char* top = static_cast<char*>(stack) + kLightStack;
+  auto* call = new (top - sizeof(LightCall)) LightCall{check, arg};
+  char* child_top = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(call) & ~std::uintptr_t{15});
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  int pidfd = -1;
+  const pid_t pid = ::clone(run_light_call, child_top, CLONE_VM | CLONE_PIDFD | SIGCHLD, call, &pidfd);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) {
+    ::munmap(stack, kLightStack);
+    return {};
+  }
+  const OwnedDescriptor owned(pidfd);
+  // Given up on, the child keeps its stack: it may still run on it.
+  if (!light_child_ended(pid, pidfd, limit)) {
+    give_up_child(pid, pid, 0ms);
+    return {LightAnswer::Kind::Stalled, 0};
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  LightAnswer answer{LightAnswer::Kind::Answered, call->value.load(std::memory_order_acquire)};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) answer = {};
+  call->~LightCall();
+  ::munmap(stack, kLightStack);
+  return answer;
+}
 
 void give_up_child(pid_t pid, pid_t kill_target, std::chrono::milliseconds grace) {
   ::kill(kill_target, SIGKILL);

@@ -63,4 +63,24 @@ struct StepAnswers {
 StepAnswers run_bounded_steps(std::chrono::milliseconds limit, std::size_t count,
                               const std::function<Step(std::size_t)>& step);
 
+// What a light check answered: its value, or that it did not answer within
+// the limit (its child was given up on), or that no light child could be
+// started (the caller checks another way).
+struct LightAnswer {
+  enum class Kind { Answered, Stalled, NotStarted };
+  Kind kind = Kind::NotStarted;
+  int value = 0;
+};
+
+// Runs check(arg) in a child that shares this process's memory, on a small
+// stack of its own: no copy of the page tables, so it starts and ends at a
+// fraction of a fork's cost. The check may only make system calls on
+// memory that the caller prepared (no allocation, no locks, no exceptions,
+// no errno that anyone reads), since it runs beside this process and may be
+// cut off anywhere. The child has every signal blocked and no descriptor.
+// Bounded as run_bounded is: a check that does not answer within the limit
+// is given up on (its stack is left to it), and an ending signal during
+// the wait gives it up and throws Interrupted.
+LightAnswer run_bounded_light(std::chrono::milliseconds limit, int (*check)(const void*), const void* arg);
+
 }  // namespace pk::process

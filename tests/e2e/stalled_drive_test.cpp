@@ -298,6 +298,30 @@ TEST_F(StalledDrive, GoIntoItSaysInOneLineThatTheDriveDoesNotAnswer) {
   }
 }
 
+// The same through GO.IDX's blocks, which the first Tab makes: the light
+// check of the block reached is bounded as the child that follows blocks.
+TEST_F(StalledDrive, GoIntoItThroughTheIndexSaysInOneLineThatTheDriveDoesNotAnswer) {
+  if (!mount(stalling_drive(Stop::Hang))) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
+  write_jump_go_bat(world_);
+  PipedRun complete("pathkite", {"--complete", world_.work().string(), "--", "IN"}, world_.work(), dosdrives());
+  ASSERT_TRUE(complete.wait(2s)) << "completion touched the drive";
+  ASSERT_TRUE(std::filesystem::exists(world_.work() / "GO.IDX"));
+  for (const char* name : {"INNER", "inside"}) {
+    SCOPED_TRACE(name);
+    const auto start = Clock::now();
+    PipedRun jump("pathkite", {"--jump", world_.work().string(), "--", name}, world_.work(), dosdrives());
+    const std::optional<ExitStatus> status = jump.wait(6s);
+    ASSERT_TRUE(status) << "the jump stuck";
+    EXPECT_EQ(status->code, 1);
+    EXPECT_EQ(jump.out(), "");
+    EXPECT_EQ(jump.err(), "Drive S: does not answer; try again when it does\n");
+    EXPECT_LT(Clock::now() - start, 5s);
+  }
+  PipedRun memos("pathkite", {"--jump", world_.work().string(), "--", "MEMOS"}, world_.work(), dosdrives());
+  ASSERT_TRUE(memos.wait(2s));
+  EXPECT_EQ(memos.out(), (world_.d() / "DOCS" / "MEMOS").string() + "/");
+}
+
 // Ctrl-C while the directory chosen in the chooser is looked at on a drive
 // that does not answer ends the jump at once, as any signal ends go -i.
 TEST_F(StalledDrive, CtrlCWhileTheChosenDirectoryIsLookedAtEndsTheJump) {

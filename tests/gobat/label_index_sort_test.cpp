@@ -104,40 +104,6 @@ TEST(IndexSorter, KeepsItsRunsInTheTemporaryDirectoryWhenItsOwnTakesNone) {
   EXPECT_EQ(sorted_by_sorter(labels, "/nonexistent/directory/", gobat::SortLimits{1024, 2}), sorted_in_memory(labels));
 }
 
-// Lines taken back from an offset leave what a sorter given only the lines
-// before it writes, as long as none of them is sorted into a run yet.
-TEST(IndexSorter, LinesTakenBackFromAnOffsetAreAsIfNeverAdded) {
-  test::TempDir scratch;
-  const Labels labels = in_file_order(generated_names(400, 5));
-  for (const std::size_t kept : {std::size_t{0}, std::size_t{1}, std::size_t{250}, std::size_t{399}}) {
-    SCOPED_TRACE(kept);
-    gobat::IndexSorter sorter(scratch.str() + "/", gobat::SortLimits{});
-    for (const auto& [label, line] : labels) sorter.add(label, line);
-    ASSERT_TRUE(sorter.take_back_from(labels[kept].second.start));
-    // Lines added after the cut, in place of those taken back.
-    Labels expected(labels.begin(), labels.begin() + static_cast<std::ptrdiff_t>(kept));
-    expected.push_back({"later", {labels[kept].second.start, labels[kept].second.start + 9}});
-    sorter.add("later", expected.back().second);
-    std::string text;
-    const std::uint64_t size = sorter.sorted_size();
-    sorter.write_sorted([&](std::string_view lines) { text += lines; });
-    EXPECT_EQ(text, sorted_in_memory(expected));
-    EXPECT_EQ(size, text.size());
-  }
-}
-
-TEST(IndexSorter, CannotTakeBackLinesSortedIntoARun) {
-  test::TempDir scratch;
-  const Labels labels = in_file_order(generated_names(400, 6));
-  gobat::IndexSorter sorter(scratch.str() + "/", gobat::SortLimits{2048, 4});
-  for (const auto& [label, line] : labels) sorter.add(label, line);
-  EXPECT_FALSE(sorter.take_back_from(labels[10].second.start));
-  // Within the run still in memory it can.
-  gobat::IndexSorter last_run(scratch.str() + "/", gobat::SortLimits{2048, 4});
-  for (const auto& [label, line] : labels) last_run.add(label, line);
-  EXPECT_TRUE(last_run.take_back_from(labels.back().second.start));
-}
-
 TEST(IndexSorter, WritesNothingForNoLabels) {
   EXPECT_EQ(sorted_by_sorter({}, "", gobat::SortLimits{}), "");
 }

@@ -127,9 +127,13 @@ TEST_F(LabelSearch, LinesGivenInPiecesCarryTheLabelsOfTheWholeFile) {
     std::string text;
     Found in_pieces;
     for (const std::string& piece : pieces) {
-      gobat::for_each_label_in(piece, text.size(), [&](std::string_view label, const gobat::LabelLine& line) {
-        in_pieces.emplace_back(label, line.start, line.next);
-      });
+      gobat::for_each_label_in(piece, text.size(),
+                               [&](std::string_view label, const gobat::LabelLine& line, std::string_view rest) {
+                                 in_pieces.emplace_back(label, line.start, line.next);
+                                 // The piece's text from the label line on.
+                                 EXPECT_EQ(rest.data() + rest.size(), piece.data() + piece.size());
+                                 EXPECT_EQ(static_cast<std::size_t>(rest.data() - piece.data()), line.start - text.size());
+                               });
       text += piece;
     }
     put('C', "T.BAT", text);

@@ -10,7 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "dos/dos_fixture.h"
 #include "gobat/label_index.h"
 #include "jump/go_command.h"
+#include "jump/indexed_jump.h"
 #include "support/go_bat_text.h"
 #include "text/cp437.h"
 
@@ -109,8 +115,9 @@ std::vector<Row> reference_order(const std::vector<Row>& rows, const Query& q) {
 }
 
 class GoNext : public ::testing::Test, public DosDrives {
- protected:
+ public:
   std::string home() const { return host('C', "PK").string(); }
+  fs::path index_file() const { return host('C', "PK/GO.IDX"); }
   std::optional<dos::DriveTable> drives() const {
     return dos::DriveTable::parse("C=" + c_root.str() + ";D=" + d_root.str());
   }
@@ -254,6 +261,49 @@ TEST_F(GoNext, SaysWhichOfHowManyAndWhatWasPassedOver) {
       << err.str();
 }
 
+// GO.IDX's bytes, and its layout as the tests spell it out: a first line
+// "PATHKITE label index 4 STAMP... LABELS TOTAL", the label lines (LABELS
+// bytes), then the block section: "PATHKITE blocks RECORDS GROUPS SKIP",
+// the skip text, the group lines and the records.
+std::string file_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put_bytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct IndexParts {
+  std::string stamp;  // the first line up to its two lengths
+  std::string labels;
+  std::string blocks;
+};
+
+IndexParts parts_of(const std::string& index) {
+  const auto feed = index.find('\n');
+  const std::string first = index.substr(0, feed);
+  const auto total_at = first.rfind(' ');
+  const auto labels_at = first.rfind(' ', total_at - 1);
+  const std::size_t labels = std::stoul(first.substr(labels_at + 1, total_at - labels_at - 1));
+  return {first.substr(0, labels_at + 1), index.substr(feed + 1, labels), index.substr(feed + 1 + labels)};
+}
+
+std::string index_of(const IndexParts& parts) {
+  return parts.stamp + std::to_string(parts.labels.size()) + " " +
+         std::to_string(parts.labels.size() + parts.blocks.size()) + "\n" + parts.labels + parts.blocks;
+}
+
+// The records of the block section, past its head, skip text and group
+// lines, each byte changed.
+std::string damaged(std::string blocks) {
+  std::istringstream head(blocks.substr(std::string("PATHKITE blocks ").size()));
+  std::size_t records = 0, groups = 0, skip = 0;
+  head >> records >> groups >> skip;
+  for (std::size_t at = blocks.find('\n') + 1 + skip + groups; at < blocks.size(); ++at) blocks[at] ^= 0x5a;
+  return blocks;
+}
+
 // Forks of this process, counted from the moment the test asks.
 std::atomic<int> g_forks{0};
 
@@ -366,6 +416,208 @@ TEST_F(GoNext, ANameNotFoundNamesAtMostFiveLabelsLikeIt) {
     EXPECT_EQ(run_jump(call, out, err), 1) << said.word;
     EXPECT_EQ(out.str(), "") << said.word;
     EXPECT_NE(err.str().find(said.err), std::string::npos) << said.word << ":\n" << err.str();
+  }
+}
+
+
+// What stands beside GO.BAT as GO.IDX, made by the test from the index as
+// the program makes it. Whatever it is, go's answers are GO.BAT's.
+struct IndexKind {
+  std::string what;
+  std::function<void(GoNext&, const Case&)> make;
+};
+
+void make_index(const GoNext& test, const std::optional<std::string>& skip = std::nullopt) {
+  if (skip) ::setenv("PATHKITE_SKIP", skip->c_str(), 1);
+  const dos::Dos pk(dos::DriveTable::parse("C=" + test.home()));
+  const bool made = gobat::LabelIndex::make(pk, "C:\\GO.BAT", pk.open_read("C:\\GO.BAT")->descriptor()) != nullptr;
+  if (skip) ::unsetenv("PATHKITE_SKIP");
+  ASSERT_TRUE(made);
+}
+
+// The index of `other`'s GO.BAT beside that of c, with the stamp of c's.
+void made_for_another(GoNext& t, const Case& c, const Case& other) {
+  t.lay_out(other);
+  make_index(t);
+  const std::string made = file_bytes(t.index_file());
+  t.lay_out(c);
+  make_index(t);
+  IndexParts parts = parts_of(made);
+  parts.stamp = parts_of(file_bytes(t.index_file())).stamp;
+  put_bytes(t.index_file(), index_of(parts));
+}
+
+const std::vector<IndexKind> kIndexKinds = {
+    {"with its block section", [](GoNext& t, const Case&) { make_index(t); }},
+    {"without its block section",
+     [](GoNext& t, const Case&) {
+       make_index(t);
+       IndexParts parts = parts_of(file_bytes(t.index_file()));
+       parts.blocks.clear();
+       put_bytes(t.index_file(), index_of(parts));
+     }},
+    {"with its block records damaged",
+     [](GoNext& t, const Case&) {
+       make_index(t);
+       IndexParts parts = parts_of(file_bytes(t.index_file()));
+       parts.blocks = damaged(parts.blocks);
+       put_bytes(t.index_file(), index_of(parts));
+     }},
+    {"made under another skip list", [](GoNext& t, const Case&) { make_index(t, std::string(".config:Q")); }},
+    {"made under a skip list of nothing", [](GoNext& t, const Case&) { make_index(t, std::string()); }},
+    {"made for GO.BAT before it was written again",
+     [](GoNext& t, const Case& c) {
+       make_index(t);
+       const std::string stale = file_bytes(t.index_file());
+       t.lay_out(c);
+       put_bytes(t.index_file(), stale);
+     }},
+    {"of another GO.BAT (its blocks the other way round), stamped as this one's",
+     [](GoNext& t, const Case& c) {
+       Case reversed = c;
+       std::reverse(reversed.rows.begin(), reversed.rows.end());
+       made_for_another(t, c, reversed);
+     }},
+    {"of another GO.BAT (each label's blocks the other way round in their places), stamped as this one's",
+     [](GoNext& t, const Case& c) {
+       Case swapped = c;
+       for (std::size_t i = 0; i < c.rows.size(); ++i) {
+         std::vector<std::size_t> alike;
+         for (std::size_t j = 0; j < c.rows.size(); ++j) {
+           if (upper(c.rows[j].label) == upper(c.rows[i].label)) alike.push_back(j);
+         }
+         const auto at = std::find(alike.begin(), alike.end(), i) - alike.begin();
+         swapped.rows[i] = c.rows[alike[alike.size() - 1 - static_cast<std::size_t>(at)]];
+       }
+       made_for_another(t, c, swapped);
+     }},
+    {"of the layout before the block section",
+     [](GoNext& t, const Case&) {
+       make_index(t);
+       IndexParts parts = parts_of(file_bytes(t.index_file()));
+       std::string stamp = parts.stamp;
+       stamp.replace(stamp.find(" 4 "), 3, " 3 ");
+       put_bytes(t.index_file(), stamp + std::to_string(parts.labels.size()) + "\n" + parts.labels);
+     }},
+};
+
+TEST_F(GoNext, GoesRoundAlikeWhateverIndexStandsBesideGoBat) {
+  for (const Case& c : kCases) {
+    for (const IndexKind& kind : kIndexKinds) {
+      lay_out(c);
+      kind.make(*this, c);
+      SCOPED_TRACE(c.what + ", an index " + kind.what);
+      for (const Query& q : c.queries) expect_rounds(c, q);
+    }
+  }
+}
+
+// With the block section, a bare name is answered from the index and the
+// blocks it names alone: the first in go's order from outside every block,
+// and from each block's directory (or below it) the one after it.
+TEST_F(GoNext, TheBlockSectionAloneAnswersABareName) {
+  for (const Case& c : kCases) {
+    lay_out(c);
+    make_index(*this);
+    const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
+    const auto go_bat = pk.open_read("C:\\GO.BAT");
+    const auto index = gobat::LabelIndex::open(pk, "C:\\GO.BAT", go_bat->descriptor());
+    ASSERT_TRUE(index) << c.what;
+    for (const Query& q : c.queries) {
+      if (q.drive != 0 || !q.parents.empty()) continue;
+      const std::vector<Row> order = reference_order(c.rows, q);
+      const GoName name = parse_go_name(text::utf8_to_cp437_lenient(q.word));
+      for (std::size_t k = 0; k <= order.size(); ++k) {
+        // k == order.size(): outside every block.
+        std::optional<Standing> here;
+        if (k < order.size()) here = Standing{order[k].drive, order[k].path + (k % 2 == 0 ? "" : "\\deeper")};
+        const auto jump = indexed_jump(index.get(), go_bat->descriptor(), name, SkipList::standard(), here);
+        ASSERT_TRUE(jump) << c.what << ": " << q.word << " from " << k;
+        const std::size_t wanted = k < order.size() ? (k + 1) % order.size() : 0;
+        EXPECT_EQ(jump->place, wanted) << c.what << ": " << q.word << " from " << k;
+        EXPECT_EQ(jump->count, order.size()) << c.what << ": " << q.word;
+        EXPECT_EQ(jump->block.drive, order[wanted].drive) << c.what << ": " << q.word << " from " << k;
+        EXPECT_EQ(jump->block.directory, order[wanted].path) << c.what << ": " << q.word << " from " << k;
+      }
+    }
+  }
+}
+
+// A label whose label lines do not all start blocks as Create/Update writes
+// them, with a plain directory ending in the label, is left to GO.BAT's
+// lines; the others are still answered from the index.
+TEST_F(GoNext, ALabelWithABlockOfAnotherFormIsLeftToGoBat) {
+  const std::vector<std::pair<std::string, std::string>> others = {
+      {"a blank after the label", ":SRC \r\nC:\r\nCD \\X\\SRC\r\nGOTO END\r\n"},
+      {"a directory that does not end in the label", ":SRC\r\nC:\r\nCD \\X\\LIB\r\nGOTO END\r\n"},
+      {"a directory that goes up", ":SRC\r\nC:\r\nCD \\X\\..\\SRC\r\nGOTO END\r\n"},
+      {"a quoted directory", ":SRC\r\nC:\r\nCD \"\\X\\SRC\"\r\nGOTO END\r\n"},
+      {"a line feed alone", ":SRC\nC:\r\nCD \\X\\SRC\r\nGOTO END\r\n"},
+      {"no drive line", ":SRC\r\nCD \\X\\SRC\r\nGOTO END\r\n"},
+  };
+  for (const auto& [what, block] : others) {
+    fs::create_directories(host('C', "PK"));
+    fs::create_directories(host('C', "A/SRC"));
+    fs::create_directories(host('C', "X/SRC"));
+    put('C', "PK/GO.BAT",
+        test::go_bat_text(test::go_bat_block("SRC", 'C', "\\A\\SRC") + block + test::go_bat_block("DOS", 'C', "\\DOS")));
+    make_index(*this);
+    const dos::Dos pk(dos::DriveTable::parse("C=" + home()));
+    const auto go_bat = pk.open_read("C:\\GO.BAT");
+    const auto index = gobat::LabelIndex::open(pk, "C:\\GO.BAT", go_bat->descriptor());
+    ASSERT_TRUE(index) << what;
+    EXPECT_FALSE(indexed_jump(index.get(), go_bat->descriptor(), parse_go_name("src"), SkipList::standard(), {}))
+        << what;
+    EXPECT_TRUE(indexed_jump(index.get(), go_bat->descriptor(), parse_go_name("dos"), SkipList::standard(), {}))
+        << what;
+    // go itself reads GO.BAT's blocks for it: the first is \A\SRC.
+    const Jump jump = go({"src", "SRC", {}, 0}, std::nullopt);
+    ASSERT_EQ(jump.outcome, Outcome::Found) << what;
+    EXPECT_EQ(normal(jump.host_dir), normal(host('C', "A/SRC").string())) << what;
+  }
+}
+
+
+// Generated GO.BAT files: go NAME from many places answers alike through
+// the block section and through GO.BAT's blocks (the index without it).
+TEST_F(GoNext, AnswersAlikeWithAndWithoutTheBlockSectionOnGeneratedFiles) {
+  const std::vector<std::string> names = {"src", "SRC", "lib", "node_modules", ".git", "M\x81ller", "M\x9aLLER"};
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    Case c;
+    c.rows = {{"\\", 'C', "\\"}, {"\\", 'D', "\\"}};
+    for (int k = 0; k < 60; ++k) {
+      std::string path;
+      const int depth = 1 + static_cast<int>(random() % 4);
+      for (int d = 0; d < depth; ++d) path += "\\" + names[random() % names.size()];
+      const std::string label = path.substr(path.rfind('\\') + 1);
+      c.rows.push_back({label, random() % 3 == 0 ? 'D' : 'C', path});
+    }
+    lay_out(c);
+    const auto answers = [&](const std::string& word) {
+      std::vector<std::string> said;
+      std::vector<std::optional<std::string>> places = {std::nullopt, home()};
+      for (const Row& row : c.rows) places.push_back((host_of(row) / "below").string());
+      for (const Row& row : c.rows) places.push_back(host_of(row).string());
+      for (const auto& here : places) {
+        const Jump jump = go({word, "", {}, 0}, here);
+        said.push_back(std::to_string(static_cast<int>(jump.outcome)) + " " + jump.host_dir + " " +
+                       std::to_string(jump.place) + "/" + std::to_string(jump.count));
+      }
+      return said;
+    };
+    for (const Row& row : c.rows) fs::create_directories(host_of(row) / "below");
+    make_index(*this);
+    IndexParts parts = parts_of(file_bytes(index_file()));
+    const std::string with_section = file_bytes(index_file());
+    parts.blocks.clear();
+    const std::string without_section = index_of(parts);
+    for (const std::string word : {"src", "lib", "node_modules", ".git", "m\xc3\xbcller", "/"}) {
+      put_bytes(index_file(), with_section);
+      const auto fast = answers(word);
+      put_bytes(index_file(), without_section);
+      EXPECT_EQ(fast, answers(word)) << "seed " << seed << ", " << word;
+    }
   }
 }
 

@@ -1,13 +1,16 @@
 // Work bounded in time in a child process: its answer, a child that does
 // not answer in time given up on at the limit and reaped once it has gone,
 // no descriptor of the program's left in the child, the work's own failure,
-// and an ending signal during the wait; and steps of work, many in one
-// child, each bounded from the answer before it.
+// and an ending signal during the wait; steps of work, many in one child,
+// each bounded from the answer before it; and a light check in a child that
+// shares this process's memory, bounded alike.
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
@@ -202,6 +205,76 @@ TEST(RunBoundedSteps, AnEndingSignalDuringALaterStepThrowsAtOnce) {
                                           if (k == 1) std::this_thread::sleep_for(30s);
                                           return Step{};
                                         });
+                                      }),
+              ::testing::ExitedWithCode(0), "");
+}
+
+
+// What a light check is handed: a descriptor to look at, and where it puts
+// its process's id before it waits, if it is to wait.
+struct LightProbe {
+  int fd = -1;
+  std::atomic<int> pid{0};
+  bool waits = false;
+};
+
+int light_probe(const void* arg) {
+  auto* probe = static_cast<LightProbe*>(const_cast<void*>(arg));
+  probe->pid.store(static_cast<int>(::syscall(SYS_getpid)));
+  if (probe->waits) {
+    const timespec long_time{30, 0};
+    ::nanosleep(&long_time, nullptr);
+  }
+  sigset_t blocked;
+  ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  const bool no_descriptor = ::fcntl(probe->fd, F_GETFD) < 0 && ::fcntl(STDERR_FILENO, F_GETFD) < 0;
+  return (no_descriptor ? 1 : 0) + (::sigismember(&blocked, SIGTERM) == 1 ? 2 : 0) +
+         (::sigismember(&blocked, SIGINT) == 1 ? 4 : 0);
+}
+
+TEST(RunBoundedLight, AnswersFromAnotherProcessWithNoDescriptorAndEverySignalBlocked) {
+  test::TempDir tmp;
+  LightProbe probe;
+  probe.fd = ::open((tmp.path() / "lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(probe.fd, 0);
+  const LightAnswer answer = run_bounded_light(2s, light_probe, &probe);
+  ASSERT_EQ(answer.kind, LightAnswer::Kind::Answered);
+  EXPECT_EQ(answer.value, 7);
+  EXPECT_NE(probe.pid.load(), ::getpid());
+  EXPECT_GT(probe.pid.load(), 0);
+  // This process keeps its descriptor and its signals.
+  EXPECT_GE(::fcntl(probe.fd, F_GETFD), 0);
+  sigset_t blocked;
+  ::sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  EXPECT_EQ(::sigismember(&blocked, SIGTERM), 0);
+  ::close(probe.fd);
+}
+
+TEST(RunBoundedLight, GivesUpAtTheLimitAndReapsTheChildOnceItHasGone) {
+  LightProbe probe;
+  probe.waits = true;
+  const auto start = Clock::now();
+  const LightAnswer answer = run_bounded_light(300ms, light_probe, &probe);
+  const auto took = Clock::now() - start;
+  EXPECT_EQ(answer.kind, LightAnswer::Kind::Stalled);
+  EXPECT_GE(took, 300ms);
+  EXPECT_LT(took, 2s);
+  const pid_t child = probe.pid.load();
+  ASSERT_GT(child, 0);
+  bool gone = false;
+  for (const auto end = Clock::now() + 5s; !gone && Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+    reap_given_up();
+    gone = ::kill(child, 0) != 0 && errno == ESRCH;
+  }
+  EXPECT_TRUE(gone) << "the given-up child was not reaped";
+}
+
+TEST(RunBoundedLight, AnEndingSignalDuringTheWaitThrowsAtOnce) {
+  EXPECT_EXIT(exit_by_a_signal_during(100ms,
+                                      [] {
+                                        static LightProbe probe;
+                                        probe.waits = true;
+                                        run_bounded_light(20s, light_probe, &probe);
                                       }),
               ::testing::ExitedWithCode(0), "");
 }
