@@ -9,12 +9,14 @@
 // dropped before every run.
 //
 //   floor_bench [--cold] [--rounds N] [--cores 1,2,4,11] [--keep DIR]
-//               [--other-ld PATH] [DIRECTORIES...]
+//               [--other-ld PATH] [--other-chkdsk PATH] [--no-peers] [DIRECTORIES...]
 //
 // --keep DIR makes the trees in DIR and leaves them there, and walks a tree
 // already made there again, so that before and after a change are measured
 // on the very same tree; --other-ld PATH races another build of LD.EXE (the
-// one before a change) in the same rounds. A report, not a gate: it passes when every thread
+// one before a change) in the same rounds, and --other-chkdsk PATH another
+// CHKDSK.EXE; --no-peers leaves out fdfind, bfs and find. LD.EXE also runs
+// as a user runs it, with the number of threads it chooses itself. A report, not a gate: it passes when every thread
 // count lists the same bytes.
 
 #include <fcntl.h>
@@ -102,6 +104,8 @@ struct Options {
   std::vector<unsigned> cores{1, 2, 4, 11};
   fs::path keep;
   std::string other_ld;
+  std::string other_chkdsk;
+  bool peers = true;
   std::vector<long> sizes;
 };
 
@@ -122,6 +126,8 @@ Options parse(int argc, char** argv) {
     else if (arg == "--cores" && i + 1 < argc) o.cores = numbers(argv[++i]);
     else if (arg == "--keep" && i + 1 < argc) o.keep = argv[++i];
     else if (arg == "--other-ld" && i + 1 < argc) o.other_ld = argv[++i];
+    else if (arg == "--other-chkdsk" && i + 1 < argc) o.other_chkdsk = argv[++i];
+    else if (arg == "--no-peers") o.peers = false;
     else o.sizes.push_back(std::atol(argv[i]));
   }
   if (o.sizes.empty()) o.sizes = {100000, 1000000};
@@ -129,7 +135,7 @@ Options parse(int argc, char** argv) {
 }
 
 std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, unsigned cores,
-                                  const std::string& other_ld) {
+                                  const Options& o) {
   std::vector<Contender> all;
   const std::string cpus = "0-" + std::to_string(cores - 1);
   const std::string threads = "SCANNER_THREADS=" + std::to_string(cores);
@@ -144,8 +150,13 @@ std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, un
   add("floor", {PK_FLOOR_WALKER, tree.string(), t}, {});
   add("LD.EXE", {PK_LD_EXE}, drive);
   add("CHKDSK.EXE /V", {PK_CHKDSK_EXE, "/v"}, drive);
-  if (!other_ld.empty()) add("LD.EXE " + other_ld, {other_ld}, drive);
+  if (!o.other_ld.empty()) add("LD.EXE " + o.other_ld, {o.other_ld}, drive);
+  if (!o.other_chkdsk.empty()) add("CHKDSK.EXE /V " + o.other_chkdsk, {o.other_chkdsk, "/v"}, drive);
   add("floor + statx a file", {PK_FLOOR_WALKER, tree.string(), t, "files"}, {});
+  add("floor, own tables", {PK_FLOOR_WALKER, tree.string(), t, "own-tables"}, {});
+  add("floor + statx a file, own tables", {PK_FLOOR_WALKER, tree.string(), t, "files", "own-tables"}, {});
+  add("LD.EXE, its own count", {PK_LD_EXE}, {drive[0], drive[1]});
+  if (!o.peers) return all;
   add("fdfind -t d", {"fdfind", "-j", t, "-H", "-I", "--one-file-system", "-t", "d", ".", tree.string()}, {});
   if (cores == 1) {
     add("find -xdev -type d", {"find", tree.string(), "-xdev", "-type", "d"}, {});
@@ -178,7 +189,7 @@ bool race(long directories, const fs::path& work, const Options& o) {
   bool ok = true;
   std::string ld_one, chkdsk_one;
   for (const unsigned cores : o.cores) {
-    std::vector<Contender> field = contenders(tree, work, cores, o.other_ld);
+    std::vector<Contender> field = contenders(tree, work, cores, o);
     if (!o.cold)
       for (auto& c : field) timed_run(c, false);  // warm-up
     for (int round = 0; round < o.rounds; ++round)
@@ -196,15 +207,22 @@ bool race(long directories, const fs::path& work, const Options& o) {
       std::printf("| %s | %.3f s | %.3f s | %.2f | %.2f s | %.4f |\n", c.name.c_str(), m.wall, best(c.samples),
                   m.wall / floor, m.cpu, m.switches / dirs);
     }
-    for (auto& c : field)
-      if (c.name == "floor + statx a file")
-        std::printf("CHKDSK.EXE /V / floor + statx a file: %.2f\n",
+    for (auto& c : field) {
+      if (c.name.rfind("floor + statx a file", 0) == 0)
+        std::printf("CHKDSK.EXE /V / %s: %.2f\n", c.name.c_str(),
                     median(field[2].samples).wall / median(c.samples).wall);
+      if (c.name == "floor, own tables")
+        std::printf("LD.EXE / %s: %.2f\n", c.name.c_str(), median(field[1].samples).wall / median(c.samples).wall);
+    }
     const std::string ld = read_file(field[1].out_file);
     const std::string chkdsk = chkdsk_listing(read_file(field[2].out_file));
-    if (!o.other_ld.empty() && read_file(field[3].out_file) != ld) {
-      std::printf("FAIL: %s lists other bytes than LD.EXE\n", o.other_ld.c_str());
-      ok = false;
+    for (auto& c : field) {
+      const bool other_ld = c.name == "LD.EXE " + o.other_ld || c.name == "LD.EXE, its own count";
+      const bool other_chkdsk = c.name == "CHKDSK.EXE /V " + o.other_chkdsk;
+      if ((other_ld && read_file(c.out_file) != ld) || (other_chkdsk && chkdsk_listing(read_file(c.out_file)) != chkdsk)) {
+        std::printf("FAIL: %s lists other bytes\n", c.name.c_str());
+        ok = false;
+      }
     }
     if (ld_one.empty()) {
       ld_one = ld;
@@ -223,6 +241,7 @@ bool race(long directories, const fs::path& work, const Options& o) {
 
 int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
+  ::unsetenv("SCANNER_THREADS");  // each run of a scanner says its own, or none
   const fs::path work =
       o.keep.empty() ? fs::temp_directory_path() / ("pk_floor_bench." + std::to_string(getpid())) : o.keep;
   fs::create_directories(work);

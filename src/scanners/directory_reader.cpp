@@ -46,7 +46,10 @@ void sort_by_name(NameList& list) {
 Inode inspect(int dir_fd, const char* name, int flags) {
   struct statx st {};
   Inode inode;
-  if (statx(dir_fd, name, flags | AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_INO | STATX_BLOCKS, &st) != 0)
+  // What the kernel has at hand will do: a network file system is not
+  // asked again for the sizes.
+  constexpr int kAlways = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+  if (statx(dir_fd, name, flags | kAlways, STATX_INO | STATX_BLOCKS, &st) != 0)
     return inode;
   inode.found = true;
   inode.mount_root = (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&

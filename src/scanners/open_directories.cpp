@@ -1,6 +1,7 @@
 #include "scanners/open_directories.h"
 
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -15,27 +16,26 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace pk::scan {
 
 namespace {
 
-constexpr std::uint32_t kClosed = DirectoryHandle::kClosed;
-constexpr std::uint32_t kRetired = DirectoryHandle::kRetired;
-
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// More kept directories than this make no walk faster.
+// More descriptors than this make no walk faster.
 constexpr std::size_t kMostKept = 8192;
+// A thread reads the directories that come next in the walk and needs few
+// of those it read before; more kept than this only cost the search.
+constexpr std::size_t kMostKeptByThread = 64;
 // Left to the rest of the process (and to a library that opens a file).
 constexpr std::size_t kSpare = 8;
 // A walk on one thread needs two: a directory and the one opened in it.
 constexpr std::size_t kLeast = 2;
 // How often an open that found no descriptor free, though the budget had
-// room, closes a kept directory and tries again.
+// room (a library's, or another thread's in a shared table, are open),
+// closes a kept directory and tries again.
 constexpr int kRetriesForWantOfDescriptors = 16;
 
 // The descriptors open below limit, counted in /proc; nothing when it
@@ -93,22 +93,24 @@ bool same_directory(int fd, const DirectoryHandle& dir) {
 
 }  // namespace
 
-DirectoryHandle::~DirectoryHandle() {
-  if (OpenDirectories* keeper = keeper_.load(std::memory_order_acquire)) keeper->drop(*this);
+bool use_own_descriptor_table(int keep_fd) {
+  if (::unshare(CLONE_FILES) != 0) return false;
+  // The copies of the others' descriptors would hold their files open (a
+  // pipe would not see its reader go) and take room in this table.
+  if (keep_fd > 0) ::syscall(SYS_close_range, 0u, static_cast<unsigned>(keep_fd - 1), 0u);
+  ::syscall(SYS_close_range, static_cast<unsigned>(keep_fd + 1), ~0u, 0u);
+  return true;
 }
 
-OpenDirectories::OpenDirectories(int root_fd, std::size_t budget)
-    : root_fd_(root_fd), budget_(std::max(budget, kLeast)), within_mount_(can_open_within_mount(root_fd)) {}
+OpenDirectories::OpenDirectories(int root_fd, std::size_t budget, bool within_mount)
+    : root_fd_(root_fd),
+      capacity_(std::min(std::max(budget, kLeast) - 1, kMostKeptByThread)),
+      within_mount_(within_mount) {
+  kept_.reserve(capacity_);
+}
 
 OpenDirectories::~OpenDirectories() {
-  std::lock_guard lock(mutex_);
-  while (oldest_) {
-    DirectoryHandle& dir = *oldest_;
-    unlink(dir);
-    ::close(dir.fd_);
-    dir.fd_ = -1;
-    dir.lease_.store(kClosed | kRetired, std::memory_order_relaxed);
-  }
+  for (const Kept& kept : kept_) ::close(kept.fd);
 }
 
 std::size_t OpenDirectories::budget_left(int any_fd) {
@@ -123,192 +125,81 @@ std::size_t OpenDirectories::budget_left(int any_fd) {
   return std::clamp(left > kSpare ? left - kSpare : 0, kLeast, kMostKept);
 }
 
-Lent OpenDirectories::borrow(DirectoryHandle& dir) {
-  if (try_pin(dir)) return Lent{dir.fd_, &dir};
-  return reach_again(dir);
-}
+bool OpenDirectories::opens_within_mount(int root_fd) { return can_open_within_mount(root_fd); }
 
-void OpenDirectories::give_back(Lent& lent) {
-  if (lent.kept)
-    unpin(*lent.kept);
-  else if (lent.fd >= 0 && lent.fd != root_fd_)
-    close(lent.fd);
-  lent = Lent{};
+int OpenDirectories::descriptor_of(const DirectoryHandle& dir) {
+  const int fd = kept_fd(dir);
+  return fd >= 0 ? fd : reach_again(dir);
 }
 
 int OpenDirectories::open(int at_fd, const char* name) {
-  reserve();
   for (int tries = 0;; ++tries) {
     const int fd = within_mount_ ? open_within_mount(at_fd, name) : ::openat(at_fd, name, kDirectoryFlags);
     if (fd >= 0) return fd;
     const int error = errno;
-    // Descriptors that the budget does not count are open (a library's,
-    // another thread's): a kept directory makes room.
-    const int room = (error == EMFILE || error == ENFILE) && tries < kRetriesForWantOfDescriptors
-                         ? evict_oldest()
-                         : -1;
-    if (room < 0) {
-      open_.fetch_sub(1, std::memory_order_relaxed);
+    if ((error != EMFILE && error != ENFILE) || tries >= kRetriesForWantOfDescriptors ||
+        close_oldest(at_fd) < 0) {
       errno = error;
       return -1;
     }
-    close(room);
   }
 }
 
-int OpenDirectories::open_root() {
-  reserve();
-  const int fd = ::fcntl(root_fd_, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) open_.fetch_sub(1, std::memory_order_relaxed);
-  return fd;
+int OpenDirectories::open_root() { return ::fcntl(root_fd_, F_DUPFD_CLOEXEC, 0); }
+
+void OpenDirectories::keep(const DirectoryHandle& dir, int fd) {
+  if (kept_.size() >= capacity_) close_oldest(fd);
+  kept_.push_back(Kept{&dir, dir.device, dir.inode, fd, ++uses_});
 }
 
-void OpenDirectories::keep(DirectoryHandle& dir, int fd) {
-  if (!install(dir, fd, 0)) close(fd);
-}
+void OpenDirectories::close(int fd) { ::close(fd); }
 
-void OpenDirectories::close(int fd) {
-  ::close(fd);
-  open_.fetch_sub(1, std::memory_order_relaxed);
-}
-
-void OpenDirectories::retire(DirectoryHandle& dir) {
-  if ((dir.lease_.fetch_or(kRetired, std::memory_order_acq_rel) | kRetired) == kRetired)
-    close_when(dir, kRetired);
-}
-
-bool OpenDirectories::try_pin(DirectoryHandle& dir) {
-  std::uint32_t state = dir.lease_.load(std::memory_order_acquire);
-  while (!(state & kClosed))
-    if (dir.lease_.compare_exchange_weak(state, state + 1, std::memory_order_acquire)) return true;
-  return false;
-}
-
-void OpenDirectories::unpin(DirectoryHandle& dir) {
-  if (dir.lease_.fetch_sub(1, std::memory_order_acq_rel) - 1 == kRetired) close_when(dir, kRetired);
-}
-
-// Closes the descriptor of dir if its state is still the one given (a
-// retired directory nobody uses); whoever changes the state closes it.
-void OpenDirectories::close_when(DirectoryHandle& dir, std::uint32_t state) {
-  if (!dir.lease_.compare_exchange_strong(state, state | kClosed, std::memory_order_acq_rel)) return;
-  int fd = -1;
-  {
-    std::lock_guard lock(mutex_);
-    unlink(dir);
-    fd = std::exchange(dir.fd_, -1);
-  }
-  close(fd);
-}
-
-// Makes fd the descriptor of dir, used by pins threads, unless dir has one
-// already or needs none.
-bool OpenDirectories::install(DirectoryHandle& dir, int fd, std::uint32_t pins) {
-  std::lock_guard lock(mutex_);
-  if (dir.keeper_.load(std::memory_order_relaxed)) return false;
-  dir.fd_ = fd;
-  std::uint32_t closed = kClosed;
-  if (!dir.lease_.compare_exchange_strong(closed, pins, std::memory_order_release)) {
-    dir.fd_ = -1;
-    return false;
-  }
-  link_newest(dir);
-  return true;
-}
-
-// The descriptor fd just opened for dir, kept as dir's when dir may keep
-// one, or else lent for this use alone.
-Lent OpenDirectories::settle(DirectoryHandle& dir, int fd) {
-  if (install(dir, fd, 1)) return Lent{fd, &dir};
-  if (try_pin(dir)) {
-    close(fd);
-    return Lent{dir.fd_, &dir};
-  }
-  return Lent{fd, nullptr};
-}
-
-// Opens the way down from the nearest ancestor that has a descriptor, one
-// level at a time, keeping each directory on the way that still needs one.
-Lent OpenDirectories::reach_again(DirectoryHandle& dir) {
-  std::vector<DirectoryHandle*> way{&dir};
-  DirectoryHandle* from = dir.parent;
-  while (from && !try_pin(*from)) {
-    way.push_back(from);
-    from = from->parent;
-  }
-  Lent at = from ? Lent{from->fd_, from} : Lent{root_fd_, nullptr};
-  while (!way.empty()) {
-    DirectoryHandle& next = *way.back();
-    way.pop_back();
-    int fd = next.parent ? open(at.fd, next.name) : open_root();
-    give_back(at);
-    if (fd >= 0 && !same_directory(fd, next)) {
-      close(fd);
-      fd = -1;
+// The descriptor kept for dir (the root's own for the root), marked as
+// just used; -1 when none is.
+int OpenDirectories::kept_fd(const DirectoryHandle& dir) {
+  if (!dir.parent) return root_fd_;
+  for (Kept& kept : kept_)
+    if (kept.dir == &dir && kept.inode == dir.inode && kept.device == dir.device) {
+      kept.used = ++uses_;
+      return kept.fd;
     }
-    if (fd < 0) return Lent{};
-    at = settle(next, fd);
+  return -1;
+}
+
+// Opens the way down from the nearest directory kept here, one level at a
+// time, keeping each directory on the way.
+int OpenDirectories::reach_again(const DirectoryHandle& dir) {
+  way_.assign(1, &dir);
+  int at = -1;
+  for (const DirectoryHandle* from = dir.parent; (at = kept_fd(*from)) < 0; from = from->parent)
+    way_.push_back(from);
+  while (!way_.empty()) {
+    const DirectoryHandle& next = *way_.back();
+    way_.pop_back();
+    const int fd = open(at, next.name);
+    if (fd < 0) return -1;
+    if (!same_directory(fd, next)) {
+      close(fd);
+      return -1;
+    }
+    keep(next, fd);
+    at = fd;
   }
   return at;
 }
 
-// Takes a descriptor from the budget, closing the directory kept longest
-// when it is spent. Each thread holds at most two descriptors that cannot
-// be closed, and the budget holds at least two for each, so one can.
-void OpenDirectories::reserve() {
-  for (;;) {
-    std::size_t open = open_.load(std::memory_order_relaxed);
-    while (open < budget_)
-      if (open_.compare_exchange_weak(open, open + 1, std::memory_order_relaxed)) return;
-    const int room = evict_oldest();
-    if (room >= 0) {
-      ::close(room);  // its place in the budget is the caller's now
-      return;
-    }
-    std::this_thread::yield();  // the ones kept are in use this moment
-  }
-}
-
-// The descriptor of the directory kept longest that nobody uses, taken
-// from it; -1 when every kept one is in use.
-int OpenDirectories::evict_oldest() {
-  std::lock_guard lock(mutex_);
-  for (DirectoryHandle* dir = oldest_; dir; dir = dir->newer_) {
-    std::uint32_t unused = 0;
-    if (!dir->lease_.compare_exchange_strong(unused, kClosed, std::memory_order_acq_rel)) continue;
-    unlink(*dir);
-    return std::exchange(dir->fd_, -1);
-  }
-  return -1;
-}
-
-void OpenDirectories::link_newest(DirectoryHandle& dir) {
-  dir.keeper_.store(this, std::memory_order_release);
-  dir.older_ = newest_;
-  dir.newer_ = nullptr;
-  (newest_ ? newest_->newer_ : oldest_) = &dir;
-  newest_ = &dir;
-}
-
-void OpenDirectories::unlink(DirectoryHandle& dir) {
-  if (!dir.keeper_.load(std::memory_order_relaxed)) return;
-  (dir.older_ ? dir.older_->newer_ : oldest_) = dir.newer_;
-  (dir.newer_ ? dir.newer_->older_ : newest_) = dir.older_;
-  dir.older_ = dir.newer_ = nullptr;
-  dir.keeper_.store(nullptr, std::memory_order_release);
-}
-
-// A handle that goes away while kept (a walk that stopped early).
-void OpenDirectories::drop(DirectoryHandle& dir) {
-  int fd = -1;
-  {
-    std::lock_guard lock(mutex_);
-    if (!dir.keeper_.load(std::memory_order_relaxed)) return;
-    unlink(dir);
-    fd = std::exchange(dir.fd_, -1);
-    dir.lease_.store(kClosed | kRetired, std::memory_order_relaxed);
-  }
-  close(fd);
+// Closes the directory kept here that was used longest ago, other than
+// spare_fd; its descriptor, or -1 when there is none to close.
+int OpenDirectories::close_oldest(int spare_fd) {
+  auto oldest = kept_.end();
+  for (auto it = kept_.begin(); it != kept_.end(); ++it)
+    if (it->fd != spare_fd && (oldest == kept_.end() || it->used < oldest->used)) oldest = it;
+  if (oldest == kept_.end()) return -1;
+  const int fd = oldest->fd;
+  ::close(fd);
+  *oldest = kept_.back();
+  kept_.pop_back();
+  return fd;
 }
 
 }  // namespace pk::scan

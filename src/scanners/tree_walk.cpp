@@ -25,8 +25,9 @@ namespace {
 // subdirectory names. Beyond those, the reading threads run ahead of the
 // writer by at most kAheadBytes of directories read and not yet written
 // (their texts, paths and name lists) or kAheadDirs of them (fewer where
-// the limit of open files is low, as each may keep its directory open
-// until its subdirectories are opened), and then wait for the writer. They
+// the limit of open files is low and the threads share one table of
+// descriptors, as each may keep its directory open until its
+// subdirectories are opened), and then wait for the writer. They
 // always read the directory that comes first in the walk's order among
 // those waiting to be read, so what they read ahead is what the writer
 // needs next, and the writer, reaching a directory nobody has taken yet,
@@ -41,6 +42,16 @@ constexpr auto kRecheck = std::chrono::milliseconds(10);
 // How long the writer looks again at a directory being read before it
 // writes out what it has and sleeps until the directory is done.
 constexpr auto kWriterPatience = std::chrono::microseconds(200);
+
+// How many subdirectories of one directory a reading thread takes at once:
+// a share of them that about this many threads divide (fewer when there
+// are fewer), and at most kMostRun. Each thread that takes from a
+// directory another thread read opens it again in its own table; few
+// threads a directory, and each thread's neighbouring subdirectories,
+// whose slots lie together, cost less than all threads crowding each
+// directory, and still leave every thread a share of a wide one.
+constexpr std::uint32_t kThreadsADirectory = 4;
+constexpr std::uint32_t kMostRun = 64;
 
 enum SlotState : std::uint32_t { kWaiting, kTaken, kWatched, kDone };
 
@@ -70,8 +81,7 @@ struct Dir {
   std::string text;  // what the writer writes for it
   NameList subdirs;  // empty when not entered
   std::unique_ptr<Slot[]> slots;
-  DirectoryHandle handle;  // may keep it open while some subdirectory has not been opened
-  std::atomic<std::uint32_t> unopened{0};
+  DirectoryHandle handle;  // to open its subdirectories in, by any thread
   std::atomic<std::uint32_t> holders{1};
   std::size_t charge = 0;  // bytes, when read ahead of the writer
 
@@ -89,12 +99,6 @@ void release(Dir* dir) {
     dir = parent;
   }
 }
-
-// Child index of dir, as a position in the walk's order.
-struct Position {
-  Dir* dir;
-  std::uint32_t index;
-};
 
 // True when the subdirectories of a still waiting to be read come before
 // those of b in the walk's order: a lies below b (b's own waiting ones all
@@ -126,22 +130,45 @@ struct Lead {
   }
 };
 
-// Each thread that reads holds at most two descriptors that cannot be
-// closed for others (a directory and the one it opens there), so the
-// budget of descriptors allows at most half as many threads, the writer
-// among them.
-unsigned reading_helpers(unsigned threads, std::size_t budget) {
-  if (threads <= 1) return 0;
-  const std::size_t most = budget / 2 > 1 ? budget / 2 - 1 : 0;
-  return static_cast<unsigned>(std::min<std::size_t>(threads, most));
-}
+// How the threads share the descriptors that the limit of open files
+// leaves: each reading thread in a table of its own where the system
+// allows it (each then has the whole budget), or else all in one table.
+struct Descriptors {
+  std::size_t budget = 0;  // of the process, or of each table
+  bool own_tables = false;
+  bool within_mount = false;
 
-// The directories read ahead may keep at most half of the descriptors that
-// the threads leave, so that those the writer keeps open on its way down
-// are rarely closed to make room for them.
-std::size_t most_dirs_ahead(std::size_t budget, unsigned helpers) {
-  const std::size_t held = 2 * (std::size_t{helpers} + 1);
-  return std::clamp<std::size_t>(budget > held ? (budget - held) / 2 : 0, 1, kAheadDirs);
+  // Each thread that reads holds at least two descriptors (a directory and
+  // the one it opens there): in one table, the budget allows at most half
+  // as many threads, the writer among them.
+  unsigned reading_helpers(unsigned threads) const {
+    if (threads <= 1) return 0;
+    if (own_tables) return threads;
+    const std::size_t most = budget / 2 > 1 ? budget / 2 - 1 : 0;
+    return static_cast<unsigned>(std::min<std::size_t>(threads, most));
+  }
+
+  // What each thread, the writer among them, may keep open.
+  std::size_t of_each(unsigned helpers) const {
+    return own_tables ? budget : std::max<std::size_t>(budget / (std::size_t{helpers} + 1), 2);
+  }
+
+  // In one table, the directories read ahead may keep at most half of the
+  // descriptors that the threads leave, so that those the writer keeps open
+  // on its way down are rarely closed to make room for them.
+  std::size_t most_dirs_ahead(unsigned helpers) const {
+    if (own_tables) return kAheadDirs;
+    const std::size_t held = 2 * (std::size_t{helpers} + 1);
+    return std::clamp<std::size_t>(budget > held ? (budget - held) / 2 : 0, 1, kAheadDirs);
+  }
+};
+
+// Whether a thread may have a table of descriptors of its own here, tried
+// on a thread started for it, so that the caller's table stays as it is.
+bool threads_may_own_tables(int root_fd) {
+  bool own = false;
+  std::thread([&own, root_fd] { own = use_own_descriptor_table(root_fd); }).join();
+  return own;
 }
 
 // A directory whose subdirectories wait to be read. The next one to hand
@@ -163,13 +190,23 @@ struct Batch {
   static std::uint32_t count(std::uint64_t t) { return static_cast<std::uint32_t>(t); }
 };
 
+// Subdirectories first to end - 1 of the batch's directory, handed to one
+// thread; the batch keeps the directory until they are given back.
+struct Run {
+  Batch* batch;
+  Dir* dir;
+  std::uint32_t first;
+  std::uint32_t end;
+  std::uint32_t count;  // of the batch
+};
+
 // The directories whose subdirectories wait to be read, the first in the
 // walk's order at the front. Threads take from the front batch without a
 // lock; the lock is held only to list a directory that has subdirectories,
 // to take a batch used up off the front, and to wait.
 class WorkQueue {
  public:
-  explicit WorkQueue(Lead& lead) : lead_(lead) {}
+  WorkQueue(Lead& lead, unsigned takers) : lead_(lead), takers_(takers) {}
 
   // Lists the subdirectories of dir for the reading threads.
   void offer(Dir* dir) {
@@ -185,15 +222,15 @@ class WorkQueue {
     if (idle_ > 0) ready_.notify_one();
   }
 
-  // Takes the first subdirectory waiting to be read, waiting for one and
-  // for room in the budget; false once the walk stops.
-  bool take(Position& taken) {
+  // Takes the first subdirectories waiting to be read, waiting for them
+  // and for room in the budget; false once the walk stops. The taker
+  // claims each that the writer has not, and then gives the run back.
+  bool take(Run& taken) {
     while (!stopping_.load(std::memory_order_acquire)) {
       Batch* front = lead_.within_budget() ? front_.load(std::memory_order_acquire) : nullptr;
       if (!front) {
         wait_for_work();
       } else if (take_from(*front, taken)) {
-        lead_.dirs.fetch_add(1, std::memory_order_relaxed);
         return true;
       } else {
         drop_used_fronts();
@@ -223,33 +260,34 @@ class WorkQueue {
     front_.store(nullptr, std::memory_order_relaxed);
   }
 
+  // The taker is done with the run: the batch may let go of its directory.
+  void give_back(const Run& run) { settle(*run.batch, run.count, run.end - run.first); }
+
  private:
   static bool later(const Batch* a, const Batch* b) { return waits_before(b->dir, a->dir); }
 
-  // Takes the next subdirectory of batch that the writer has not taken
-  // itself; false when it has none left.
-  bool take_from(Batch& batch, Position& taken) {
+  // Takes the next run of subdirectories of batch; false when it has none
+  // left.
+  bool take_from(Batch& batch, Run& taken) {
     std::uint64_t ticket = batch.ticket.load(std::memory_order_acquire);
     while (Batch::next(ticket) < Batch::count(ticket)) {
-      if (!batch.ticket.compare_exchange_weak(ticket, ticket + Batch::kNext, std::memory_order_acq_rel))
-        continue;
-      Dir* dir = batch.dir;
-      const std::uint32_t index = Batch::next(ticket);
-      // Claimed, the slot keeps dir alive until the writer has it.
-      const bool mine = claim(dir->slots[index]);
-      settle(batch, Batch::count(ticket));
-      if (mine) {
-        taken = {dir, index};
+      const std::uint32_t count = Batch::count(ticket);
+      const std::uint32_t first = Batch::next(ticket);
+      const auto run = static_cast<std::uint32_t>(
+          std::clamp<std::uint64_t>(std::uint64_t{count} * kThreadsADirectory / takers_, 1, kMostRun));
+      const std::uint32_t end = std::min(count, first + run);
+      if (batch.ticket.compare_exchange_weak(ticket, ticket + (end - first) * Batch::kNext,
+                                             std::memory_order_acq_rel)) {
+        taken = {&batch, batch.dir, first, end, count};
         return true;
       }
-      ticket = batch.ticket.load(std::memory_order_acquire);
     }
     return false;
   }
 
-  // One more use of batch is over; the last lets go of its directory.
-  void settle(Batch& batch, std::uint32_t count) {
-    if (batch.settled.fetch_add(1, std::memory_order_acq_rel) != count) return;
+  // So many uses of batch are over; the last lets go of its directory.
+  void settle(Batch& batch, std::uint32_t count, std::uint32_t uses) {
+    if (batch.settled.fetch_add(uses, std::memory_order_acq_rel) + uses != count + 1) return;
     Dir* dir = batch.dir;
     {
       std::lock_guard lock(mutex_);
@@ -274,7 +312,7 @@ class WorkQueue {
       }
       front_.store(heap_.empty() ? nullptr : heap_.front(), std::memory_order_release);
     }
-    for (const auto& [batch, count] : used) settle(*batch, count);
+    for (const auto& [batch, count] : used) settle(*batch, count, 1);
   }
 
   void wait_for_work() {
@@ -296,6 +334,7 @@ class WorkQueue {
   }
 
   Lead& lead_;
+  const unsigned takers_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<Batch*> heap_;
@@ -312,15 +351,20 @@ struct WalkSetting {
   const WalkOptions& options;
   const TreeFormatter& formatter;
   dev_t device;  // of the root: the walk stays on it
-  OpenDirectories& open_dirs;
+  int root_fd;
+  bool within_mount;       // opens refuse by themselves to enter another mount
+  std::size_t descriptors;  // that each thread may keep open
 };
 
-// Reads directories into Dirs: one reader a thread, with its own buffers
-// and totals.
+// Reads directories into Dirs: one reader a thread, with its own buffers,
+// totals and open directories (in the thread's own table of descriptors
+// where it has one: an Expander is used on one thread only).
 class Expander {
  public:
   explicit Expander(const WalkSetting& setting)
-      : setting_(setting), open_dirs_(setting.open_dirs), reader_(setting.options.files) {}
+      : setting_(setting),
+        open_dirs_(setting.root_fd, setting.descriptors, setting.within_mount),
+        reader_(setting.options.files) {}
 
   Dir* read_root(const Inode& root, char drive) {
     auto* dir = new Dir;
@@ -333,9 +377,9 @@ class Expander {
     return dir;
   }
 
-  // Reads a subdirectory from its parent's descriptor, which is kept open
-  // or reached again by the way down to it; a subdirectory that cannot be
-  // opened or read is reported and not entered.
+  // Reads a subdirectory from its parent's descriptor, which this thread
+  // keeps open or reaches again by the way down to it; a subdirectory that
+  // cannot be opened or read is reported and not entered.
   Dir* read_child(Dir* parent, std::uint32_t index) {
     const NameEntry& entry = parent->subdirs.entries[index];
     auto* dir = new Dir;
@@ -347,10 +391,7 @@ class Expander {
     const char* host = parent->subdirs.host(entry);
     dir->handle.parent = &parent->handle;
     dir->handle.name = host;
-    Lent at = open_dirs_.borrow(parent->handle);
-    const int fd = open_child(at.fd, *dir, host);
-    open_dirs_.give_back(at);
-    if (parent->unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) open_dirs_.retire(parent->handle);
+    const int fd = open_child(open_dirs_.descriptor_of(parent->handle), *dir, host);
     if (fd >= 0) enter(*dir, fd);
     return dir;
   }
@@ -360,20 +401,43 @@ class Expander {
  private:
   // Reports dir, the subdirectory host of the open directory at_fd, and
   // opens it when it lies on the walk's own mount; -1 when it does not or
-  // cannot be opened. Where sizes are asked for (or the system cannot open
-  // within a mount), a statx finds its size and whether it is another mount;
-  // otherwise the open itself refuses to cross into another mount.
+  // cannot be opened. The open itself refuses to cross into another mount,
+  // and where sizes are asked for, a statx of the open directory finds its
+  // size (of one that cannot be opened, a statx by name). Where the system
+  // cannot open within a mount, a statx by name tells first.
   int open_child(int at_fd, Dir& dir, const char* host) {
-    if (at_fd < 0 || (!setting_.options.sizes && open_dirs_.opens_within_mount())) {
+    if (at_fd < 0) {
       report_directory(dir, 0);
-      return at_fd < 0 ? -1 : open_dirs_.open(at_fd, host);
+      return -1;
     }
+    if (!setting_.within_mount) return inspected_open(at_fd, dir, host);
+    const int fd = open_dirs_.open(at_fd, host);
+    if (!setting_.options.sizes) {
+      report_directory(dir, 0);
+      return fd;
+    }
+    if (fd < 0) {
+      report_directory(dir, inspect(at_fd, host, 0).allocated);
+      return -1;
+    }
+    if (on_own_device(dir, inspect(fd, "", AT_EMPTY_PATH))) return fd;
+    open_dirs_.close(fd);
+    return -1;
+  }
+
+  int inspected_open(int at_fd, Dir& dir, const char* host) {
     const Inode inode = inspect(at_fd, host, 0);
+    if (!on_own_device(dir, inode) || inode.mount_root) return -1;
+    return open_dirs_.open(at_fd, host);
+  }
+
+  // Reports dir with what a statx found of it; true when it lies on the
+  // walk's own device.
+  bool on_own_device(Dir& dir, const Inode& inode) {
     dir.handle.device = inode.device;
     dir.handle.inode = inode.inode;
     report_directory(dir, inode.allocated);
-    if (!inode.found || inode.mount_root || inode.device != setting_.device) return -1;
-    return open_dirs_.open(at_fd, host);
+    return inode.found && inode.device == setting_.device;
   }
 
   static void join_path(std::string& path, std::string_view dir, std::string_view name) {
@@ -390,8 +454,8 @@ class Expander {
   }
 
   // Reads the open directory fd of dir and reports its files; the
-  // descriptor is kept while dir has subdirectories to open. An unreadable
-  // directory is not entered.
+  // descriptor is kept when dir has subdirectories to open (the root's own
+  // serves for the root). An unreadable directory is not entered.
   void enter(Dir& dir, int fd) {
     if (!reader_.read(fd, dir.subdirs, files_, totals_.passed_over)) {
       open_dirs_.close(fd);
@@ -400,14 +464,14 @@ class Expander {
     }
     if (setting_.options.files) report_files(dir, fd);
     const std::uint32_t count = dir.subdir_count();
-    if (count == 0) {
+    if (count == 0 || !dir.parent) {
       open_dirs_.close(fd);
-      return;
+      if (count == 0) return;
+    } else {
+      if (dir.handle.inode == 0) identify(dir.handle, fd);
+      open_dirs_.keep(dir.handle, fd);
     }
     dir.slots = std::make_unique<Slot[]>(count);
-    dir.unopened.store(count, std::memory_order_relaxed);
-    if (dir.handle.inode == 0) identify(dir.handle, fd);
-    open_dirs_.keep(dir.handle, fd);
   }
 
   // Which directory it is, should it have to be reached again by name:
@@ -428,7 +492,7 @@ class Expander {
   }
 
   const WalkSetting& setting_;
-  OpenDirectories& open_dirs_;
+  OpenDirectories open_dirs_;
   DirectoryReader reader_;
   NameList files_;
   std::string file_path_;
@@ -443,19 +507,30 @@ void add(WalkTotals& sum, const WalkTotals& part) {
   sum.passed_over += part.passed_over;
 }
 
-// One reading thread: takes the first waiting subdirectory, reads it, and
-// hands it to the writer, until the walk stops.
-void read_ahead(WorkQueue& queue, Lead& lead, Expander& expander) {
-  Position taken{};
+// One reading thread: takes a run of the first waiting subdirectories,
+// reads each that the writer has not taken, and hands it to the writer,
+// until the walk stops; then adds what it found to totals. In a table of
+// descriptors of its own when the walk has them (if it cannot have one
+// after all, it leaves the reading to the others).
+void read_ahead(WorkQueue& queue, Lead& lead, const WalkSetting& setting, bool own_table, WalkTotals& totals) {
+  if (own_table && !use_own_descriptor_table(setting.root_fd)) return;
+  Expander expander(setting);
+  Run taken{};
   while (queue.take(taken)) {
-    Dir* dir = expander.read_child(taken.dir, taken.index);
-    dir->charge = dir->bytes();
-    lead.bytes.fetch_add(dir->charge, std::memory_order_relaxed);
-    if (dir->subdir_count() > 0) queue.offer(dir);
-    Slot& slot = taken.dir->slots[taken.index];
-    slot.dir = dir;
-    if (slot.state.exchange(kDone, std::memory_order_acq_rel) == kWatched) slot.state.notify_one();
+    for (std::uint32_t index = taken.first; index < taken.end; ++index) {
+      Slot& slot = taken.dir->slots[index];
+      if (!claim(slot)) continue;  // the writer has it
+      Dir* dir = expander.read_child(taken.dir, index);
+      dir->charge = dir->bytes();
+      lead.dirs.fetch_add(1, std::memory_order_relaxed);
+      lead.bytes.fetch_add(dir->charge, std::memory_order_relaxed);
+      if (dir->subdir_count() > 0) queue.offer(dir);
+      slot.dir = dir;
+      if (slot.state.exchange(kDone, std::memory_order_acq_rel) == kWatched) slot.state.notify_one();
+    }
+    queue.give_back(taken);
   }
+  totals = expander.totals();
 }
 
 // The writer: goes through the tree in pre-order, writing each directory's
@@ -577,25 +652,25 @@ class Writer {
 WalkTotals walk_drive(int root_fd, char drive, const WalkOptions& options,
                       const TreeFormatter& formatter, Output& out) {
   const Inode root = inspect(root_fd, "", AT_EMPTY_PATH);
-  OpenDirectories open_dirs(root_fd, OpenDirectories::budget_left(root_fd));
-  const WalkSetting setting{options, formatter, root.device, open_dirs};
-  const unsigned helpers = reading_helpers(options.threads, open_dirs.budget());
+  Descriptors descriptors{OpenDirectories::budget_left(root_fd), false,
+                          OpenDirectories::opens_within_mount(root_fd)};
+  descriptors.own_tables = options.threads > 1 && threads_may_own_tables(root_fd);
+  const unsigned helpers = descriptors.reading_helpers(options.threads);
+  const WalkSetting setting{options,      formatter, root.device, root_fd, descriptors.within_mount,
+                            descriptors.of_each(helpers)};
   Lead lead;
-  lead.most_dirs = most_dirs_ahead(open_dirs.budget(), helpers);
+  lead.most_dirs = descriptors.most_dirs_ahead(helpers);
   Expander own(setting);
   Dir* root_dir = own.read_root(root, drive);
 
   std::unique_ptr<WorkQueue> queue;
-  if (helpers > 0 && root_dir->subdir_count() > 0) queue = std::make_unique<WorkQueue>(lead);
-  std::vector<std::unique_ptr<Expander>> expanders;
+  if (helpers > 0 && root_dir->subdir_count() > 0) queue = std::make_unique<WorkQueue>(lead, helpers);
+  std::vector<WalkTotals> found(queue ? helpers : 0);
   std::vector<std::thread> threads;
   Writer writer(own, queue.get(), lead, out);
-  if (queue) {
-    for (unsigned i = 0; i < helpers; ++i) {
-      expanders.push_back(std::make_unique<Expander>(setting));
-      threads.emplace_back(read_ahead, std::ref(*queue), std::ref(lead), std::ref(*expanders.back()));
-    }
-  }
+  for (WalkTotals& totals : found)
+    threads.emplace_back(read_ahead, std::ref(*queue), std::ref(lead), std::cref(setting),
+                         descriptors.own_tables, std::ref(totals));
 
   const bool written = writer.write(root_dir);
   if (queue) queue->stop();
@@ -604,7 +679,7 @@ WalkTotals walk_drive(int root_fd, char drive, const WalkOptions& options,
   if (!written) writer.abandon(root_dir);
 
   WalkTotals totals = own.totals();
-  for (const auto& expander : expanders) add(totals, expander->totals());
+  for (const WalkTotals& part : found) add(totals, part);
   return totals;
 }
 

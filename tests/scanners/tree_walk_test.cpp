@@ -3,12 +3,18 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -61,6 +67,30 @@ bool on_thread_bound_by_permissions(const std::function<void()>& work) {
   });
   thread.join();
   return dropped;
+}
+
+// Runs a function on a thread of its own on which, and on every thread it
+// starts, the system refuses a table of descriptors of one's own, as a
+// filter of system calls may. False when the refusal cannot be set up, or
+// does not hold.
+bool on_thread_that_shares_its_table(const std::function<void()>& work) {
+  bool refused = false;
+  std::thread thread([&] {
+    sock_filter rules[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(rules)), rules};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+      return;
+    std::thread([&refused] { refused = ::unshare(CLONE_FILES) != 0 && errno == EPERM; }).join();
+    if (refused) work();
+  });
+  thread.join();
+  return refused;
 }
 
 struct Walked {
@@ -185,12 +215,9 @@ TEST_F(OrderedWalk, ManyThreadsWriteTheSameBytesAsOne) {
   }
 }
 
-// Every directory of a bushy tree has subdirectories, so the threads list,
-// take from and use up the queue's entries all the time, each racing the
-// others and the writer: run after run, the same bytes as one thread.
-TEST(BushyWalk, ThreadsRacingOverTheQueueWriteTheSameBytesRunAfterRun) {
-  test::TempDir tree;
-  std::vector<fs::path> level{tree.path()};
+// Every directory below root has three subdirectories, six levels down.
+void make_bushy_tree(const fs::path& root) {
+  std::vector<fs::path> level{root};
   for (int depth = 0; depth < 6; ++depth) {
     std::vector<fs::path> below;
     for (const fs::path& dir : level)
@@ -198,6 +225,14 @@ TEST(BushyWalk, ThreadsRacingOverTheQueueWriteTheSameBytesRunAfterRun) {
     for (const fs::path& dir : below) make_dir(dir);
     level = std::move(below);
   }
+}
+
+// Every directory of a bushy tree has subdirectories, so the threads list,
+// take from and use up the queue's entries all the time, each racing the
+// others and the writer: run after run, the same bytes as one thread.
+TEST(BushyWalk, ThreadsRacingOverTheQueueWriteTheSameBytesRunAfterRun) {
+  test::TempDir tree;
+  make_bushy_tree(tree.path());
   std::string expected;
   list_plainly(tree.path(), "D:\\", expected);
   for (int round = 0; round < 40; ++round) {
@@ -339,6 +374,44 @@ TEST(DeepWalk, LowLimitsOfOpenFilesLoseNoDirectoryAtAnyDepth) {
       EXPECT_EQ(walked.totals.directories, tree.directories()) << threads << " threads, limit " << limit;
     }
   }
+}
+
+// The threads read subdirectories of directories that other threads read,
+// and so open those again, while each keeps few open under a low limit:
+// run after run, the same bytes as one thread.
+TEST(BushyWalk, ThreadsOpeningEachOthersDirectoriesUnderALowLimitWriteTheSameBytes) {
+  test::TempDir tree;
+  make_bushy_tree(tree.path());
+  std::string expected;
+  list_plainly(tree.path(), "D:\\", expected);
+  const OpenFilesLimit low(64);
+  for (int round = 0; round < 20; ++round) {
+    const unsigned threads = round % 2 ? 64u : 5u;
+    ASSERT_EQ(walk(tree.path(), threads).text, expected) << threads << " threads, round " << round;
+  }
+}
+
+// Where each thread cannot have a table of descriptors of its own, the
+// threads share one limit of open files between them.
+TEST(DeepWalk, ThreadsSharingOneTableUnderLowLimitsLoseNoDirectory) {
+  test::TempDir tmp;
+  fs::create_directory(tmp.path() / "tree");
+  const test::DeepTree tree(tmp.path() / "tree", {{"a", 200, {"b", "b/c"}, ""}, {"e", 120, {"f"}, "g"}});
+  const std::string expected = text_of(test::chkdsk_lines(tree.model()));
+  const bool refused = on_thread_that_shares_its_table([&] {
+    for (const rlim_t limit : {64, 100}) {
+      for (const unsigned threads : {2u, 8u, 64u}) {
+        Walked walked;
+        {
+          const OpenFilesLimit low(limit);
+          walked = walk(tree.root(), threads);
+        }
+        EXPECT_TRUE(walked.text == expected) << threads << " threads, limit " << limit << ": "
+                                             << walked.totals.directories << " directories";
+      }
+    }
+  });
+  if (!refused) GTEST_SKIP() << "a filter of system calls cannot be set here";
 }
 
 // Puts another directory in the place of one the walk has gone through,
