@@ -1,19 +1,25 @@
 // pathkite --update against the main menu's Create/Update on the same tree
-// of 100,000 directories, scanned by LD.EXE, in the same run:
+// of 100,000 directories, scanned by LD.EXE, and both against the scanner
+// alone writing the same listing to a file, in the same run:
 //   - the menu's item in a pseudo-terminal, from the key to the success
 //     screen (the peer);
 //   - pathkite --update with standard error on a pipe, as a timer runs it,
 //     from its start to its end;
-//   - pathkite --update in a pseudo-terminal, showing its progress.
+//   - pathkite --update in a pseudo-terminal, showing its progress;
+//   - LD.EXE alone on the drive, its listing to a file beside GO.BAT;
+//   - with --before BUILD_DIR, the menu's item and the piped update of
+//     another build (the one before a change) as well.
 // Wall time, processor time (the scanner's included, as both wait for it)
-// and peak memory are the best of eight rounds, turn about. Memory is the
-// program's own: VmHWM (every resident page, the shared code pages of the
-// libraries included) and the largest private memory seen (RssAnon, sampled
-// every millisecond). The update runs must cost no more than the menu's
-// item in time and private memory (5% allowed for noise); the progress on a
-// terminal may add the 64 KiB of the thread that draws it.
+// and peak memory are the best of eight rounds (five above 200,000
+// directories), turn about. Memory is the program's own: VmHWM (every
+// resident page, the shared code pages of the libraries included) and the
+// largest private memory seen (RssAnon, sampled every millisecond). The
+// update runs must cost no more than the menu's item in time and private
+// memory (5% allowed for noise); the progress on a terminal may add the
+// 64 KiB of the thread that draws it; the piped update and the menu's item
+// may take at most 1.1 times the scanner alone.
 //
-//   update_bench [DIRECTORIES]        (default 100000)
+//   update_bench [DIRECTORIES] [--before BUILD_DIR]       (default 100000)
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -46,8 +52,9 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 using namespace std::chrono_literals;
 
-constexpr int kRounds = 8;
 constexpr double kNoise = 1.05;
+// How much longer than the scanner alone a whole Create/Update may take.
+constexpr double kOverTheScan = 1.10;
 // What the progress on a terminal may add: the stack, the thread's own
 // blocks and the buffers of the thread that follows the listing.
 constexpr long kProgressThreadKib = 64;
@@ -76,7 +83,9 @@ struct Cost {
   Seconds cpu{1e9};
   long peak_kib = 1L << 40;     // VmHWM
   long private_kib = 1L << 40;  // the largest RssAnon seen, sampled every millisecond
+  std::vector<double> walls;    // of every round, for the median
   void keep_best(const Cost& run) {
+    walls.push_back(run.wall.count());
     wall = std::min(wall, run.wall);
     cpu = std::min(cpu, run.cpu);
     peak_kib = std::min(peak_kib, run.peak_kib);
@@ -136,9 +145,11 @@ pk::e2e::Launch launch_in(const fs::path& work, const std::string& dosdrives) {
   return launch;
 }
 
-// The menu's item: from the key to the success screen.
-Cost menu_run(const fs::path& work, const std::string& dosdrives) {
-  pk::e2e::PtySession session(launch_in(work, dosdrives));
+// The menu's item of the program given: from the key to the success screen.
+Cost menu_run(const std::string& pathkite, const fs::path& work, const std::string& dosdrives) {
+  pk::e2e::Launch launch = launch_in(work, dosdrives);
+  launch.program = pathkite;
+  pk::e2e::PtySession session(launch);
   if (!session.wait_for_text(9, 25, " 1  Create/Update GO.BAT File "))
     fail("no main menu:\n" + session.screen_text());
   const Seconds cpu_before = processor_time_with_children(session.pid());
@@ -266,21 +277,105 @@ Cost terminal_update(const std::string& pathkite, const fs::path& work,
   return cost;
 }
 
+// LD.EXE alone on drive D:, its listing to the file given, from its start
+// to its end.
+Cost scanner_alone(const std::string& ld, const fs::path& listing, const std::string& dosdrives) {
+  std::vector<std::string> env = environment_with_drives(dosdrives);
+  env.push_back("DOSCD=D:\\");
+  std::vector<char*> envp = pk::test::c_strings(env);
+  std::string arg0 = ld;
+  char* argv[] = {arg0.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const Seconds cpu_before = children_time();
+  const auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, ld.c_str(), &actions, nullptr, argv, envp.data()) != 0) fail("spawn LD.EXE");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Cost cost;
+  cost.wall = Clock::now() - start;
+  cost.cpu = children_time() - cpu_before;
+  cost.peak_kib = 0;
+  cost.private_kib = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("LD.EXE alone failed");
+  return cost;
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+double median_wall(const Cost& cost) {
+  std::vector<double> walls = cost.walls;
+  std::sort(walls.begin(), walls.end());
+  return walls.empty() ? 0 : walls[walls.size() / 2];
+}
+
 void print(const char* name, const Cost& cost) {
-  std::printf("%-32s %7.3f s wall %7.3f s cpu %6.2f MiB VmHWM %6.2f MiB private\n", name,
-              cost.wall.count(), cost.cpu.count(), static_cast<double>(cost.peak_kib) / 1024,
+  std::printf("%-32s %7.3f s wall (median %.3f) %7.3f s cpu %6.2f MiB VmHWM %6.2f MiB private\n", name,
+              cost.wall.count(), median_wall(cost), cost.cpu.count(), static_cast<double>(cost.peak_kib) / 1024,
               static_cast<double>(cost.private_kib) / 1024);
+}
+
+// The contestants of a run, each with its best.
+struct Field {
+  Cost menu, piped, terminal, alone, menu_before, piped_before;
+  std::string menu_go_bat, update_go_bat, before_go_bat;
+};
+
+void one_round(int round, Field& f, const fs::path& work, const std::string& dosdrives,
+               const std::string& pathkite, const std::string& before) {
+  const int contestants = before.empty() ? 4 : 6;
+  for (int turn = 0; turn < contestants; ++turn) {
+    switch ((round + turn) % contestants) {
+      case 0:
+        f.menu.keep_best(menu_run(pathkite, work, dosdrives));
+        f.menu_go_bat = read_file(work / "GO.BAT");
+        break;
+      case 1:
+        f.piped.keep_best(piped_update(pathkite, work, dosdrives));
+        f.update_go_bat = read_file(work / "GO.BAT");
+        break;
+      case 2:
+        f.terminal.keep_best(terminal_update(pathkite, work, dosdrives));
+        break;
+      case 3:
+        f.alone.keep_best(scanner_alone(PK_BUILD_DIR "/LD.EXE", work / "ALONE.FIL", dosdrives));
+        break;
+      case 4:
+        f.menu_before.keep_best(menu_run(before, work, dosdrives));
+        break;
+      default:
+        f.piped_before.keep_best(piped_update(before, work, dosdrives));
+        f.before_go_bat = read_file(work / "GO.BAT");
+    }
+  }
+}
+
+// The best run's time over the scanner's best, and the medians' ratio.
+double over_the_scan(const char* name, const Cost& run, const Cost& alone) {
+  const double ratio = run.wall / alone.wall;
+  std::printf("%-32s %7.3f x the scanner alone (medians: %.3f x)\n", name, ratio,
+              median_wall(run) / median_wall(alone));
+  return ratio;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long directories = argc > 1 ? std::atol(argv[1]) : 100000;
+  long directories = 100000;
+  std::string before;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--before" && i + 1 < argc)
+      before = (fs::path(argv[++i]) / "pathkite").string();
+    else
+      directories = std::atol(argv[i]);
+  }
+  const int rounds = directories > 200000 ? 5 : 8;
   char pattern[] = "/tmp/pkupdate.XXXXXX";
   if (!mkdtemp(pattern)) return 2;
   const fs::path dir = pattern;
@@ -294,43 +389,38 @@ int main(int argc, char** argv) {
       "C=" + (dir / "c").string() + ";D=" + (dir / "d").string() + ";T=" + (dir / "t").string();
   const std::string pathkite = (fs::path(PK_BUILD_DIR) / "pathkite").string();
 
-  Cost menu;
-  Cost piped;
-  Cost terminal;
-  std::string menu_go_bat;
-  std::string update_go_bat;
+  Field f;
   // Turn about, each round starting with the next contestant.
-  for (int round = 0; round < kRounds; ++round) {
-    for (int turn = 0; turn < 3; ++turn) {
-      switch ((round + turn) % 3) {
-        case 0:
-          menu.keep_best(menu_run(work, dosdrives));
-          menu_go_bat = read_file(work / "GO.BAT");
-          break;
-        case 1:
-          piped.keep_best(piped_update(pathkite, work, dosdrives));
-          update_go_bat = read_file(work / "GO.BAT");
-          break;
-        default:
-          terminal.keep_best(terminal_update(pathkite, work, dosdrives));
-      }
-    }
-  }
+  for (int round = 0; round < rounds; ++round) one_round(round, f, work, dosdrives, pathkite, before);
   const long blocks =
-      static_cast<long>(std::count(update_go_bat.begin(), update_go_bat.end(), '\n') - 8) / 4;
-  std::printf("tree: %ld directories on D:, scanned by LD.EXE; best of %d\n", blocks, kRounds);
-  print("menu's Create/Update (terminal)", menu);
-  print("pathkite --update (pipe)", piped);
-  print("pathkite --update (terminal)", terminal);
-  const bool same = !menu_go_bat.empty() && menu_go_bat == update_go_bat;
+      static_cast<long>(std::count(f.update_go_bat.begin(), f.update_go_bat.end(), '\n') - 8) / 4;
+  std::printf("tree: %ld directories on D:, scanned by LD.EXE; best of %d\n", blocks, rounds);
+  print("menu's Create/Update (terminal)", f.menu);
+  print("pathkite --update (pipe)", f.piped);
+  print("pathkite --update (terminal)", f.terminal);
+  print("LD.EXE alone, to a file", f.alone);
+  if (!before.empty()) {
+    print("before: menu's Create/Update", f.menu_before);
+    print("before: pathkite --update (pipe)", f.piped_before);
+  }
+  const double piped_over = over_the_scan("pathkite --update (pipe)", f.piped, f.alone);
+  const double menu_over = over_the_scan("menu's Create/Update (terminal)", f.menu, f.alone);
+  if (!before.empty()) {
+    over_the_scan("before: pathkite --update (pipe)", f.piped_before, f.alone);
+    over_the_scan("before: menu's Create/Update", f.menu_before, f.alone);
+  }
+  const bool same = !f.menu_go_bat.empty() && f.menu_go_bat == f.update_go_bat &&
+                    (before.empty() || f.before_go_bat == f.update_go_bat);
   std::printf("same GO.BAT: %s\n", same ? "yes" : "NO");
+  const Cost& menu = f.menu;
   fs::remove_all(dir);
   const auto no_dearer = [&](const Cost& run, long extra_kib) {
     return run.wall <= menu.wall * kNoise && run.cpu <= menu.cpu * kNoise &&
            static_cast<double>(run.private_kib) <=
                static_cast<double>(menu.private_kib) * kNoise + static_cast<double>(extra_kib);
   };
-  const bool ok = same && no_dearer(piped, 0) && no_dearer(terminal, kProgressThreadKib);
+  const bool ok = same && no_dearer(f.piped, 0) && no_dearer(f.terminal, kProgressThreadKib) &&
+                  piped_over <= kOverTheScan && menu_over <= kOverTheScan;
   std::puts(ok ? "PASS" : "FAIL");
   return ok ? 0 : 1;
 }

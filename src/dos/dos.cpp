@@ -116,7 +116,6 @@ int open_host(const std::string& host, int flags, FileUse use, const std::string
 // open. The name tells it from any other program's file, and the lock tells
 // a live run's file from one that a killed run left behind.
 constexpr std::string_view kPartialMark = ".pathkite-partial-";
-constexpr std::size_t kPartialUnique = 6;
 
 std::string partial_prefix(const std::string& target_name) { return "." + target_name + std::string(kPartialMark); }
 
@@ -319,7 +318,17 @@ std::unique_ptr<OutputFile> Dos::open_append(std::string_view dos_path, FileUse 
   return std::make_unique<OutputFile>(fd, target.path.text(), target.host);
 }
 
-std::unique_ptr<OutputFile> Dos::open_replace(std::string_view dos_path) const {
+// A file without a name in the directory, which /proc can name later; -1
+// where the host offers neither.
+int open_unnamed(const std::string& host_dir) {
+  const int fd = ::open(host_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+std::unique_ptr<OutputFile> Dos::open_replace(std::string_view dos_path, Partial partial) const {
   const Resolved target = resolve(dos_path);
   ready_root(target.path.drive, "creating");
   const auto slash = target.host.rfind('/');
@@ -327,15 +336,17 @@ std::unique_ptr<OutputFile> Dos::open_replace(std::string_view dos_path) const {
   const std::string target_name = target.host.substr(slash + 1);
   remove_stale_partials(host_dir, target_name);
   std::string temp = host_dir + partial_prefix(target_name) + std::string(kPartialUnique, 'X');
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  const int unnamed = partial == Partial::Unnamed ? open_unnamed(host_dir) : -1;
+  const int fd = unnamed >= 0 ? unnamed : ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw_errno(Access::Write, "creating", target.path.text());
-  ::flock(fd, LOCK_EX | LOCK_NB);  // a new file: no one else holds it
+  if (unnamed < 0) ::flock(fd, LOCK_EX | LOCK_NB);  // a new file: no one else holds it
   // The new file gets the old one's permissions, or those of a new file.
   struct stat old {};
   const mode_t mode = ::stat(target.host.c_str(), &old) == 0 ? (old.st_mode & 07777)
                                                             : (kNewFileMode & ~current_umask());
   ::fchmod(fd, mode);
-  return std::make_unique<OutputFile>(fd, target.path.text(), temp, target.host);
+  // An unnamed file takes the name when it is closed, its Xs made unique then.
+  return std::make_unique<OutputFile>(fd, target.path.text(), temp, target.host, unnamed >= 0);
 }
 
 std::uintmax_t Dos::file_size(std::string_view dos_path) const {

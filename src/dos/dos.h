@@ -148,8 +148,11 @@ class Dos {
   // Writes beside the file and renames over it on close(): the old file
   // stays whole until the new one is complete. The partial file is hidden
   // and named as this program's (.GO.BAT.pathkite-partial-XXXXXX); those
-  // that killed runs left behind are removed first.
-  std::unique_ptr<OutputFile> open_replace(std::string_view dos_path) const;
+  // that killed runs left behind are removed first. Unnamed: the partial
+  // file has no name at all until close() (where the host allows one), so
+  // that no listing of the directory made meanwhile shows it.
+  enum class Partial { Named, Unnamed };
+  std::unique_ptr<OutputFile> open_replace(std::string_view dos_path, Partial partial = Partial::Named) const;
   // The size of a file; 0 when there is none.
   std::uintmax_t file_size(std::string_view dos_path) const;
   // Keeps the first size bytes of the file in a new file that replaces it

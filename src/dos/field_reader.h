@@ -16,6 +16,7 @@
 // dropped, so that memory stays bounded whatever the file holds.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,8 @@ class FieldReader {
   // True when the field last read was longer than the longest kept, and so
   // holds only its first longest_field bytes.
   bool field_cut() const { return cut_; }
+  // How many bytes of the file lie before the next one to be read.
+  std::uint64_t offset() const { return input_.offset(); }
 
  private:
   bool more() { return input_.more(); }

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -52,12 +54,18 @@ std::size_t InputFile::read(char* buf, std::size_t n) {
   }
 }
 
-OutputFile::OutputFile(int fd, std::string dos_path, std::string host_path, std::string replace_target)
+OutputFile::OutputFile(int fd, std::string dos_path, std::string host_path, std::string replace_target,
+                       bool unnamed)
     : fd_(fd),
       dos_path_(std::move(dos_path)),
       host_path_(std::move(host_path)),
-      replace_target_(std::move(replace_target)) {
+      replace_target_(std::move(replace_target)),
+      unnamed_(unnamed) {
   buffer_.reserve(kBufferSize);
+  if (!replace_target_.empty() && !unnamed_) {
+    const auto slash = host_path_.rfind('/');
+    noted_ = std::make_unique<process::ScratchFileNoted>(directory_of(host_path_), host_path_.c_str() + slash + 1);
+  }
 }
 
 OutputFile::~OutputFile() {
@@ -72,8 +80,36 @@ OutputFile::~OutputFile() {
   } else {
     // Never completed: the target keeps its old contents.
     ::close(fd_);
-    ::unlink(host_path_.c_str());
+    remove_temporary();
   }
+}
+
+void OutputFile::remove_temporary() {
+  if (!unnamed_) ::unlink(host_path_.c_str());
+}
+
+void OutputFile::name_temporary() {
+  constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ULL ^
+                               static_cast<std::uint64_t>(std::time(nullptr));
+  const std::string from = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = host_path_.size() - kPartialUnique; i < host_path_.size(); ++i) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      host_path_[i] = kAlphabet[state % kAlphabet.size()];
+    }
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, host_path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      unnamed_ = false;
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  const int saved = errno;
+  ::close(std::exchange(fd_, -1));
+  errno = saved;
+  throw_errno(Access::Write, "replacing", dos_path_);
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -109,6 +145,35 @@ void OutputFile::flush() {
   if (!replace_target_.empty()) start_writeback();
 }
 
+void OutputFile::cut_back(std::uint64_t size) {
+  const auto end = static_cast<off_t>(size);
+  if (end >= written_) {
+    buffer_.resize(static_cast<std::size_t>(end - written_));
+    return;
+  }
+  buffer_.clear();
+  if (::ftruncate(fd_, end) != 0 || ::lseek(fd_, end, SEEK_SET) != end)
+    throw_errno(Access::Write, "writing", dos_path_);
+  written_ = end;
+  on_its_way_ = std::min(on_its_way_, end);
+}
+
+void OutputFile::write_over(std::uint64_t at, std::string_view bytes) {
+  const auto start = static_cast<off_t>(at);
+  // The part that the file holds already, then the part still in the buffer.
+  const std::size_t in_file =
+      start >= written_ ? 0 : std::min(bytes.size(), static_cast<std::size_t>(written_ - start));
+  for (std::size_t done = 0; done < in_file;) {
+    const ssize_t put = ::pwrite(fd_, bytes.data() + done, in_file - done, start + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw_errno(Access::Write, "writing", dos_path_);
+    done += static_cast<std::size_t>(put);
+  }
+  const std::string_view rest = bytes.substr(in_file);
+  if (rest.empty()) return;
+  buffer_.replace(static_cast<std::size_t>(start + static_cast<off_t>(in_file) - written_), rest.size(), rest);
+}
+
 void OutputFile::start_writeback() {
   if (written_ - on_its_way_ < kWritebackStep) return;
   // A failure here is met again, and reported, by the sync before the rename.
@@ -124,7 +189,7 @@ void OutputFile::sync_replacement() {
   if (result == 0) return;
   const int saved = errno;
   ::close(std::exchange(fd_, -1));
-  ::unlink(host_path_.c_str());
+  remove_temporary();
   errno = saved;
   throw_errno(Access::Write, "writing", dos_path_);
 }
@@ -139,6 +204,7 @@ void OutputFile::close() {
     sync_replacement();
     // The wait may have been long: a signal that came meanwhile still stops it.
     process::throw_if_terminated();
+    if (unnamed_) name_temporary();
   }
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) {
@@ -147,6 +213,7 @@ void OutputFile::close() {
     errno = saved;
     throw_errno(Access::Write, "closing", dos_path_);
   }
+  noted_.reset();
   if (!replace_target_.empty() && std::rename(host_path_.c_str(), replace_target_.c_str()) != 0) {
     const int saved = errno;
     ::unlink(host_path_.c_str());

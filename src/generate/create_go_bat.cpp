@@ -12,6 +12,7 @@
 #include "gobat/label_index.h"
 #include "interpreter/host_program.h"
 #include "generate/generate.h"
+#include "generate/listing_follower.h"
 #include "process/last_resort.h"
 #include "screen/colours.h"
 #include "text/ascii.h"
@@ -107,28 +108,6 @@ void probe_drive(Context& ctx, const std::string& current_drive) {
 // that keeps what the drives before it listed (the scanner, should the
 // kernel let it go, writes to the old one, which has no name then), and
 // the drive is passed over as one that does not answer.
-void run_scanner(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
-                 const std::string& scanner_path, const std::string& drive) {
-  const std::string listing = start_dir.listing();
-  const std::uintmax_t kept = ctx.dos.file_size(listing);
-  try {
-    ctx.shell.run_scanner(shell::scanner_line(scanner_path, variant, start_dir));
-  } catch (const dos::ProgramStalled&) {
-    ctx.dos.cut_back(listing, kept, dos::FileUse::Scratch);
-    ctx.trap.pass_over_drive(dos::DosError(dos::err::kDeviceTimeout, "scanning", drive));
-  }
-}
-
-void scan_drive(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
-                const std::string& scanner_path, const std::string& drive) {
-  ctx.shell.run_command(shell::drive_line(drive));
-  // A drive that went away after its probe leaves the current drive as it
-  // was; the scanner would list that other drive a second time.
-  if (ctx.dos.current_drive() != text::ascii_upper(drive[0])) return;
-  ctx.shell.run_command(shell::cd_root_line());
-  run_scanner(ctx, variant, start_dir, scanner_path, drive);
-}
-
 struct ScanArgs {
   shell::Scanner variant;
   const gobat::StartDirectory& start_dir;
@@ -136,7 +115,32 @@ struct ScanArgs {
   const std::string& scanner_path;
   std::string& current_drive;
   std::int16_t& drive_ok;
+  ListingFollower* follower;  // the writer of GO.BAT during the scans, if any
 };
+
+// The follower, told where each drive's part begins, takes a dropped part
+// back from what it wrote.
+void run_scanner(Context& ctx, const ScanArgs& a, const std::string& drive) {
+  const std::string listing = a.start_dir.listing();
+  const std::uintmax_t kept = ctx.dos.file_size(listing);
+  if (a.follower) a.follower->drive_begins(kept);
+  try {
+    ctx.shell.run_scanner(shell::scanner_line(a.scanner_path, a.variant, a.start_dir));
+  } catch (const dos::ProgramStalled&) {
+    ctx.dos.cut_back(listing, kept, dos::FileUse::Scratch);
+    if (a.follower) a.follower->take_back(kept);
+    ctx.trap.pass_over_drive(dos::DosError(dos::err::kDeviceTimeout, "scanning", drive));
+  }
+}
+
+void scan_drive(Context& ctx, const ScanArgs& a, const std::string& drive) {
+  ctx.shell.run_command(shell::drive_line(drive));
+  // A drive that went away after its probe leaves the current drive as it
+  // was; the scanner would list that other drive a second time.
+  if (ctx.dos.current_drive() != text::ascii_upper(drive[0])) return;
+  ctx.shell.run_command(shell::cd_root_line());
+  run_scanner(ctx, a, drive);
+}
 
 // Every letter of the list in its order, repeats included; a drive that
 // does not answer is passed over.
@@ -148,7 +152,7 @@ void list_scan(Context& ctx, const ScanArgs& a) {
     show_drive(ctx.screen, a.current_drive);
     ctx.trap.arm(frame::TrapEntry::DriveSkip);
     probe_drive(ctx, a.current_drive);
-    if (a.drive_ok == 1) scan_drive(ctx, a.variant, a.start_dir, a.scanner_path, a.current_drive);
+    if (a.drive_ok == 1) scan_drive(ctx, a, a.current_drive);
   }
 }
 
@@ -163,7 +167,7 @@ void all_drives_scan(Context& ctx, const ScanArgs& a) {
     ctx.trap.arm(frame::TrapEntry::DriveAdvance);
     probe_drive(ctx, a.current_drive);
     if (a.drive_ok == 0) return;
-    scan_drive(ctx, a.variant, a.start_dir, a.scanner_path, a.current_drive);
+    scan_drive(ctx, a, a.current_drive);
     if (a.current_drive == kLastDrive) return;
   }
 }
@@ -176,12 +180,35 @@ void erase_old_listings(Context& ctx, const gobat::StartDirectory& start_dir) {
   ctx.dos.remove_every_spelling(start_dir.listing());
 }
 
+// The listing's host name as the writing after the scans opens it; none
+// when the name cannot be taken apart.
+std::string listing_host(const dos::Dos& dos, const gobat::StartDirectory& start_dir) {
+  try {
+    return dos.host_path(start_dir.listing());
+  } catch (const dos::DosError&) {
+    return {};
+  }
+}
+
+// The writer of GO.BAT during the scans; none where the new GO.BAT cannot be
+// made now (the writing after the scans meets the error where it always has).
+std::unique_ptr<ListingFollower> start_follower(Context& ctx, shell::Scanner variant,
+                                                const gobat::StartDirectory& start_dir, Writing writing) {
+  if (writing == Writing::AfterTheScans) return nullptr;
+  try {
+    return std::make_unique<ListingFollower>(ctx.dos, variant, start_dir);
+  } catch (const dos::DosError&) {
+    return nullptr;
+  }
+}
+
 void scan_drives(Context& ctx, const ScanArgs& a) {
   screen::put_line(ctx.screen, kDriveRow, 27, kLightGreen, kRed, "Currently Scanning Drive: ");
   if (a.drive_list == kAllDrives)
     all_drives_scan(ctx, a);
   else
     list_scan(ctx, a);
+  if (a.follower) a.follower->scans_over(listing_host(ctx.dos, a.start_dir));
   ctx.screen.ring_bell();
   screen::put_line(ctx.screen, kDriveRow, 26, kLightGreen, kRed, "  Scan of Drives Completed   ");
 }
@@ -199,7 +226,7 @@ void remove_listing(dos::Dos& dos, const gobat::StartDirectory& start_dir) {
 CreateOutcome create_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
                             const std::string& drive_list, const std::string& scanner_path,
                             std::string& current_drive, std::int16_t& drive_ok,
-                            const std::function<void()>& when_written) {
+                            const std::function<void()>& when_written, Writing writing) {
   if (const auto missing = setup_missing(ctx, variant, drive_list, scanner_path)) {
     show_setup_error(ctx.screen);
     return {*missing, {}};
@@ -222,7 +249,8 @@ CreateOutcome create_go_bat(Context& ctx, shell::Scanner variant, const gobat::S
     listing_is_this_runs = true;
     // The name is a literal, so it ends in a NUL.
     listing_noted.emplace(ctx.dos.host_path(start_dir.path()), gobat::kListingNameAsScanned.data());
-    scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok});
+    const auto follower = start_follower(ctx, variant, start_dir, writing);
+    scan_drives(ctx, {variant, start_dir, drive_list, scanner_path, current_drive, drive_ok, follower.get()});
     // The drive record right after GO.BAT is in place, so that a GO.BAT that
     // could not be written (a full disk, a signal) keeps the record of its
     // own scan; a record that cannot be written fails nothing, since GO.BAT
@@ -233,9 +261,12 @@ CreateOutcome create_go_bat(Context& ctx, shell::Scanner variant, const gobat::S
       // The listing is gone, and the lock may go next.
       listing_noted.reset();
       record_failure = gobat::renew_drive_record(ctx.dos, start_dir.drive_record());
-      gobat::index_batch_file(ctx.dos, start_dir.go_bat());
+      if (follower)
+        follower->put_index_in_place(ctx.dos, start_dir.go_bat());
+      else
+        gobat::index_batch_file(ctx.dos, start_dir.go_bat());
       if (when_written) when_written();
-    });
+    }, follower.get());
     written.record_failure = std::move(record_failure);
     return {Result::Written, std::move(written)};
   } catch (const frame::ProgramEnd&) {

@@ -42,6 +42,10 @@ struct CreateOutcome {
   WrittenGoBat written;
 };
 
+// When GO.BAT is written: during the scans, from the listing as it grows
+// (the same bytes, sooner), or after them.
+enum class Writing { DuringTheScans, AfterTheScans };
+
 // when_written runs once GO.BAT and its index are complete, before the
 // success screen waits for its key. When setup is missing, the setup error
 // screen says so and no scan runs; once GO.BAT is in place, the run has
@@ -49,10 +53,16 @@ struct CreateOutcome {
 CreateOutcome create_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
                             const std::string& drive_list, const std::string& scanner_path,
                             std::string& current_drive, std::int16_t& drive_ok,
-                            const std::function<void()>& when_written = {});
+                            const std::function<void()>& when_written = {},
+                            Writing writing = Writing::DuringTheScans);
+class ListingFollower;
+
 // when_written runs once GO.BAT is complete, before the success screen.
+// With a follower (generate/listing_follower.h), GO.BAT is the one that it
+// wrote during the scans, where it could; else it is written from the
+// listing now.
 WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
-                          const std::function<void()>& when_written = {});
+                          const std::function<void()>& when_written = {}, ListingFollower* follower = nullptr);
 void return_to_start_dir(Context& ctx, const gobat::StartDirectory& start_dir);
 // Removes the listing in every spelling; a failure to is passed over.
 void remove_listing(dos::Dos& dos, const gobat::StartDirectory& start_dir);

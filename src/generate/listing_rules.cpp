@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "dos/error.h"
 #include "gobat/go_bat_format.h"
 
 namespace pk::generate {
@@ -99,6 +100,36 @@ void append_block(std::string& out, shell::Scanner variant, std::string_view pat
     shell::append_cd_line(out, path);
   out += kLineEnd;
   append_line(out, gobat::kBlockEndLine);
+}
+
+bool next_item(dos::FieldReader& reader, std::string& item, bool& cut) {
+  if (reader.at_end()) return false;
+  try {
+    reader.read_field(item);
+  } catch (const dos::DosError& error) {
+    if (error.number() != dos::err::kInputPastEnd) throw;
+    return false;
+  }
+  cut = reader.field_cut();
+  item.erase(item.find_last_not_of(' ') + 1);
+  item.erase(0, item.find_first_not_of(' '));
+  return true;
+}
+
+bool ListingBlocks::take(shell::Scanner variant, std::string_view item, bool cut, std::string& block) {
+  const auto path = directory_path(variant, item);
+  if (!path) {
+    passed_over.item(item);
+    return false;
+  }
+  if (cut) {
+    ++too_long;
+    return false;
+  }
+  ++directories;
+  last_path.assign(*path);
+  append_block(block, variant, *path);
+  return true;
 }
 
 std::string_view progress_text(std::string_view path) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/field_reader.h"
 #include "shell/command_lines.h"
 
 namespace pk::generate {
@@ -29,6 +30,30 @@ class PassedOverNames {
  private:
   std::string groups_;  // the digits before the commas of the line so far
   long count_ = 0;
+};
+
+// The longest listing item kept: "Directory " and the longest host path, with
+// room to spare. Longer items are read past, so memory stays bounded.
+inline constexpr std::size_t kLongestItem = 8192;
+
+// The next item with its blanks at both ends removed; false at the end.
+// Blanks after the last line end leave no item, which ends the listing
+// too rather than reading past its end. `cut` tells an item longer than
+// the longest kept: what is kept of it is its start, and no whole path.
+bool next_item(dos::FieldReader& reader, std::string& item, bool& cut);
+
+// The listing's items, in order, as GO.BAT's blocks, and what was counted
+// on the way: the directories written, those whose paths are too long for
+// a line, the names that the scanners left out, and the last path written.
+struct ListingBlocks {
+  // Appends the block of an item that names a directory to `block` and
+  // says true; counts any other item, and says false.
+  bool take(shell::Scanner variant, std::string_view item, bool cut, std::string& block);
+
+  long directories = 0;
+  long too_long = 0;
+  PassedOverNames passed_over;
+  std::string last_path;
 };
 
 // Appends the four lines of a directory's block in GO.BAT's format, each

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dos/error.h"
 #include "frame/look.h"
 #include "generate/generate.h"
+#include "generate/listing_follower.h"
 #include "generate/listing_rules.h"
 #include "gobat/go_bat_format.h"
 #include "screen/colours.h"
@@ -53,31 +55,26 @@ class Progress {
  public:
   explicit Progress(screen::Screen& screen) : screen_(screen) {}
 
-  void item(std::string_view path) {
-    ++count_;
-    last_path_.assign(path);
-    if (count_ % kStride == 1) show();
+  // After each directory written: the count so far and its path.
+  void item(long count, std::string_view path) {
+    if (count % kStride == 1) show(count, path);
   }
-  void finish() {
-    if (count_ > 0) show();
+  void finish(long count, std::string_view path) {
+    if (count > 0) show(count, path);
   }
-  long count() const { return count_; }
+  void show(long count, std::string_view path) {
+    field_.assign(progress_text(path));
+    field_.resize(kProgressWidth, ' ');
+    screen::put_line(screen_, kProgressRow, kProgressCol, kLightGreen, kRed, field_);
+    screen_.move_cursor(kCountRow, kCountCol);
+    screen_.write_number(count);
+    screen_.present_if_due();
+  }
 
  private:
   static constexpr long kStride = 64;
 
-  void show() {
-    field_.assign(progress_text(last_path_));
-    field_.resize(kProgressWidth, ' ');
-    screen::put_line(screen_, kProgressRow, kProgressCol, kLightGreen, kRed, field_);
-    screen_.move_cursor(kCountRow, kCountCol);
-    screen_.write_number(count_);
-    screen_.present_if_due();
-  }
-
   screen::Screen& screen_;
-  long count_ = 0;
-  std::string last_path_;
   std::string field_;
 };
 
@@ -92,60 +89,69 @@ std::unique_ptr<dos::InputFile> open_listing(dos::Dos& dos, const std::string& n
   }
 }
 
-// The longest listing item kept: "Directory " and the longest host path, with
-// room to spare. Longer items are read past, so memory stays bounded.
-constexpr std::size_t kLongestItem = 8192;
-
-// The next item with its blanks at both ends removed; false at the end.
-// Blanks after the last line end leave no item, which ends the listing
-// too rather than reading past its end. `cut` tells an item longer than
-// the longest kept: what is kept of it is its start, and no whole path.
-bool next_item(dos::FieldReader& reader, std::string& item, bool& cut) {
-  if (reader.at_end()) return false;
-  try {
-    reader.read_field(item);
-  } catch (const dos::DosError& error) {
-    if (error.number() != dos::err::kInputPastEnd) throw;
-    return false;
-  }
-  cut = reader.field_cut();
-  item.erase(item.find_last_not_of(' ') + 1);
-  item.erase(0, item.find_first_not_of(' '));
-  return true;
-}
-
 void write_lines(dos::OutputFile& out, const auto& lines) {
   for (std::string_view line : lines) out.write_line(line);
 }
 
+WrittenGoBat written_from(const ListingBlocks& blocks) {
+  WrittenGoBat written;
+  written.directories = blocks.directories;
+  written.too_long = blocks.too_long;
+  written.names_passed_over = blocks.passed_over.count();
+  return written;
+}
+
 // Writes one block per directory item of the listing, showing each, and
 // counts the directory items too long to write.
-void write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing,
-                  dos::OutputFile& go_bat, WrittenGoBat& written) {
+WrittenGoBat write_blocks(Context& ctx, shell::Scanner variant, dos::InputFile& listing, dos::OutputFile& go_bat) {
   dos::FieldReader reader(listing, kLongestItem);
   Progress progress(ctx.screen);
-  PassedOverNames passed_over;
+  ListingBlocks blocks;
   std::string item;
   std::string block;
   bool cut = false;
   while (next_item(reader, item, cut)) {
-    const auto path = directory_path(variant, item);
-    if (!path) {
-      passed_over.item(item);
-      continue;
-    }
-    if (cut) {
-      ++written.too_long;
-      continue;
-    }
-    progress.item(*path);
     block.clear();
-    append_block(block, variant, *path);
+    if (!blocks.take(variant, item, cut, block)) continue;
+    progress.item(blocks.directories, blocks.last_path);
     go_bat.write(block);
   }
-  progress.finish();
-  written.directories = progress.count();
-  written.names_passed_over = passed_over.count();
+  progress.finish(blocks.directories, blocks.last_path);
+  return written_from(blocks);
+}
+
+// GO.BAT from the listing as the scans left it, put in place; the listing
+// goes once it is read.
+WrittenGoBat write_from_listing(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir) {
+  const std::string listing_name = start_dir.listing();
+  auto listing = open_listing(ctx.dos, listing_name);
+  // Written beside the old GO.BAT and renamed over it only when complete.
+  auto go_bat = ctx.dos.open_replace(start_dir.go_bat());
+  WrittenGoBat written;
+  write_lines(*go_bat, gobat::kHeadLines);
+  if (listing) written = write_blocks(ctx, variant, *listing, *go_bat);
+  write_lines(*go_bat, gobat::kTrailerLines);
+  go_bat->close();
+  if (listing) {
+    listing.reset();
+    ctx.dos.remove_file(listing_name);
+  }
+  return written;
+}
+
+// GO.BAT as the follower wrote it during the scans, put in place, with the
+// progress shown while it writes the listing's last items; nothing when it
+// could not, and nothing is put in place then.
+std::optional<WrittenGoBat> write_as_followed(Context& ctx, const gobat::StartDirectory& start_dir,
+                                              ListingFollower& follower) {
+  Progress progress(ctx.screen);
+  const auto made = follower.put_go_bat_in_place([&](long count, std::string_view path) {
+    if (count > 0) progress.show(count, path);
+  });
+  if (!made) return std::nullopt;
+  progress.finish(made->blocks.directories, made->blocks.last_path);
+  if (made->listing_read) ctx.dos.remove_file(start_dir.listing());
+  return written_from(made->blocks);
 }
 
 // A count as the screens write their numbers (no grouping), and its noun.
@@ -182,23 +188,13 @@ void return_to_start_dir(Context& ctx, const gobat::StartDirectory& start_dir) {
 }
 
 WrittenGoBat write_go_bat(Context& ctx, shell::Scanner variant, const gobat::StartDirectory& start_dir,
-                          const std::function<void()>& when_written) {
+                          const std::function<void()>& when_written, ListingFollower* follower) {
   screen::put_lines(ctx.screen, kRed, kWritingLabels);
   return_to_start_dir(ctx, start_dir);
 
-  const std::string listing_name = start_dir.listing();
-  auto listing = open_listing(ctx.dos, listing_name);
-  // Written beside the old GO.BAT and renamed over it only when complete.
-  auto go_bat = ctx.dos.open_replace(start_dir.go_bat());
-  WrittenGoBat written;
-  write_lines(*go_bat, gobat::kHeadLines);
-  if (listing) write_blocks(ctx, variant, *listing, *go_bat, written);
-  write_lines(*go_bat, gobat::kTrailerLines);
-  go_bat->close();
-  if (listing) {
-    listing.reset();
-    ctx.dos.remove_file(listing_name);
-  }
+  std::optional<WrittenGoBat> followed;
+  if (follower) followed = write_as_followed(ctx, start_dir, *follower);
+  const WrittenGoBat written = followed ? *followed : write_from_listing(ctx, variant, start_dir);
   if (when_written) when_written();
 
   frame::error_beep(ctx.screen);

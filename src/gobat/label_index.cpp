@@ -29,6 +29,16 @@ constexpr std::uint64_t kLongestIndexLine = kLongestIndexedLabel + 64;
 // What a read of lines in a row (completion's) takes in at once.
 constexpr std::uint64_t kReadAhead = 64 * 1024;
 
+// A time as a stamp writes it: seconds, a dot and nine digits of
+// nanoseconds, so that its length does not change with the time (and an
+// index stamped without the leading zeros reads as one of another file,
+// and is made anew).
+std::string stamp_time(const timespec& t) {
+  std::string nanoseconds = std::to_string(t.tv_nsec);
+  nanoseconds.insert(0, 9 - std::min<std::size_t>(9, nanoseconds.size()), '0');
+  return std::to_string(t.tv_sec) + "." + nanoseconds;
+}
+
 // What tells one file from another: size, modification and change times,
 // device and inode. The format's number changes when what an index holds
 // does. The index's first line is the stamp, then the number of bytes of
@@ -38,10 +48,8 @@ constexpr std::uint64_t kReadAhead = 64 * 1024;
 std::string stamp_of(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) throw std::system_error(errno, std::generic_category(), "a batch file");
-  return "PATHKITE label index 4 " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
-         std::to_string(info.st_mtim.tv_nsec) + " " + std::to_string(info.st_ctim.tv_sec) + "." +
-         std::to_string(info.st_ctim.tv_nsec) + " " + std::to_string(info.st_dev) + " " +
-         std::to_string(info.st_ino) + " ";
+  return "PATHKITE label index 4 " + std::to_string(info.st_size) + " " + stamp_time(info.st_mtim) + " " +
+         stamp_time(info.st_ctim) + " " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + " ";
 }
 
 // Whole numbers joined by single blanks, exactly `count` of them; nothing
@@ -172,24 +180,49 @@ std::unique_ptr<LabelIndex> LabelIndex::open(const dos::Dos& dos, std::string_vi
 }
 
 std::unique_ptr<LabelIndex> LabelIndex::make(const dos::Dos& dos, std::string_view batch_dos_path, int fd) {
-  const std::string path = index_path_for(batch_dos_path);
   try {
-    if (dos.exists(path) && !dos.is_plain_file(path)) return nullptr;
+    IndexWriter writer(dos, batch_dos_path);
     // The identity before the reading: a file changed meanwhile differs.
     const std::string stamp = stamp_of(fd);
-    IndexBuilder builder(host_directory_of(dos, path), SkipList::in_force());
     for_each_label_text(fd, [&](std::string_view label, const LabelLine& line, std::string_view text) {
-      builder.add(label, line, text);
+      writer.add(label, line, text);
     });
-    const auto out = dos.open_replace(path);
-    builder.write(stamp, [&](std::string_view bytes) { out->write(bytes); });
-    out->close();
+    writer.write_lines(stamp.size());
+    if (!writer.finish(stamp)) return nullptr;
   } catch (const dos::DosError&) {
     return nullptr;
   } catch (const std::system_error&) {
     return nullptr;
   }
   return open(dos, batch_dos_path, fd);
+}
+
+std::string index_stamp(int fd) { return stamp_of(fd); }
+
+IndexWriter::IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path, dos::Dos::Partial partial)
+    : builder_(host_directory_of(dos, index_path_for(batch_dos_path)), SkipList::in_force()) {
+  const std::string path = index_path_for(batch_dos_path);
+  if (dos.exists(path) && !dos.is_plain_file(path))
+    throw dos::DosError(dos::err::kPathFileAccessError, "creating", path);
+  out_ = dos.open_replace(path, partial);
+}
+
+IndexWriter::~IndexWriter() = default;
+
+void IndexWriter::write_lines(std::size_t stamp_size) {
+  stamp_size_ = stamp_size;
+  // The builder's first write is the whole first line.
+  builder_.write(std::string(stamp_size, ' '), [&](std::string_view bytes) {
+    if (first_line_.empty()) first_line_ = bytes;
+    out_->write(bytes);
+  });
+}
+
+bool IndexWriter::finish(const std::string& stamp) {
+  if (stamp.size() != stamp_size_) return false;
+  out_->write_over(0, stamp + first_line_.substr(stamp_size_));
+  out_->close();
+  return true;
 }
 
 std::unique_ptr<LabelIndex> open_go_bat_index(const dos::Dos& dos, std::string_view batch_dos_path, int fd) {

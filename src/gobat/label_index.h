@@ -181,6 +181,44 @@ std::unique_ptr<LabelIndex> open_go_bat_index(const dos::Dos& dos, std::string_v
 // itself: nothing is lost when it cannot be made, and nothing is said.
 void index_batch_file(const dos::Dos& dos, std::string_view batch_dos_path);
 
+// The stamp of the batch file open on fd as its index carries it: its
+// length changes only with the file's size, device and inode. Throws
+// std::system_error when the file cannot be looked at.
+std::string index_stamp(int fd);
+
+// An index written while its batch file is: the label lines given in the
+// batch file's order (to an IndexBuilder), the index then written behind
+// room for the stamp, and the stamp of the finished batch file put in front
+// last, as the index takes its place beside the batch file. LabelIndex::make
+// writes every index of a batch file read whole this way too.
+class IndexWriter {
+ public:
+  // The new index of the batch file at the DOS path, beside it. Throws
+  // DosError when it cannot be made there, or when something other than a
+  // plain file (a FIFO, a device) stands at its name.
+  IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path,
+              dos::Dos::Partial partial = dos::Dos::Partial::Named);
+  ~IndexWriter();
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+
+  // As IndexBuilder::add.
+  void add(std::string_view label, const LabelLine& line, std::string_view text) { builder_.add(label, line, text); }
+  // The index of all that was added, behind room for a stamp of
+  // stamp_size bytes. Throws DosError or std::system_error.
+  void write_lines(std::size_t stamp_size);
+  // Puts the stamp in front and the index in its place; false, and no
+  // index there, when the stamp does not fill the room left for it.
+  // Throws DosError.
+  bool finish(const std::string& stamp);
+
+ private:
+  IndexBuilder builder_;
+  std::unique_ptr<dos::OutputFile> out_;
+  std::size_t stamp_size_ = 0;
+  std::string first_line_;  // as written, with blanks for the stamp
+};
+
 // GOTO's search in a batch file open on fd: forward from `from` (a line
 // start), then from the top; through the file's own index when there is
 // one (each line it names is read back first), else through the file.

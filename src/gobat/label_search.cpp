@@ -219,14 +219,21 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
   return std::nullopt;
 }
 
+void for_each_label_in(
+    std::string_view lines, std::uint64_t at,
+    const std::function<void(std::string_view label, const LabelLine& line, std::string_view text)>& visit) {
+  each_label_line(lines, [](const char*, const char*) { return true; },
+                  [&](std::string_view line, std::size_t start, std::size_t next) {
+    if (const auto label = label_of_line(line)) visit(*label, {at + start, at + next}, lines.substr(start));
+    return false;
+  });
+}
+
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit) {
   BlockReader reader(fd, 0, UINT64_MAX);
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
-    each_label_line(block, [](const char*, const char*) { return true; },
-                    [&](std::string_view line, std::size_t start, std::size_t next) {
-      if (const auto label = label_of_line(line)) visit(*label, {reader.offset() + start, reader.offset() + next});
-      return false;
-    });
+    for_each_label_in(block, reader.offset(),
+                      [&](std::string_view label, const LabelLine& line, std::string_view) { visit(label, line); });
   }
 }
 

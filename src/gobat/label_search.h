@@ -55,4 +55,13 @@ inline constexpr std::size_t kLabelTextBytes = 64 * 1024;
 void for_each_label_text(
     int fd, const std::function<void(std::string_view label, const LabelLine& line, std::string_view text)>& visit);
 
+// The same for whole lines of a file held in memory (no Ctrl-Z among them)
+// that begin at the file offset `at`, each label line's text running to the
+// end of those lines: what for_each_label finds there. GO.BAT's writer hands
+// on a block at a time, whose label lines have their block's lines after
+// them.
+void for_each_label_in(
+    std::string_view lines, std::uint64_t at,
+    const std::function<void(std::string_view label, const LabelLine& line, std::string_view text)>& visit);
+
 }  // namespace pk::gobat

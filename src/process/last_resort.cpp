@@ -41,8 +41,15 @@ const char* g_program_name = "";
 static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
               std::atomic<const char*>::is_always_lock_free);
 std::atomic<pid_t> g_child{0};
-std::atomic<int> g_scratch_dir{-1};
-std::atomic<const char*> g_scratch_name{nullptr};
+// A few scratch files at once (the listing, and the new GO.BAT and its index
+// while they are written beside the scan), a slot each.
+constexpr std::size_t kScratchSlots = 8;
+struct ScratchSlot {
+  std::atomic<bool> taken{false};
+  std::atomic<int> dir{-1};
+  std::atomic<const char*> name{nullptr};
+};
+ScratchSlot g_scratch[kScratchSlots];
 
 // Async-signal-safe: kill and unlinkat only. The program goes first, so
 // that nothing writes to the scratch file once it is gone; -1 (every
@@ -50,9 +57,11 @@ std::atomic<const char*> g_scratch_name{nullptr};
 void end_what_was_begun() {
   const pid_t child = g_child.exchange(0);
   if (child != 0 && child != -1) ::kill(child, SIGKILL);
-  const int dir = g_scratch_dir.exchange(-1);
-  const char* name = g_scratch_name.load();
-  if (dir >= 0 && name != nullptr) ::unlinkat(dir, name, 0);
+  for (ScratchSlot& slot : g_scratch) {
+    const int dir = slot.dir.exchange(-1);
+    const char* name = slot.name.load();
+    if (dir >= 0 && name != nullptr) ::unlinkat(dir, name, 0);
+  }
 }
 
 // Async-signal-safe: tcsetattr, write and poll only.
@@ -150,20 +159,24 @@ RunningChildNoted::RunningChildNoted(pid_t kill_target) : previous_(g_child.exch
 RunningChildNoted::~RunningChildNoted() { g_child.store(previous_); }
 
 ScratchFileNoted::ScratchFileNoted(const std::string& host_dir, const char* name)
-    : dir_fd_(::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
-      previous_fd_(g_scratch_dir.load()),
-      previous_name_(g_scratch_name.load()) {
+    : dir_fd_(::open(host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
   if (dir_fd_ < 0) return;
-  g_scratch_dir.store(-1);
-  g_scratch_name.store(name);
-  g_scratch_dir.store(dir_fd_);
+  for (ScratchSlot& slot : g_scratch) {
+    if (slot.taken.exchange(true)) continue;
+    slot_ = &slot;
+    slot.name.store(name);
+    slot.dir.store(dir_fd_);
+    return;
+  }
 }
 
 ScratchFileNoted::~ScratchFileNoted() {
   if (dir_fd_ < 0) return;
-  g_scratch_dir.store(-1);
-  g_scratch_name.store(previous_name_);
-  g_scratch_dir.store(previous_fd_);
+  if (auto* slot = static_cast<ScratchSlot*>(slot_)) {
+    slot->dir.store(-1);
+    slot->name.store(nullptr);
+    slot->taken.store(false);
+  }
   ::close(dir_fd_);
 }
 

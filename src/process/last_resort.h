@@ -53,7 +53,8 @@ class RunningChildNoted {
 // While one lives, the last way out removes the file name (a text that
 // outlives it, such as a literal) from the host directory host_dir, which
 // is opened here: the handler needs no path of its own, only unlinkat on
-// that descriptor. A directory that cannot be opened notes nothing.
+// that descriptor. A directory that cannot be opened notes nothing; a few
+// files may be noted at once, and one more than that is not noted.
 class ScratchFileNoted {
  public:
   ScratchFileNoted(const std::string& host_dir, const char* name);
@@ -63,8 +64,7 @@ class ScratchFileNoted {
 
  private:
   int dir_fd_;
-  int previous_fd_;
-  const char* previous_name_;
+  void* slot_ = nullptr;  // where the handler finds it
 };
 
 }  // namespace pk::process

@@ -222,6 +222,65 @@ TEST_F(DosMachine, AReplacementNeverClosedLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c_root.path()), {}), 1);
 }
 
+// An unnamed replacement: no entry of the directory shows it while it is
+// written; closed, it replaces the old file as a named one does; never
+// closed, it leaves nothing.
+TEST_F(DosMachine, AnUnnamedReplacementHasNoNameUntilItIsClosed) {
+  put('C', "GO.BAT", "old\r\n");
+  const auto entries = [&] { return std::distance(std::filesystem::directory_iterator(c_root.path()), {}); };
+  {
+    auto out = dos->open_replace("GO.BAT", Dos::Partial::Unnamed);
+    out->write(std::string(100000, 'n'));
+    EXPECT_EQ(entries(), 1);
+  }
+  EXPECT_EQ(entries(), 1);
+  EXPECT_EQ(read('C', "GO.BAT"), "old\r\n");
+  auto out = dos->open_replace("GO.BAT", Dos::Partial::Unnamed);
+  out->write_line("new");
+  EXPECT_EQ(entries(), 1);
+  out->close();
+  EXPECT_EQ(read('C', "GO.BAT"), "new\r\n");
+  EXPECT_EQ(entries(), 1);
+}
+
+// A replacing file cut back and written over, where the bytes lie in the
+// file, in the buffer, and across the two (the buffer holds 64 KiB), against
+// the same edits made to a string.
+TEST_F(DosMachine, AReplacementCutBackAndWrittenOverHoldsTheEditedBytes) {
+  struct Case {
+    const char* what;
+    std::size_t written, cut_to;
+    std::string then;
+    std::size_t over_at;
+    std::string over;
+  };
+  const Case cases[] = {
+      {"all in the buffer", 1000, 600, "tail", 10, "OVER"},
+      {"cut into the part written out", 200000, 70000, "tail", 100, "OVER"},
+      {"written over across the file and the buffer", 140000, 139000, std::string(5000, 't'), 131000,
+       std::string(2000, 'O')},
+      {"cut to nothing", 90000, 0, "only", 0, "O"},
+      {"nothing taken back", 70000, 70000, "", 69990, "end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string expected;
+    for (std::size_t i = 0; i < c.written; ++i) expected += static_cast<char>('a' + i % 23);
+    auto out = dos->open_replace("CUT.TXT");
+    out->write(expected);
+    out->cut_back(c.cut_to);
+    EXPECT_EQ(out->size(), c.cut_to);
+    out->write(c.then);
+    out->write_over(c.over_at, c.over);
+    EXPECT_EQ(out->size(), c.cut_to + c.then.size());
+    out->close();
+    expected.resize(c.cut_to);
+    expected += c.then;
+    expected.replace(c.over_at, c.over.size(), c.over);
+    EXPECT_EQ(read('C', "CUT.TXT"), expected);
+  }
+}
+
 TEST_F(DosMachine, ProgramEnvironmentCarriesTheDrivesAndTheCurrentDirectory) {
   const test::dosfix::ScopedEnv stale("DOSCD", "X:\\OLD");
   std::filesystem::create_directories(host('D', "Müller"));

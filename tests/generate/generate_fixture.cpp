@@ -110,12 +110,12 @@ std::vector<std::string> GenerateContext::scanner_args() const {
 }
 
 generate::CreateOutcome GenerateContext::create(shell::Scanner variant, const std::string& drive_list,
-                                                const std::string& scanner_path) {
+                                                const std::string& scanner_path, generate::Writing writing) {
   values.drive_list = drive_list;
   values.scanner_path = scanner_path;
   frame::draw_panel(screen, 4, 1);
   return generate::create_go_bat(*ctx, variant, values.start_dir, values.drive_list, values.scanner_path,
-                          values.current_drive, values.drive_ok);
+                          values.current_drive, values.drive_ok, {}, writing);
 }
 
 }  // namespace pk::test

@@ -75,7 +75,8 @@ class GenerateContext : public GenerateDrives, public ProgramFixture<RecordingDe
   std::vector<std::string> scanner_args() const;
 
   generate::CreateOutcome create(shell::Scanner variant, const std::string& drive_list,
-                                 const std::string& scanner_path = "C:\\NU");
+                                 const std::string& scanner_path = "C:\\NU",
+                                 generate::Writing writing = generate::Writing::DuringTheScans);
 };
 
 }  // namespace pk::test

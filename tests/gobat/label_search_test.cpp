@@ -10,6 +10,7 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "interpreter/batch_file.h"
@@ -107,6 +108,44 @@ TEST_F(LabelSearch, AgreesWithTheLineReaderOnGeneratedFiles) {
     }
     if (random() % 2) text.pop_back();
     for (const std::string label : {"a", "B", "c", "a b", "", "zzz"}) expect_same(text, label);
+  }
+}
+
+// The label lines of a file given a few whole lines at a time, as GO.BAT's
+// writer gives its blocks, are those that the reading of the whole file finds.
+TEST_F(LabelSearch, LinesGivenInPiecesCarryTheLabelsOfTheWholeFile) {
+  const std::vector<std::string> shapes = {":a", " :A ", "\t:b\r", ":b\r\r", "x:a", "C:", "CD \\a:b", ":", "::a",
+                                           ": a", ":\t B", "GOTO END", ":\\", ":\"x,y\"\r"};
+  std::mt19937 random(21);
+  using Found = std::vector<std::tuple<std::string, std::uint64_t, std::uint64_t>>;
+  for (int file = 0; file < 40; ++file) {
+    std::vector<std::string> pieces(1);
+    for (int i = 1 + static_cast<int>(random() % 300); i > 0; --i) {
+      pieces.back() += shapes[random() % shapes.size()] + (random() % 3 == 0 ? "\n" : "\r\n");
+      if (random() % 4 == 0) pieces.emplace_back();
+    }
+    std::string text;
+    Found in_pieces;
+    for (const std::string& piece : pieces) {
+      gobat::for_each_label_in(piece, text.size(),
+                               [&](std::string_view label, const gobat::LabelLine& line, std::string_view rest) {
+                                 in_pieces.emplace_back(label, line.start, line.next);
+                                 // The piece's text from the label line on.
+                                 EXPECT_EQ(rest.data() + rest.size(), piece.data() + piece.size());
+                                 EXPECT_EQ(static_cast<std::size_t>(rest.data() - piece.data()), line.start - text.size());
+                               });
+      text += piece;
+    }
+    put('C', "T.BAT", text);
+    const int fd = ::open(host('C', "T.BAT").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    Found whole;
+    gobat::for_each_label(fd, [&](std::string_view label, const gobat::LabelLine& line) {
+      whole.emplace_back(label, line.start, line.next);
+    });
+    ::close(fd);
+    EXPECT_FALSE(whole.empty());
+    EXPECT_EQ(in_pieces, whole);
   }
 }
 

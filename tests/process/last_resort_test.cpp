@@ -113,5 +113,24 @@ TEST(LastResort, EndsTheNotedProgramsGroupAndRemovesTheNotedScratchFile) {
   }
 }
 
+// Several scratch files noted at once (the listing, and the new GO.BAT and
+// its index written beside the scan) all go; one whose note is gone stays.
+TEST(LastResort, RemovesEveryScratchFileNotedAtOnce) {
+  test::TempDir dir;
+  const char* const names[] = {"temp.fil", ".GO.BAT.partial", ".GO.IDX.partial", "kept"};
+  for (const char* name : names) test::write_host_file(dir.path() / name, "x");
+  const auto dies = [&] {
+    install_last_resort("test");
+    const ScratchFileNoted first(dir.str(), names[0]);
+    const ScratchFileNoted second(dir.str(), names[1]);
+    { const ScratchFileNoted gone(dir.str(), names[3]); }
+    const ScratchFileNoted third(dir.str(), names[2]);
+    crash(End::kSegv);
+  };
+  EXPECT_EXIT(dies(), ::testing::KilledBySignal(SIGSEGV), "");
+  for (const char* name : {names[0], names[1], names[2]}) EXPECT_FALSE(fs::exists(dir.path() / name)) << name;
+  EXPECT_TRUE(fs::exists(dir.path() / names[3]));
+}
+
 }  // namespace
 }  // namespace pk::process
