@@ -8,8 +8,7 @@
 // chooser's memory (the list read and filtered, in a process of its own).
 //
 // Limits: with the index, go NAME and its next under 10 ms ("a few
-// milliseconds", for a process whose start alone takes about 2 ms) and
-// within 1 ms of grep -m1's time; the
+// milliseconds") and no slower than grep -m1 in the same rounds; the
 // filtering under 16 ms for each text; the chooser's peak memory on
 // 1,000,000 directories at most 64 MiB.
 //
@@ -40,9 +39,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFewMs = 10.0;
-// With the index's blocks, go NAME and its next next to grep -m1's time:
-// the process start of each, and a few tenths of a millisecond.
-constexpr double kOverGrepMs = 1.0;
 constexpr double kFrameMs = 16.0;
 constexpr long kMostChooserKib = 64 * 1024;
 
@@ -174,7 +170,7 @@ int main(int argc, char** argv) {
                   builds.size() > 1 ? (", " + builds[b].first).c_str() : "", f.median, n.median, w.median, g.median,
                   std::max({f.peak_kib, n.peak_kib, w.peak_kib}));
       if (b == 0 && indexed && (f.median > kFewMs || n.median > kFewMs)) pass = false;
-      if (b == 0 && indexed && (f.median > g.median + kOverGrepMs || n.median > g.median + kOverGrepMs)) pass = false;
+      if (b == 0 && indexed && (f.median > g.median || n.median > g.median)) pass = false;
     }
   }
 
