@@ -5,17 +5,22 @@
 // the wall time (median and best of the rounds), the processor time (user
 // and system, from the child's rusage) and the context switches a
 // directory. CHKDSK.EXE /V is also set against the floor with a statx of
-// every file ("floor + statx a file"). With --cold (as root), the page, dentry and inode caches are
+// every file ("floor + statx a file") and against the floor with a statx
+// of every file and every directory, which is what its totals need of the
+// kernel ("floor + statx a file and a directory"). With --cold (as root), the page, dentry and inode caches are
 // dropped before every run.
 //
 //   floor_bench [--cold] [--rounds N] [--cores 1,2,4,11] [--keep DIR]
-//               [--other-ld PATH] [--other-chkdsk PATH] [--no-peers] [DIRECTORIES...]
+//               [--other-ld PATH] [--other-chkdsk PATH] [--no-peers]
+//               [--only NAME,NAME...] [DIRECTORIES...]
 //
 // --keep DIR makes the trees in DIR and leaves them there, and walks a tree
 // already made there again, so that before and after a change are measured
 // on the very same tree; --other-ld PATH races another build of LD.EXE (the
 // one before a change) in the same rounds, and --other-chkdsk PATH another
-// CHKDSK.EXE; --no-peers leaves out fdfind, bfs and find. LD.EXE also runs
+// CHKDSK.EXE; --no-peers leaves out fdfind, bfs and find; --only keeps,
+// beside the floor, LD.EXE and CHKDSK.EXE /V, only the runs so named
+// (a cold round of every run at 1,000,000 directories takes minutes). LD.EXE also runs
 // as a user runs it, with the number of threads it chooses itself. A report, not a gate: it passes when every thread
 // count lists the same bytes.
 
@@ -106,14 +111,21 @@ struct Options {
   std::string other_ld;
   std::string other_chkdsk;
   bool peers = true;
+  std::vector<std::string> only;
   std::vector<long> sizes;
 };
 
-std::vector<unsigned> numbers(const std::string& list) {
-  std::vector<unsigned> out;
+std::vector<std::string> items(const std::string& list) {
+  std::vector<std::string> out;
   std::stringstream in(list);
   std::string item;
-  while (std::getline(in, item, ',')) out.push_back(static_cast<unsigned>(std::stoul(item)));
+  while (std::getline(in, item, ',')) out.push_back(item);
+  return out;
+}
+
+std::vector<unsigned> numbers(const std::string& list) {
+  std::vector<unsigned> out;
+  for (const std::string& item : items(list)) out.push_back(static_cast<unsigned>(std::stoul(item)));
   return out;
 }
 
@@ -128,6 +140,7 @@ Options parse(int argc, char** argv) {
     else if (arg == "--other-ld" && i + 1 < argc) o.other_ld = argv[++i];
     else if (arg == "--other-chkdsk" && i + 1 < argc) o.other_chkdsk = argv[++i];
     else if (arg == "--no-peers") o.peers = false;
+    else if (arg == "--only" && i + 1 < argc) o.only = items(argv[++i]);
     else o.sizes.push_back(std::atol(argv[i]));
   }
   if (o.sizes.empty()) o.sizes = {100000, 1000000};
@@ -141,6 +154,8 @@ std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, un
   const std::string threads = "SCANNER_THREADS=" + std::to_string(cores);
   const std::vector<std::string> drive{"DOSDRIVES=C=" + tree.string(), "DOSCD=C:\\", threads};
   auto add = [&](std::string name, std::vector<std::string> argv, std::vector<std::string> env) {
+    const bool named = std::find(o.only.begin(), o.only.end(), name) != o.only.end();
+    if (!o.only.empty() && all.size() >= 3 && !named) return;  // the first three stay
     std::string file = name + "_" + std::to_string(cores);
     std::replace_if(file.begin(), file.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
     argv.insert(argv.begin(), {"taskset", "-c", cpus});
@@ -155,6 +170,9 @@ std::vector<Contender> contenders(const fs::path& tree, const fs::path& work, un
   add("floor + statx a file", {PK_FLOOR_WALKER, tree.string(), t, "files"}, {});
   add("floor, own tables", {PK_FLOOR_WALKER, tree.string(), t, "own-tables"}, {});
   add("floor + statx a file, own tables", {PK_FLOOR_WALKER, tree.string(), t, "files", "own-tables"}, {});
+  add("floor + statx a file and a directory", {PK_FLOOR_WALKER, tree.string(), t, "files", "dirs"}, {});
+  add("floor + statx a file and a directory, own tables",
+      {PK_FLOOR_WALKER, tree.string(), t, "files", "dirs", "own-tables"}, {});
   add("LD.EXE, its own count", {PK_LD_EXE}, {drive[0], drive[1]});
   if (!o.peers) return all;
   add("fdfind -t d", {"fdfind", "-j", t, "-H", "-I", "--one-file-system", "-t", "d", ".", tree.string()}, {});

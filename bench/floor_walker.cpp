@@ -5,11 +5,13 @@
 // walk stays on the root's mount (openat2 with RESOLVE_NO_XDEV), like the
 // scanners.
 //
-//   floor_walker ROOT [THREADS [files] [own-tables]]
+//   floor_walker ROOT [THREADS [files] [dirs] [own-tables]]
 //                                         (THREADS: default SCANNER_THREADS, else 1)
 //
 // With "files", each regular file is looked at with a statx too (its size),
-// the floor of a listing of directories and files with their sizes.
+// the floor of a listing of directories and files with their sizes. With
+// "dirs", each directory is looked at with a statx of its open descriptor
+// too (its own size, which a listing with sizes and totals needs as well).
 // Each thread works depth first from a deque of its own and, when that is
 // empty, steals the oldest entry of another's; an entry is a subdirectory's
 // name and its parent's descriptor, shared by all the parent's entries and
@@ -64,8 +66,8 @@ struct Worker {
 
 class Walk {
  public:
-  Walk(unsigned threads, bool files, bool own_tables)
-      : workers_(threads), files_(files), own_tables_(own_tables) {}
+  Walk(unsigned threads, bool files, bool dirs, bool own_tables)
+      : workers_(threads), files_(files), dirs_(dirs), own_tables_(own_tables) {}
 
   void run(int root_fd) {
     root_fd_ = root_fd;
@@ -91,6 +93,10 @@ class Walk {
   void read(int fd, unsigned w, std::string path) {
     directories_.fetch_add(1, std::memory_order_relaxed);
     auto* parent = new Parent{fd, {0}, w, {}};
+    if (dirs_) {
+      struct statx st {};
+      statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BLOCKS, &st);
+    }
     std::vector<Entry> found;
     char buffer[64 * 1024];
     for (;;) {
@@ -183,6 +189,7 @@ class Walk {
 
   std::vector<Worker> workers_;
   const bool files_;
+  const bool dirs_;
   const bool own_tables_;
   int root_fd_ = -1;
   std::atomic<std::uint64_t> pending_{0};
@@ -194,7 +201,7 @@ class Walk {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: floor_walker ROOT [THREADS [files] [own-tables]]\n");
+    std::fprintf(stderr, "usage: floor_walker ROOT [THREADS [files] [dirs] [own-tables]]\n");
     return 2;
   }
   const char* env = std::getenv("SCANNER_THREADS");
@@ -209,12 +216,13 @@ int main(int argc, char** argv) {
     std::perror(argv[1]);
     return 1;
   }
-  bool files = false, own_tables = false;
+  bool files = false, dirs = false, own_tables = false;
   for (int i = 3; i < argc; ++i) {
     files = files || std::strcmp(argv[i], "files") == 0;
+    dirs = dirs || std::strcmp(argv[i], "dirs") == 0;
     own_tables = own_tables || std::strcmp(argv[i], "own-tables") == 0;
   }
-  Walk walk(threads < 1 ? 1 : threads, files, own_tables);
+  Walk walk(threads < 1 ? 1 : threads, files, dirs, own_tables);
   walk.run(root);
   std::printf("%llu directories\n", static_cast<unsigned long long>(walk.directories()));
   if (own_tables) std::printf("%llu steals\n", static_cast<unsigned long long>(walk.steals()));
