@@ -12,15 +12,16 @@
 //
 //   floor_bench [--cold] [--rounds N] [--cores 1,2,4,11] [--keep DIR]
 //               [--other-ld PATH] [--other-chkdsk PATH] [--no-peers]
-//               [--only NAME,NAME...] [DIRECTORIES...]
+//               [--only NAME]... [DIRECTORIES...]
 //
 // --keep DIR makes the trees in DIR and leaves them there, and walks a tree
 // already made there again, so that before and after a change are measured
 // on the very same tree; --other-ld PATH races another build of LD.EXE (the
 // one before a change) in the same rounds, and --other-chkdsk PATH another
-// CHKDSK.EXE; --no-peers leaves out fdfind, bfs and find; --only keeps,
-// beside the floor, LD.EXE and CHKDSK.EXE /V, only the runs so named
-// (a cold round of every run at 1,000,000 directories takes minutes). LD.EXE also runs
+// CHKDSK.EXE; --no-peers leaves out fdfind, bfs and find; --only NAME,
+// given once for each, keeps beside the floor, LD.EXE and CHKDSK.EXE /V
+// only the runs so named (a cold round of every run at 1,000,000
+// directories takes minutes). LD.EXE also runs
 // as a user runs it, with the number of threads it chooses itself. A report, not a gate: it passes when every thread
 // count lists the same bytes.
 
@@ -115,17 +116,11 @@ struct Options {
   std::vector<long> sizes;
 };
 
-std::vector<std::string> items(const std::string& list) {
-  std::vector<std::string> out;
-  std::stringstream in(list);
-  std::string item;
-  while (std::getline(in, item, ',')) out.push_back(item);
-  return out;
-}
-
 std::vector<unsigned> numbers(const std::string& list) {
   std::vector<unsigned> out;
-  for (const std::string& item : items(list)) out.push_back(static_cast<unsigned>(std::stoul(item)));
+  std::stringstream in(list);
+  std::string item;
+  while (std::getline(in, item, ',')) out.push_back(static_cast<unsigned>(std::stoul(item)));
   return out;
 }
 
@@ -140,7 +135,7 @@ Options parse(int argc, char** argv) {
     else if (arg == "--other-ld" && i + 1 < argc) o.other_ld = argv[++i];
     else if (arg == "--other-chkdsk" && i + 1 < argc) o.other_chkdsk = argv[++i];
     else if (arg == "--no-peers") o.peers = false;
-    else if (arg == "--only" && i + 1 < argc) o.only = items(argv[++i]);
+    else if (arg == "--only" && i + 1 < argc) o.only.emplace_back(argv[++i]);
     else o.sizes.push_back(std::atol(argv[i]));
   }
   if (o.sizes.empty()) o.sizes = {100000, 1000000};
