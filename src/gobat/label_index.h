@@ -55,6 +55,7 @@ class IndexBuilder {
   void write(std::string_view stamp, const std::function<void(std::string_view)>& write);
 
  private:
+  std::string scratch_dir_;
   IndexSorter labels_;
   BlockSectionBuilder blocks_;
 };
@@ -207,6 +208,9 @@ class IndexWriter {
   // The index of all that was added, behind room for a stamp of
   // stamp_size bytes. Throws DosError or std::system_error.
   void write_lines(std::size_t stamp_size);
+  // Waits until what write_lines wrote is on the disk, so that finish
+  // waits only for the stamp's page. Throws DosError.
+  void sync_lines() { out_->sync_so_far(); }
   // Puts the stamp in front and the index in its place; false, and no
   // index there, when the stamp does not fill the room left for it.
   // Throws DosError.
