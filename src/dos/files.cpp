@@ -194,12 +194,6 @@ void OutputFile::sync_replacement() {
   throw_errno(Access::Write, "writing", dos_path_);
 }
 
-void OutputFile::sync_so_far() {
-  if (fd_ < 0 || replace_target_.empty()) return;
-  flush();
-  sync_replacement();
-}
-
 void OutputFile::close() {
   if (fd_ < 0) return;
   // Once the program has been asked to end, a replacing file is not put in

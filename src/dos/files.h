@@ -63,10 +63,6 @@ class OutputFile {
   // Writes bytes over some of those already written, from offset at on;
   // the file does not grow.
   void write_over(std::uint64_t at, std::string_view bytes);
-  // For a replacing file, flushes and waits until what is written is on the
-  // disk, so that close() waits only for what comes after (on failure the
-  // new file goes and DosError is thrown); nothing for any other file.
-  void sync_so_far();
   // Flushes and closes; for a replacing file, waits until its bytes are on
   // the disk, renames it over its target and puts the rename on the disk.
   void close();

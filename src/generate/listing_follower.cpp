@@ -462,8 +462,6 @@ void ListingFollower::write_index(std::size_t stamp_size) {
   if (index_) {
     try {
       index_->write_lines(stamp_size);
-      // On the disk while GO.BAT is put in place.
-      index_->sync_lines();
       set_stage(index_stage_, Stage::Written);
       return;
     } catch (...) {

@@ -208,9 +208,6 @@ class IndexWriter {
   // The index of all that was added, behind room for a stamp of
   // stamp_size bytes. Throws DosError or std::system_error.
   void write_lines(std::size_t stamp_size);
-  // Waits until what write_lines wrote is on the disk, so that finish
-  // waits only for the stamp's page. Throws DosError.
-  void sync_lines() { out_->sync_so_far(); }
   // Puts the stamp in front and the index in its place; false, and no
   // index there, when the stamp does not fill the room left for it.
   // Throws DosError.

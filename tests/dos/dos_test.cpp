@@ -281,31 +281,6 @@ TEST_F(DosMachine, AReplacementCutBackAndWrittenOverHoldsTheEditedBytes) {
   }
 }
 
-// A replacing file put on the disk part way (as GO.IDX is before its stamp
-// goes in front), then written over and added to: the target keeps its old
-// bytes until the close, and then has every byte, those after the sync too.
-TEST_F(DosMachine, ReplacingFileSyncedPartWayKeepsWhatComesAfter) {
-  for (const auto partial : {Dos::Partial::Named, Dos::Partial::Unnamed}) {
-    SCOPED_TRACE(partial == Dos::Partial::Named ? "named" : "unnamed");
-    auto old = dos->open_replace("SYNC.TXT");
-    old->write("old");
-    old->close();
-    std::string expected(100000, 'x');
-    auto out = dos->open_replace("SYNC.TXT", partial);
-    out->write(expected);
-    out->sync_so_far();
-    struct stat info {};
-    ASSERT_EQ(::fstat(out->descriptor(), &info), 0);
-    EXPECT_EQ(static_cast<std::size_t>(info.st_size), expected.size());
-    EXPECT_EQ(read('C', "SYNC.TXT"), "old");
-    out->write_over(0, "HEAD");
-    out->write("tail");
-    out->close();
-    expected.replace(0, 4, "HEAD");
-    EXPECT_EQ(read('C', "SYNC.TXT"), expected + "tail");
-  }
-}
-
 TEST_F(DosMachine, ProgramEnvironmentCarriesTheDrivesAndTheCurrentDirectory) {
   const test::dosfix::ScopedEnv stale("DOSCD", "X:\\OLD");
   std::filesystem::create_directories(host('D', "Müller"));
