@@ -8,13 +8,16 @@
 #include <cerrno>
 #include <iterator>
 #include <map>
+#include <exception>
 #include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "dos/error.h"
 #include "gobat/label_index_sort.h"
 #include "dos/paths.h"
 #include "gobat/program_files.h"
+#include "process/signals.h"
 #include "text/ascii.h"
 
 namespace pk::gobat {
@@ -339,7 +342,7 @@ std::vector<LabelLine> LabelIndex::lines_of(std::string_view label) const {
 }
 
 IndexBuilder::IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels, SortLimits blocks)
-    : labels_(scratch_dir, labels), blocks_(scratch_dir, skip, blocks) {}
+    : scratch_dir_(scratch_dir), labels_(scratch_dir, labels), blocks_(scratch_dir, skip, blocks) {}
 
 void IndexBuilder::add(std::string_view label, const LabelLine& line, std::string_view text) {
   if (!is_indexed_label(label)) return;
@@ -348,10 +351,35 @@ void IndexBuilder::add(std::string_view label, const LabelLine& line, std::strin
 }
 
 void IndexBuilder::write(std::string_view stamp, const std::function<void(std::string_view)>& write) {
-  const std::uint64_t blocks = blocks_.prepare();
+  // The first line needs the block section's size, so the label lines'
+  // merge waits in a scratch file while the blocks are put in order in a
+  // thread of their own.
+  ScratchFile lines(scratch_dir_);
+  std::uint64_t blocks = 0;
+  std::exception_ptr blocks_failed;
+  std::thread ordering;
+  {
+    const process::TerminationSignalsBlocked blocked;
+    ordering = std::thread([&] {
+      try {
+        blocks = blocks_.prepare();
+      } catch (...) {
+        blocks_failed = std::current_exception();
+      }
+    });
+  }
+  std::exception_ptr labels_failed;
+  try {
+    labels_.write_sorted([&](std::string_view bytes) { lines.append(bytes); });
+  } catch (...) {
+    labels_failed = std::current_exception();
+  }
+  ordering.join();
+  if (labels_failed) std::rethrow_exception(labels_failed);
+  if (blocks_failed) std::rethrow_exception(blocks_failed);
   const std::uint64_t labels = labels_.sorted_size();
   write(std::string(stamp) + std::to_string(labels) + " " + std::to_string(labels + blocks) + "\n");
-  labels_.write_sorted(write);
+  lines.copy_out(write);
   blocks_.write(write);
 }
 

@@ -55,6 +55,7 @@ class IndexBuilder {
   void write(std::string_view stamp, const std::function<void(std::string_view)>& write);
 
  private:
+  std::string scratch_dir_;
   IndexSorter labels_;
   BlockSectionBuilder blocks_;
 };
