@@ -23,21 +23,6 @@ constexpr std::size_t kFirstRead = 512;
 constexpr std::size_t kLongestBlock = 64 * 1024;
 constexpr char kEndOfFile = '\x1a';
 
-// Bytes of the file from `at` into `bytes` (its room kept from one read to
-// the next), up to its first Ctrl-Z.
-void read_into(std::string& bytes, int fd, std::uint64_t at, std::size_t size) {
-  bytes.resize(size);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), "reading GO.BAT");
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  if (const auto z = bytes.find(kEndOfFile); z != std::string::npos) bytes.resize(z);
-}
 
 // The next line of the text from `at` on, without its CR LF; nothing when
 // the text ends before its line feed and more of the file may follow.
@@ -194,6 +179,22 @@ std::vector<Block> blocks_of_label(const gobat::LabelIndex* index, int fd, std::
     if (auto blocks = blocks_at(fd, *lines, label)) return std::move(*blocks);
   }
   return blocks_at(fd, lines_in_file(fd, label), label).value_or(std::vector<Block>{});
+}
+
+// Bytes of the file from `at` into `bytes` (its room kept from one read to
+// the next), up to its first Ctrl-Z.
+void read_into(std::string& bytes, int fd, std::uint64_t at, std::size_t size) {
+  bytes.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "reading GO.BAT");
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  if (const auto z = bytes.find(kEndOfFile); z != std::string::npos) bytes.resize(z);
 }
 
 }  // namespace pk::jump

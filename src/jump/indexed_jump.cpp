@@ -1,9 +1,6 @@
 #include "jump/indexed_jump.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <system_error>
 
@@ -17,17 +14,8 @@ namespace {
 constexpr std::size_t kFirstRead = 512;
 
 std::string read_at(int fd, std::uint64_t at, std::size_t size) {
-  std::string bytes(size, '\0');
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), "reading GO.BAT");
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  if (const auto z = bytes.find('\x1a'); z != std::string::npos) bytes.resize(z);
+  std::string bytes;
+  read_into(bytes, fd, at, size);
   return bytes;
 }
 

@@ -95,6 +95,26 @@ class StalledDrive : public ::testing::Test {
     return false;
   }
 
+  // A jump to either block of S: (GO.BAT as write_jump_go_bat has it) says
+  // in one line that the drive does not answer, within the bound; the block
+  // of D: still leads where it did.
+  void jumps_into_it_say_it_does_not_answer() const {
+    for (const char* name : {"INNER", "inside"}) {
+      SCOPED_TRACE(name);
+      const auto start = Clock::now();
+      PipedRun jump("pathkite", {"--jump", world_.work().string(), "--", name}, world_.work(), dosdrives());
+      const std::optional<ExitStatus> status = jump.wait(6s);
+      ASSERT_TRUE(status) << "the jump stuck";
+      EXPECT_EQ(status->code, 1);
+      EXPECT_EQ(jump.out(), "");
+      EXPECT_EQ(jump.err(), "Drive S: does not answer; try again when it does\n");
+      EXPECT_LT(Clock::now() - start, 5s);
+    }
+    PipedRun memos("pathkite", {"--jump", world_.work().string(), "--", "MEMOS"}, world_.work(), dosdrives());
+    ASSERT_TRUE(memos.wait(2s));
+    EXPECT_EQ(memos.out(), (world_.d() / "DOCS" / "MEMOS").string() + "/");
+  }
+
   World world_;
   TempDir s_dir_;
   fs::path s_ = s_dir_.path() / "S";
@@ -275,22 +295,8 @@ TEST_F(StalledDrive, GoIntoItSaysInOneLineThatTheDriveDoesNotAnswer) {
     SCOPED_TRACE(stop_name(stop));
     if (!mount(stalling_drive(stop))) GTEST_SKIP() << "FUSE cannot be mounted here: " << skip_reason_;
     write_jump_go_bat(world_);
-    for (const char* name : {"INNER", "inside"}) {
-      SCOPED_TRACE(name);
-      const auto start = Clock::now();
-      PipedRun jump("pathkite", {"--jump", world_.work().string(), "--", name}, world_.work(), dosdrives());
-      const std::optional<ExitStatus> status = jump.wait(6s);
-      ASSERT_TRUE(status) << "the jump stuck";
-      EXPECT_EQ(status->code, 1);
-      EXPECT_EQ(jump.out(), "");
-      EXPECT_EQ(jump.err(), "Drive S: does not answer; try again when it does\n");
-      EXPECT_LT(Clock::now() - start, 5s);
-    }
-    // The other drives still lead where they did, and completion reads
-    // GO.BAT alone.
-    PipedRun memos("pathkite", {"--jump", world_.work().string(), "--", "MEMOS"}, world_.work(), dosdrives());
-    ASSERT_TRUE(memos.wait(2s));
-    EXPECT_EQ(memos.out(), (world_.d() / "DOCS" / "MEMOS").string() + "/");
+    jumps_into_it_say_it_does_not_answer();
+    // Completion reads GO.BAT alone.
     PipedRun complete("pathkite", {"--complete", world_.work().string(), "--", "IN"}, world_.work(), dosdrives());
     ASSERT_TRUE(complete.wait(1s)) << "completion touched the drive";
     EXPECT_EQ(complete.out(), "INNER\nINSIDE\n");
@@ -306,20 +312,7 @@ TEST_F(StalledDrive, GoIntoItThroughTheIndexSaysInOneLineThatTheDriveDoesNotAnsw
   PipedRun complete("pathkite", {"--complete", world_.work().string(), "--", "IN"}, world_.work(), dosdrives());
   ASSERT_TRUE(complete.wait(2s)) << "completion touched the drive";
   ASSERT_TRUE(std::filesystem::exists(world_.work() / "GO.IDX"));
-  for (const char* name : {"INNER", "inside"}) {
-    SCOPED_TRACE(name);
-    const auto start = Clock::now();
-    PipedRun jump("pathkite", {"--jump", world_.work().string(), "--", name}, world_.work(), dosdrives());
-    const std::optional<ExitStatus> status = jump.wait(6s);
-    ASSERT_TRUE(status) << "the jump stuck";
-    EXPECT_EQ(status->code, 1);
-    EXPECT_EQ(jump.out(), "");
-    EXPECT_EQ(jump.err(), "Drive S: does not answer; try again when it does\n");
-    EXPECT_LT(Clock::now() - start, 5s);
-  }
-  PipedRun memos("pathkite", {"--jump", world_.work().string(), "--", "MEMOS"}, world_.work(), dosdrives());
-  ASSERT_TRUE(memos.wait(2s));
-  EXPECT_EQ(memos.out(), (world_.d() / "DOCS" / "MEMOS").string() + "/");
+  jumps_into_it_say_it_does_not_answer();
 }
 
 // Ctrl-C while the directory chosen in the chooser is looked at on a drive

@@ -31,6 +31,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// Whether the child given up on is reaped (reap_given_up) within 5 s.
+bool reaped_after_giving_up(pid_t child) {
+  for (const auto end = Clock::now() + 5s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+    reap_given_up();
+    if (::kill(child, 0) != 0 && errno == ESRCH) return true;
+  }
+  return false;
+}
+
 TEST(RunBounded, GivesBackTheAnswerOfTheWorkDoneInAChild) {
   const pid_t here = ::getpid();
   const auto answer = run_bounded(2s, [] { return std::to_string(::getpid()); });
@@ -55,12 +64,7 @@ TEST(RunBounded, GivesUpAtTheLimitAndReapsTheChildOnceItHasGone) {
   pid_t child = 0;
   std::ifstream(pid_file) >> child;
   ASSERT_GT(child, 0);
-  bool gone = false;
-  for (const auto end = Clock::now() + 5s; !gone && Clock::now() < end; std::this_thread::sleep_for(10ms)) {
-    reap_given_up();
-    gone = ::kill(child, 0) != 0 && errno == ESRCH;
-  }
-  EXPECT_TRUE(gone) << "the given-up child was not reaped";
+  EXPECT_TRUE(reaped_after_giving_up(child)) << "the given-up child was not reaped";
 }
 
 TEST(RunBounded, TheChildKeepsNoDescriptorOfTheProgram) {
@@ -261,12 +265,7 @@ TEST(RunBoundedLight, GivesUpAtTheLimitAndReapsTheChildOnceItHasGone) {
   EXPECT_LT(took, 2s);
   const pid_t child = probe.pid.load();
   ASSERT_GT(child, 0);
-  bool gone = false;
-  for (const auto end = Clock::now() + 5s; !gone && Clock::now() < end; std::this_thread::sleep_for(10ms)) {
-    reap_given_up();
-    gone = ::kill(child, 0) != 0 && errno == ESRCH;
-  }
-  EXPECT_TRUE(gone) << "the given-up child was not reaped";
+  EXPECT_TRUE(reaped_after_giving_up(child)) << "the given-up child was not reaped";
 }
 
 TEST(RunBoundedLight, AnEndingSignalDuringTheWaitThrowsAtOnce) {
