@@ -158,22 +158,6 @@ bool may_carry(const char* colon, const char* end, std::string_view label) {
   return true;
 }
 
-// Up to size bytes of the file from `at` into `into`, cut at the first
-// Ctrl-Z.
-std::string_view read_text_at(int fd, std::uint64_t at, std::size_t size, std::string& into) {
-  into.resize(size);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, into.data() + got, size - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), "reading a batch file");
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  into.resize(got);
-  if (const auto z = into.find(kEndOfFile); z != std::string::npos) into.resize(z);
-  return into;
-}
 
 // True when the text holds `lines` line feeds.
 bool holds_lines(std::string_view text, int lines) {
@@ -250,11 +234,26 @@ void for_each_label_text(
       std::string_view text = block.substr(start, kLabelTextBytes);
       // The lines after a label line near the block's end lie in the next.
       if (!reader.at_end() && text.size() < kLabelTextBytes && !holds_lines(text, 3))
-        text = read_text_at(fd, at.start, kLabelTextBytes, further);
+        text = read_batch_text(fd, at.start, kLabelTextBytes, further);
       visit(*label, at, text);
       return false;
     });
   }
+}
+
+std::string_view read_batch_text(int fd, std::uint64_t at, std::size_t size, std::string& into) {
+  into.resize(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, into.data() + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "reading a batch file");
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  into.resize(got);
+  if (const auto z = into.find(kEndOfFile); z != std::string::npos) into.resize(z);
+  return into;
 }
 
 }  // namespace pk::gobat

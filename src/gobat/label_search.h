@@ -40,6 +40,11 @@ struct LabelLine {
 std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_t from = 0,
                                     std::uint64_t until = UINT64_MAX);
 
+// Up to size bytes of the file open on fd from `at` into `into` (its room
+// kept from one read to the next), cut at the first Ctrl-Z, read with pread.
+// Throws std::system_error.
+std::string_view read_batch_text(int fd, std::uint64_t at, std::size_t size, std::string& into);
+
 // Every label line of the file open on fd, in order, up to its first
 // Ctrl-Z: the label and where its line and the next begin. Throws as
 // find_label does.

@@ -1,10 +1,6 @@
 #include "jump/go_blocks.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <system_error>
 
 #include "dos/paths.h"
 #include "gobat/go_bat_format.h"
@@ -21,8 +17,6 @@ namespace {
 // again whole, up to the longest line a block may have.
 constexpr std::size_t kFirstRead = 512;
 constexpr std::size_t kLongestBlock = 64 * 1024;
-constexpr char kEndOfFile = '\x1a';
-
 
 // The next line of the text from `at` on, without its CR LF; nothing when
 // the text ends before its line feed and more of the file may follow.
@@ -71,7 +65,7 @@ class BlockReader {
     const ReadBack read = block_in(text, window_ends_file_, label, block);
     if (read != ReadBack::TooShort) return read;
     std::string whole;
-    read_into(whole, fd_, start, kLongestBlock);
+    gobat::read_batch_text(fd_, start, kLongestBlock, whole);
     const ReadBack again = block_in(whole, whole.size() < kLongestBlock, label, block);
     return again == ReadBack::TooShort ? ReadBack::NoBlock : again;
   }
@@ -91,7 +85,7 @@ class BlockReader {
         break;
       end = next + kFirstRead;
     }
-    read_into(window_, fd_, start, static_cast<std::size_t>(end - start));
+    gobat::read_batch_text(fd_, start, static_cast<std::size_t>(end - start), window_);
     window_start_ = start;
     window_ends_file_ = window_.size() < end - start;
   }
@@ -181,20 +175,5 @@ std::vector<Block> blocks_of_label(const gobat::LabelIndex* index, int fd, std::
   return blocks_at(fd, lines_in_file(fd, label), label).value_or(std::vector<Block>{});
 }
 
-// Bytes of the file from `at` into `bytes` (its room kept from one read to
-// the next), up to its first Ctrl-Z.
-void read_into(std::string& bytes, int fd, std::uint64_t at, std::size_t size) {
-  bytes.resize(size);
-  std::size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(at + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), "reading GO.BAT");
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  if (const auto z = bytes.find(kEndOfFile); z != std::string::npos) bytes.resize(z);
-}
 
 }  // namespace pk::jump

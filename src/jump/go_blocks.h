@@ -5,8 +5,6 @@
 // that it names is read back from GO.BAT and must carry the label, else
 // GO.BAT itself is read.
 
-#include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +29,5 @@ std::optional<Block> block_of_lines(std::string_view drive_line, std::string_vie
 // label, in the file's order, through the index when there is one. A label
 // line not followed by a drive and a CD line gives no block.
 std::vector<Block> blocks_of_label(const gobat::LabelIndex* index, int fd, std::string_view label);
-
-// Bytes of the file open on fd from `at` into `bytes` (its room kept from
-// one read to the next), up to its first Ctrl-Z. Throws std::system_error.
-void read_into(std::string& bytes, int fd, std::uint64_t at, std::size_t size);
 
 }  // namespace pk::jump

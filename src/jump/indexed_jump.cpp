@@ -15,7 +15,7 @@ constexpr std::size_t kFirstRead = 512;
 
 std::string read_at(int fd, std::uint64_t at, std::size_t size) {
   std::string bytes;
-  read_into(bytes, fd, at, size);
+  gobat::read_batch_text(fd, at, size, bytes);
   return bytes;
 }
 
