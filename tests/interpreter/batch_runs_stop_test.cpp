@@ -53,18 +53,21 @@ TEST_P(EndingSignal, EndsALoopingBatchFileAndInterrupts) {
   const int sig = GetParam();
   EXPECT_EXIT(
       {
-        ::alarm(kWatchdogSeconds);
-        process::install_termination_handlers();
-        LoopingBatchFile drives;
-        std::thread sender = signal_when_started(drives, sig);
-        int code = 1;
-        try {
-          drives.interpreter->run_line("LOOP");
-        } catch (const process::Interrupted& interrupted) {
-          code = interrupted.signal == sig ? 42 : 43;
-        }
-        sender.join();
-        std::_Exit(code);
+        // The fixture's directories go with it before the child ends.
+        std::_Exit([&] {
+          ::alarm(kWatchdogSeconds);
+          process::install_termination_handlers();
+          LoopingBatchFile drives;
+          std::thread sender = signal_when_started(drives, sig);
+          int code = 1;
+          try {
+            drives.interpreter->run_line("LOOP");
+          } catch (const process::Interrupted& interrupted) {
+            code = interrupted.signal == sig ? 42 : 43;
+          }
+          sender.join();
+          return code;
+        }());
       },
       ::testing::ExitedWithCode(42), "");
 }
@@ -75,19 +78,22 @@ TEST(InterruptKey, EndsEveryRunningBatchFileAndThePromptGoesOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        ::alarm(kWatchdogSeconds);
-        process::install_termination_handlers();
-        LoopingBatchFile drives;
-        drives.put('C', "OUTER.BAT", "@ECHO OFF\r\nCALL LOOP\r\nECHO after the loop\r\n");
-        drives.put('C', "ONCE.BAT", "@ECHO OFF\r\nECHO once\r\n");
-        const process::InterruptKeyCancels interrupt_key;
-        std::thread sender = signal_when_started(drives, SIGINT);
-        const bool ran = drives.interpreter->run_line("OUTER");
-        sender.join();
-        if (ran || drives.console.text.find("after the loop") != std::string::npos) std::_Exit(1);
-        // Nothing of the stop lingers: the next batch file runs whole.
-        if (drives.run("ONCE") != "once\r\n" || process::pending_termination() != 0) std::_Exit(2);
-        std::_Exit(0);
+        // The fixture's directories go with it before the child ends.
+        std::_Exit([&] {
+          ::alarm(kWatchdogSeconds);
+          process::install_termination_handlers();
+          LoopingBatchFile drives;
+          drives.put('C', "OUTER.BAT", "@ECHO OFF\r\nCALL LOOP\r\nECHO after the loop\r\n");
+          drives.put('C', "ONCE.BAT", "@ECHO OFF\r\nECHO once\r\n");
+          const process::InterruptKeyCancels interrupt_key;
+          std::thread sender = signal_when_started(drives, SIGINT);
+          const bool ran = drives.interpreter->run_line("OUTER");
+          sender.join();
+          if (ran || drives.console.text.find("after the loop") != std::string::npos) return 1;
+          // Nothing of the stop lingers: the next batch file runs whole.
+          if (drives.run("ONCE") != "once\r\n" || process::pending_termination() != 0) return 2;
+          return 0;
+        }());
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -97,14 +103,17 @@ TEST(InterruptKey, StopsTypeAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        ::alarm(kWatchdogSeconds);
-        process::install_termination_handlers();
-        LoopingBatchFile drives;
-        drives.put('C', "BIG.TXT", std::string(1 << 20, 'x'));
-        const process::InterruptKeyCancels interrupt_key;
-        std::raise(SIGINT);  // pressed as the listing starts
-        const bool ran = drives.interpreter->run_line("TYPE BIG.TXT");
-        std::_Exit(!ran && drives.console.text.size() < 4096 ? 0 : 1);
+        // The fixture's directories go with it before the child ends.
+        std::_Exit([&] {
+          ::alarm(kWatchdogSeconds);
+          process::install_termination_handlers();
+          LoopingBatchFile drives;
+          drives.put('C', "BIG.TXT", std::string(1 << 20, 'x'));
+          const process::InterruptKeyCancels interrupt_key;
+          std::raise(SIGINT);  // pressed as the listing starts
+          const bool ran = drives.interpreter->run_line("TYPE BIG.TXT");
+          return !ran && drives.console.text.size() < 4096 ? 0 : 1;
+        }());
       },
       ::testing::ExitedWithCode(0), "");
 }
