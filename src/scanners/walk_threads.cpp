@@ -1,6 +1,5 @@
 #include "scanners/walk_threads.h"
 
-#include <sched.h>
 #include <sys/vfs.h>
 
 #include <algorithm>
@@ -9,19 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "process/side_by_side.h"
+
 namespace pk::scan {
-
-namespace {
-
-unsigned usable_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int count = CPU_COUNT(&set);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
-}
-
-}  // namespace
 
 std::optional<unsigned> walk_threads_from(const char* value) {
   if (!value) return std::nullopt;
@@ -46,7 +35,7 @@ bool answers_slowly(int dir_fd) {
 
 unsigned walk_threads(int root_fd) {
   if (const auto n = walk_threads_from(std::getenv(kWalkThreadsVariable))) return *n;
-  const unsigned processors = std::min(usable_processors(), kMostWalkThreads);
+  const unsigned processors = std::min(process::usable_processors(), kMostWalkThreads);
   return answers_slowly(root_fd) ? std::max(processors, kSlowDriveThreads) : processors;
 }
 
