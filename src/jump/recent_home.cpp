@@ -123,6 +123,9 @@ std::optional<std::string> note_recent_home(const std::string& host_dir) {
   const auto refused = open_own_folder(dir, fd);
   const process::OwnedDescriptor folder(fd);
   if (refused) return refused;
+  // A note that names the directory already stays as it is.
+  int error = 0;
+  if (read_note(dir + "/" + kNoteName, error) == host_dir + "\n") return std::nullopt;
   return replace_note(folder.fd(), dir, host_dir + "\n");
 }
 

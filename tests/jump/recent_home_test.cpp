@@ -45,6 +45,22 @@ TEST_F(RecentHome, ANoteIsReadBackAndTheLastOneWins) {
   EXPECT_EQ(std::distance(fs::directory_iterator(note().parent_path()), fs::directory_iterator()), 1);
 }
 
+TEST_F(RecentHome, ANoteThatNamesTheDirectoryAlreadyIsLeftAsItIs) {
+  const auto inode = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat(note().c_str(), &info), 0);
+    return info.st_ino;
+  };
+  ASSERT_EQ(note_recent_home("/home/ann/work"), std::nullopt);
+  const ino_t first = inode();
+  EXPECT_EQ(note_recent_home("/home/ann/work"), std::nullopt);
+  EXPECT_EQ(inode(), first) << "the same note was written again";
+  // A directory that only begins like it is another note.
+  EXPECT_EQ(note_recent_home("/home/ann/wor"), std::nullopt);
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(recent_home().dir, "/home/ann/wor");
+}
+
 TEST_F(RecentHome, TheFoldersAreMadeForItsOwnerOnlyAndTheNoteToo) {
   const mode_t old_mask = ::umask(0);
   EXPECT_EQ(note_recent_home("/w"), std::nullopt);
