@@ -174,6 +174,13 @@ void OutputFile::write_over(std::uint64_t at, std::string_view bytes) {
   buffer_.replace(static_cast<std::size_t>(start + static_cast<off_t>(in_file) - written_), rest.size(), rest);
 }
 
+std::uint64_t OutputFile::make_room(std::uint64_t size) {
+  flush();
+  const auto at = static_cast<std::uint64_t>(written_);
+  written_ += static_cast<off_t>(size);
+  return at;
+}
+
 void OutputFile::start_writeback() {
   if (written_ - on_its_way_ < kWritebackStep) return;
   // A failure here is met again, and reported, by the sync before the rename.

@@ -63,6 +63,10 @@ class OutputFile {
   // Writes bytes over some of those already written, from offset at on;
   // the file does not grow.
   void write_over(std::uint64_t at, std::string_view bytes);
+  // Counts size bytes at the end as written: bytes that the caller writes
+  // itself on the descriptor (pwrite, from threads of its own if it likes),
+  // all of them before the next write or close. Where they begin.
+  std::uint64_t make_room(std::uint64_t size);
   // Flushes and closes; for a replacing file, waits until its bytes are on
   // the disk, renames it over its target and puts the rename on the disk.
   void close();

@@ -64,16 +64,15 @@ class BlockSectionBuilder {
   // One label line of GO.BAT, in GO.BAT's order, with the text from its
   // start on (at least its block's three lines, when it has them).
   void add(std::string_view label, const LabelLine& line, std::string_view text);
-  // Puts the blocks in order; the bytes that write will write. Throws
+  // Puts the blocks in order, the parts of the order that the limits ask
+  // for side by side; the bytes that write will write. Throws
   // std::system_error when a scratch file fails.
   std::uint64_t prepare();
-  // The section, a batch at a time, after prepare.
-  void write(const std::function<void(std::string_view)>& write);
+  // The section's pieces, after prepare.
+  std::vector<FilePiece> pieces();
 
  private:
-  void end_group();
-  void add_keyed(std::uint64_t key, std::uint32_t place);
-  void write_keyed(std::uint64_t key, std::uint32_t place);
+  class Part;
   std::string head() const;
 
   std::string scratch_dir_;
@@ -81,18 +80,9 @@ class BlockSectionBuilder {
   SkipList skip_;
   SortLimits limits_;
   IndexSorter by_label_;  // each block under its label, in go's order
-  std::unique_ptr<ScratchFile> groups_;
-  std::unique_ptr<ScratchFile> ranked_;
-  std::unique_ptr<ScratchFile> keyed_;
-  // The group's blocks by key: in memory, or sorted in runs for a group too
-  // large for the memory of one.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> group_keys_;
-  std::unique_ptr<IndexSorter> large_group_;
-  std::string group_label_;
-  std::uint64_t group_first_ = 0;
-  std::uint64_t group_count_ = 0;
-  bool group_declined_ = false;
+  std::vector<std::unique_ptr<Part>> parts_;
   std::uint64_t records_ = 0;
+  std::uint64_t group_bytes_ = 0;
 };
 
 }  // namespace pk::gobat

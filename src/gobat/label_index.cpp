@@ -1,5 +1,6 @@
 #include "gobat/label_index.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,16 +9,15 @@
 #include <cerrno>
 #include <iterator>
 #include <map>
-#include <exception>
+#include <mutex>
 #include <system_error>
-#include <thread>
 #include <tuple>
 
 #include "dos/error.h"
 #include "gobat/label_index_sort.h"
 #include "dos/paths.h"
 #include "gobat/program_files.h"
-#include "process/signals.h"
+#include "process/side_by_side.h"
 #include "text/ascii.h"
 
 namespace pk::gobat {
@@ -70,6 +70,16 @@ std::optional<std::vector<std::uint64_t>> numbers_of(std::string_view text, std:
   }
   if (!text.empty()) return std::nullopt;
   return numbers;
+}
+
+// The two lengths that end an index's first line are written in this many
+// digits, leading zeros and all: the line's length is then known before
+// they are.
+constexpr std::size_t kLengthDigits = 20;
+
+std::string fixed_width(std::uint64_t length) {
+  std::string digits = std::to_string(length);
+  return std::string(kLengthDigits - digits.size(), '0') + digits;
 }
 
 // The two numbers that end the first line of an index of the file whose
@@ -166,7 +176,8 @@ std::unique_ptr<LabelIndex> LabelIndex::open(const dos::Dos& dos, std::string_vi
     if (!state || state->size == 0) return nullptr;
     std::unique_ptr<LabelIndex> index(new LabelIndex(std::move(file), *state));
     const std::string stamp = stamp_of(fd);
-    const std::string_view head = index->bytes(0, std::min<std::uint64_t>(state->size, stamp.size() + 48));
+    const std::string_view head =
+        index->bytes(0, std::min<std::uint64_t>(state->size, stamp.size() + 2 * kLengthDigits + 8));
     const auto feed = head.find('\n');
     if (feed == std::string_view::npos) return nullptr;
     const auto lengths = lengths_after(head.substr(0, feed), stamp);
@@ -203,7 +214,8 @@ std::unique_ptr<LabelIndex> LabelIndex::make(const dos::Dos& dos, std::string_vi
 std::string index_stamp(int fd) { return stamp_of(fd); }
 
 IndexWriter::IndexWriter(const dos::Dos& dos, std::string_view batch_dos_path, dos::Dos::Partial partial)
-    : builder_(host_directory_of(dos, index_path_for(batch_dos_path)), SkipList::in_force()) {
+    : builder_(std::make_unique<IndexBuilder>(host_directory_of(dos, index_path_for(batch_dos_path)),
+                                              SkipList::in_force())) {
   const std::string path = index_path_for(batch_dos_path);
   if (dos.exists(path) && !dos.is_plain_file(path))
     throw dos::DosError(dos::err::kPathFileAccessError, "creating", path);
@@ -214,11 +226,16 @@ IndexWriter::~IndexWriter() = default;
 
 void IndexWriter::write_lines(std::size_t stamp_size) {
   stamp_size_ = stamp_size;
-  // The builder's first write is the whole first line.
-  builder_.write(std::string(stamp_size, ' '), [&](std::string_view bytes) {
-    if (first_line_.empty()) first_line_ = bytes;
-    out_->write(bytes);
+  const int fd = out_->descriptor();
+  const std::uint64_t size = builder_->place(std::string(stamp_size, ' '), [&](std::uint64_t at, std::string_view bytes) {
+    if (at == 0) first_line_ = bytes;
+    write_all_at(fd, bytes, at);
+    // On its way to the disk at once: the sync before the rename waits less.
+    ::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
   });
+  out_->make_room(size);
+  // Its scratch files hold many pages, which take a while to free.
+  process::in_background([builder = std::move(builder_)]() mutable { builder.reset(); });
 }
 
 bool IndexWriter::finish(const std::string& stamp) {
@@ -342,7 +359,9 @@ std::vector<LabelLine> LabelIndex::lines_of(std::string_view label) const {
 }
 
 IndexBuilder::IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels, SortLimits blocks)
-    : scratch_dir_(scratch_dir), labels_(scratch_dir, labels), blocks_(scratch_dir, skip, blocks) {}
+    : labels_limits_(labels),
+      labels_(scratch_dir, labels),
+      blocks_(scratch_dir, skip, blocks) {}
 
 void IndexBuilder::add(std::string_view label, const LabelLine& line, std::string_view text) {
   if (!is_indexed_label(label)) return;
@@ -350,37 +369,57 @@ void IndexBuilder::add(std::string_view label, const LabelLine& line, std::strin
   blocks_.add(label, line, text);
 }
 
-void IndexBuilder::write(std::string_view stamp, const std::function<void(std::string_view)>& write) {
-  // The first line needs the block section's size, so the label lines'
-  // merge waits in a scratch file while the blocks are put in order in a
-  // thread of their own.
-  ScratchFile lines(scratch_dir_);
-  std::uint64_t blocks = 0;
-  std::exception_ptr blocks_failed;
-  std::thread ordering;
-  {
-    const process::TerminationSignalsBlocked blocked;
-    ordering = std::thread([&] {
-      try {
-        blocks = blocks_.prepare();
-      } catch (...) {
-        blocks_failed = std::current_exception();
-      }
-    });
-  }
-  std::exception_ptr labels_failed;
-  try {
-    labels_.write_sorted([&](std::string_view bytes) { lines.append(bytes); });
-  } catch (...) {
-    labels_failed = std::current_exception();
-  }
-  ordering.join();
-  if (labels_failed) std::rethrow_exception(labels_failed);
-  if (blocks_failed) std::rethrow_exception(blocks_failed);
+std::uint64_t IndexBuilder::place(std::string_view stamp, const Place& place) {
+  // The first line's lengths have a fixed width, so the label lines' place
+  // is known before the block section's size is: the parts of their order
+  // are merged side by side into their places while the blocks are put in
+  // order.
   const std::uint64_t labels = labels_.sorted_size();
-  write(std::string(stamp) + std::to_string(labels) + " " + std::to_string(labels + blocks) + "\n");
-  lines.copy_out(write);
-  blocks_.write(write);
+  const std::uint64_t lines_at = stamp.size() + 2 * kLengthDigits + 2;
+  std::uint64_t blocks = 0;
+  const auto order_labels = [&] {
+    const auto parts = labels_.sorted_parts(merge_parts(labels_limits_));
+    std::vector<std::function<void()>> merges;
+    std::uint64_t at = lines_at;
+    for (const IndexSorter::SortedPart& part : parts) {
+      merges.push_back([&, at] {
+        std::uint64_t put = at;
+        labels_.write_part(part, [&](std::string_view bytes) {
+          place(put, bytes);
+          put += bytes.size();
+        });
+        if (put - at != part.line_bytes) throw std::system_error(EIO, std::generic_category(), "an index part's size");
+      });
+      at += part.line_bytes;
+    }
+    process::run_side_by_side(merges);
+  };
+  process::run_side_by_side({[&] { blocks = blocks_.prepare(); }, order_labels});
+  std::uint64_t at = lines_at + labels;
+  const auto put = [&](std::string_view bytes) {
+    place(at, bytes);
+    at += bytes.size();
+  };
+  for (const FilePiece& piece : blocks_.pieces()) {
+    if (piece.file) {
+      piece.file->copy_out(put);
+    } else {
+      put(piece.text);
+    }
+  }
+  place(0, std::string(stamp) + fixed_width(labels) + " " + fixed_width(labels + blocks) + "\n");
+  return at;
+}
+
+void IndexBuilder::write(std::string_view stamp, const std::function<void(std::string_view)>& write) {
+  std::string bytes;
+  std::mutex placing;
+  place(stamp, [&](std::uint64_t at, std::string_view part) {
+    const std::lock_guard lock(placing);
+    if (bytes.size() < at + part.size()) bytes.resize(at + part.size());
+    bytes.replace(at, part.size(), part);
+  });
+  write(bytes);
 }
 
 std::optional<LabelIndex::BlockSection> LabelIndex::read_block_section() const {

@@ -45,17 +45,25 @@ class IndexBuilder {
   // order under the skip list. The sorts' memory: the labels' and the
   // blocks' (also what one label's blocks may take in memory, sorted by
   // key), which together stay within what the labels' sort once took alone.
-  IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels = {8 * 1024 * 1024, 32},
-               SortLimits blocks = {4 * 1024 * 1024, 32});
+  // The last merges of both are cut into parts merged at once, one a
+  // processor.
+  IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels = {8 * 1024 * 1024, 32, 0},
+               SortLimits blocks = {4 * 1024 * 1024, 32, 0});
 
   void add(std::string_view label, const LabelLine& line, std::string_view text);
-  // The index's bytes a batch at a time, its first line the batch file's
-  // stamp and the lengths of what follows. Throws std::system_error when a
-  // scratch file fails.
+  // Bytes of the index at their offset, given from threads of their own
+  // for parts apart, in no order.
+  using Place = std::function<void(std::uint64_t at, std::string_view bytes)>;
+  // The whole index through place: its first line the batch file's stamp
+  // and the lengths of what follows (the label lines, all after the line),
+  // then the label lines and the block section. Its size. Throws what place
+  // throws, and std::system_error when a scratch file fails.
+  std::uint64_t place(std::string_view stamp, const Place& place);
+  // The same bytes in order.
   void write(std::string_view stamp, const std::function<void(std::string_view)>& write);
 
  private:
-  std::string scratch_dir_;
+  SortLimits labels_limits_;
   IndexSorter labels_;
   BlockSectionBuilder blocks_;
 };
@@ -204,7 +212,7 @@ class IndexWriter {
   IndexWriter& operator=(const IndexWriter&) = delete;
 
   // As IndexBuilder::add.
-  void add(std::string_view label, const LabelLine& line, std::string_view text) { builder_.add(label, line, text); }
+  void add(std::string_view label, const LabelLine& line, std::string_view text) { builder_->add(label, line, text); }
   // The index of all that was added, behind room for a stamp of
   // stamp_size bytes. Throws DosError or std::system_error.
   void write_lines(std::size_t stamp_size);
@@ -214,7 +222,7 @@ class IndexWriter {
   bool finish(const std::string& stamp);
 
  private:
-  IndexBuilder builder_;
+  std::unique_ptr<IndexBuilder> builder_;  // until the lines are written
   std::unique_ptr<dos::OutputFile> out_;
   std::size_t stamp_size_ = 0;
   std::string first_line_;  // as written, with blanks for the stamp

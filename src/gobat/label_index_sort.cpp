@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "process/side_by_side.h"
 #include "text/ascii.h"
 
 namespace pk::gobat {
@@ -20,6 +21,9 @@ namespace {
 // Each merged run is read through a buffer of this size, which holds the
 // longest entry of a run many times over.
 constexpr std::size_t kReadBuffer = 64 * 1024;
+// What a part's merge reads each run through at the least: the longest
+// entry and more.
+constexpr std::size_t kLeastReadBuffer = 8 * 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
 
 // An offset as the index writes it.
@@ -36,6 +40,14 @@ class Decimal {
 // An entry of a run in the scratch file: the label's size, where its line
 // and the next begin, then the label.
 constexpr std::size_t kEntryHead = sizeof(std::uint16_t) + 2 * sizeof(std::uint64_t);
+// How far apart the samples of a run lie, at most (and an entry more): a
+// part's beginning is looked for in no more of a run than this. Runs of
+// less than 32 times the most have samples a 32nd of a run apart, the
+// least of which is this least.
+constexpr std::uint64_t kMostSampleDistance = 64 * 1024;
+constexpr std::uint64_t kLeastSampleDistance = 1024;
+// The fewest lines in memory that are sorted in parts at the end.
+constexpr std::size_t kSortedInPartsFrom = 16 * 1024;
 
 [[noreturn]] void throw_errno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
@@ -97,6 +109,24 @@ int open_scratch(const std::string& dir) {
 }
 
 }  // namespace
+
+void write_all_at(int fd, std::string_view bytes, std::uint64_t at) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw_errno("writing a file");
+    done += static_cast<std::size_t>(put);
+  }
+}
+
+std::uint64_t index_line_bytes(std::string_view label, const LabelLine& line) {
+  return label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
+}
+
+std::size_t merge_parts(const SortLimits& limits) {
+  constexpr std::size_t kMostParts = 8;
+  return limits.parts != 0 ? limits.parts : std::min<std::size_t>(kMostParts, process::usable_processors());
+}
 
 bool is_indexed_label(std::string_view label) {
   return label.size() <= kLongestIndexedLabel && label.find('\n') == std::string_view::npos;
@@ -167,8 +197,13 @@ void ScratchFile::copy_out(const std::function<void(std::string_view)>& write) {
   }
 }
 
-// An entry of a run in the scratch file.
+// An entry of a run in the scratch file, sampled when it is the run's first
+// or lies a sample's distance past the last sample.
 void IndexSorter::write_entry(std::string_view label, const LabelLine& line) {
+  const std::uint64_t at = scratch_->size();
+  if (sampling_.empty() || at - sampling_.back().at >= sample_distance_)
+    sampling_.push_back({std::string(label), at, run_line_bytes_});
+  run_line_bytes_ += index_line_bytes(label, line);
   char head[kEntryHead];
   const auto label_size = static_cast<std::uint16_t>(label.size());
   std::memcpy(head, &label_size, sizeof label_size);
@@ -232,12 +267,14 @@ struct IndexSorter::Record {
 // One sorted run of the scratch file read entry by entry.
 class IndexSorter::RunReader {
  public:
-  RunReader(const ScratchFile& scratch, std::uint64_t begin, std::uint64_t end)
-      : scratch_(scratch), next_(begin), end_(end), buffer_(kReadBuffer, '\0') {
+  RunReader(const ScratchFile& scratch, std::uint64_t begin, std::uint64_t end, std::size_t buffer = kReadBuffer)
+      : scratch_(scratch), next_(begin), end_(end), buffer_(buffer, '\0') {
     advance();
   }
 
   bool done() const { return done_; }
+  // Where the entry at hand lies in the scratch file.
+  std::uint64_t position() const { return next_ - filled_ + at_; }
   const Item& item() const { return item_; }
   const LabelLine& line() const { return line_; }
 
@@ -302,6 +339,7 @@ IndexSorter::IndexSorter(std::string scratch_dir, SortLimits limits)
       limits_(limits) {
   limits_.run_bytes = std::max(limits_.run_bytes, sizeof(Record) + kLongestIndexedLabel + sizeof(std::uint64_t));
   limits_.runs_merged = std::max<std::size_t>(2, limits_.runs_merged);
+  sample_distance_ = std::clamp<std::uint64_t>(limits_.run_bytes / 32, kLeastSampleDistance, kMostSampleDistance);
 }
 
 IndexSorter::~IndexSorter() = default;
@@ -319,8 +357,7 @@ void IndexSorter::add(std::string_view label, const LabelLine& line) {
                       static_cast<std::uint16_t>(label.size())});
   text_.append(label);
   text_.append(reinterpret_cast<const char*>(&line.next), sizeof line.next);
-  // "LABEL\tSTART\tNEXT\n", as write_sorted writes it.
-  sorted_size_ += label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
+  sorted_size_ += index_line_bytes(label, line);
 }
 
 std::string_view IndexSorter::label_of(const Record& record) const {
@@ -333,31 +370,46 @@ LabelLine IndexSorter::line_of(const Record& record) const {
   return line;
 }
 
-void IndexSorter::sort_run() {
-  std::sort(records_.begin(), records_.end(), [this](const Record& a, const Record& b) {
-    const int order = order_of(a.key, a.label_size, a.start, b.key, b.label_size, b.start, [&] {
-      return compare_names(label_of(a).substr(kKeyBytes), label_of(b).substr(kKeyBytes));
-    });
-    return order != 0 ? order < 0 : line_of(a).next < line_of(b).next;
-  });
+void IndexSorter::sort_records(std::size_t from, std::size_t to) {
+  const auto begin = records_.begin();
+  std::sort(begin + static_cast<std::ptrdiff_t>(from), begin + static_cast<std::ptrdiff_t>(to),
+            [this](const Record& a, const Record& b) {
+              const int order = order_of(a.key, a.label_size, a.start, b.key, b.label_size, b.start, [&] {
+                return compare_names(label_of(a).substr(kKeyBytes), label_of(b).substr(kKeyBytes));
+              });
+              return order != 0 ? order < 0 : line_of(a).next < line_of(b).next;
+            });
 }
 
-void IndexSorter::spill_run() {
+void IndexSorter::spill_run(std::size_t parts) {
   if (records_.empty()) return;
-  sort_run();
+  const std::size_t chunk = (records_.size() + parts - 1) / parts;
+  std::vector<std::function<void()>> sorts;
+  for (std::size_t from = 0; from < records_.size(); from += chunk)
+    sorts.push_back([this, from, to = std::min(records_.size(), from + chunk)] { sort_records(from, to); });
+  process::run_side_by_side(sorts);
   if (!scratch_) scratch_ = std::make_unique<ScratchFile>(scratch_dir_);
-  const std::uint64_t begin = scratch_->size();
-  for (const Record& r : records_) write_entry(label_of(r), line_of(r));
-  scratch_->flush();
-  spans_.push_back({begin, scratch_->size()});
+  for (std::size_t from = 0; from < records_.size(); from += chunk) {
+    const std::uint64_t begin = scratch_->size();
+    for (std::size_t k = from; k < std::min(records_.size(), from + chunk); ++k)
+      write_entry(label_of(records_[k]), line_of(records_[k]));
+    end_run(begin, runs_);
+  }
   records_.clear();
   text_.clear();
 }
 
-void IndexSorter::merge(const std::vector<Span>& spans, const Visit& visit) {
+void IndexSorter::end_run(std::uint64_t begin, std::vector<Run>& runs) {
+  scratch_->flush();
+  runs.push_back({{begin, scratch_->size()}, std::move(sampling_), run_line_bytes_});
+  sampling_.clear();
+  run_line_bytes_ = 0;
+}
+
+void IndexSorter::merge(const std::vector<Span>& spans, const Visit& visit, std::size_t read_buffer) const {
   std::vector<RunReader> readers;
   readers.reserve(spans.size());
-  for (const Span& span : spans) readers.emplace_back(*scratch_, span.begin, span.end);
+  for (const Span& span : spans) readers.emplace_back(*scratch_, span.begin, span.end, read_buffer);
   // A heap of the readers not yet done, the one with the first entry on top.
   std::vector<RunReader*> heap;
   for (RunReader& reader : readers) {
@@ -380,38 +432,98 @@ void IndexSorter::merge(const std::vector<Span>& spans, const Visit& visit) {
   }
 }
 
-void IndexSorter::visit_sorted(const Visit& visit) {
-  if (spans_.empty()) {
-    sort_run();
-    for (const Record& r : records_) visit(label_of(r), line_of(r));
-    return;
+// The labels that begin the parts after the first: samples of every run,
+// evenly apart in the order of the index, each after the one before.
+std::vector<std::string> IndexSorter::cuts(std::size_t parts) const {
+  std::vector<const std::string*> samples;
+  for (const Run& run : runs_)
+    for (const Sample& sample : run.samples) samples.push_back(&sample.label);
+  std::sort(samples.begin(), samples.end(),
+            [](const std::string* a, const std::string* b) { return compare_names(*a, *b) < 0; });
+  std::vector<std::string> cuts;
+  for (std::size_t k = 1; k < parts; ++k) {
+    const std::string& label = *samples[k * samples.size() / parts];
+    if (compare_names(label, cuts.empty() ? *samples.front() : cuts.back()) > 0) cuts.push_back(label);
   }
-  spill_run();
+  return cuts;
+}
+
+// Where the run's first entry whose label is not before the cut lies (its
+// end when there is none): read on from the last sample before the cut.
+IndexSorter::Reach IndexSorter::where_labels_reach(const Run& run, std::string_view cut) const {
+  Reach reach{run.span.begin, 0};
+  for (const Sample& sample : run.samples) {
+    if (compare_names(sample.label, cut) >= 0) break;
+    reach = {sample.at, sample.lines_before};
+  }
+  for (RunReader reader(*scratch_, reach.at, run.span.end); !reader.done(); reader.advance()) {
+    if (compare_names(reader.item().label, cut) >= 0) return {reader.position(), reach.lines_before};
+    reach.lines_before += index_line_bytes(reader.item().label, reader.line());
+  }
+  return {run.span.end, run.line_bytes};
+}
+
+std::vector<IndexSorter::SortedPart> IndexSorter::sorted_parts(std::size_t parts) {
+  // A run in memory large enough is sorted in parts side by side too, and
+  // so goes to the scratch file.
+  if (runs_.empty() && (parts == 1 || records_.size() < kSortedInPartsFrom)) {
+    sort_records(0, records_.size());
+    return {SortedPart{{}, kReadBuffer, sorted_size_}};
+  }
+  spill_run(parts);
   // The run's memory is not needed again.
   std::vector<Record>().swap(records_);
   std::string().swap(text_);
   // Merged a fixed number at a time into longer runs, until one merge
   // takes the rest.
-  while (spans_.size() > limits_.runs_merged) {
-    std::vector<Span> longer;
-    for (std::size_t i = 0; i < spans_.size(); i += limits_.runs_merged) {
-      const auto from = spans_.begin() + static_cast<std::ptrdiff_t>(i);
-      const std::vector<Span> group(from, from + static_cast<std::ptrdiff_t>(std::min(limits_.runs_merged, spans_.size() - i)));
+  while (runs_.size() > limits_.runs_merged) {
+    std::vector<Run> longer;
+    for (std::size_t i = 0; i < runs_.size(); i += limits_.runs_merged) {
+      std::vector<Span> group;
+      for (std::size_t k = i; k < std::min(runs_.size(), i + limits_.runs_merged); ++k) group.push_back(runs_[k].span);
       const std::uint64_t begin = scratch_->size();
-      merge(group, [this](std::string_view label, const LabelLine& line) { write_entry(label, line); });
-      scratch_->flush();
-      longer.push_back({begin, scratch_->size()});
+      merge(group, [this](std::string_view label, const LabelLine& line) { write_entry(label, line); }, kReadBuffer);
+      end_run(begin, longer);
     }
-    spans_ = std::move(longer);
+    runs_ = std::move(longer);
   }
-  merge(spans_, visit);
+  const std::vector<std::string> labels_cut = cuts(parts);
+  std::vector<SortedPart> sorted(labels_cut.size() + 1);
+  for (const Run& run : runs_) {
+    Reach begin{run.span.begin, 0};
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+      const Reach end = k < labels_cut.size() ? where_labels_reach(run, labels_cut[k]) : Reach{run.span.end, run.line_bytes};
+      if (end.at > begin.at) sorted[k].spans.push_back({begin.at, end.at});
+      sorted[k].line_bytes += end.lines_before - begin.lines_before;
+      begin = end;
+    }
+  }
+  // The parts share the memory that one merge reads through.
+  for (SortedPart& part : sorted) part.read_buffer = std::max(kLeastReadBuffer, kReadBuffer / sorted.size());
+  return sorted;
+}
+
+void IndexSorter::visit_part(const SortedPart& part, const Visit& visit) const {
+  if (runs_.empty()) {
+    for (const Record& r : records_) visit(label_of(r), line_of(r));
+  } else {
+    merge(part.spans, visit, part.read_buffer);
+  }
+}
+
+void IndexSorter::visit_sorted(const Visit& visit) {
+  for (const SortedPart& part : sorted_parts(1)) visit_part(part, visit);
 }
 
 void IndexSorter::write_sorted(const std::function<void(std::string_view)>& write) {
+  for (const SortedPart& part : sorted_parts(1)) write_part(part, write);
+}
+
+void IndexSorter::write_part(const SortedPart& part, const std::function<void(std::string_view)>& write) const {
   // The lines go out in batches of about a write buffer.
   std::string lines;
   lines.reserve(kWriteBuffer + kLongestIndexedLabel + 64);
-  visit_sorted([&](std::string_view label, const LabelLine& at) {
+  visit_part(part, [&](std::string_view label, const LabelLine& at) {
     const Decimal start(at.start);
     const Decimal next(at.next);
     lines.append(label);

@@ -4,7 +4,9 @@
 // runs of a fixed size, and each run is sorted where it stands. When one run
 // does not hold them all, the sorted runs wait in a scratch file that has no
 // name (it goes with the process, however that ends) and are merged from
-// there, a fixed number of runs at a time.
+// there, a fixed number of runs at a time. The last merge can be cut into
+// parts of the order, ranges of labels found through samples of the runs,
+// that are merged at once in threads of their own.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,7 +43,12 @@ bool comes_before(const IndexEntry& a, const IndexEntry& b);
 struct SortLimits {
   std::size_t run_bytes = 16 * 1024 * 1024;  // the memory of one run
   std::size_t runs_merged = 32;              // the runs that one merge reads at once
+  std::size_t parts = 1;                     // the parts of the last merge, merged at once (0: one a processor)
 };
+
+// The parts of the limits' last merge: as many as asked, or for 0 one a
+// processor this process may use, at most eight.
+std::size_t merge_parts(const SortLimits& limits);
 
 // A file without a name, in a directory when it takes one, else in the
 // temporary directory (it goes with the process, however that ends):
@@ -67,6 +74,19 @@ class ScratchFile {
   std::string buffer_;
 };
 
+// A part of a file being made: text in hand or a whole scratch file.
+struct FilePiece {
+  std::string text;
+  ScratchFile* file = nullptr;
+};
+
+// All the bytes into the file open on fd from offset at on. Throws
+// std::system_error.
+void write_all_at(int fd, std::string_view bytes, std::uint64_t at);
+
+// The bytes of the index line "LABEL\tSTART\tNEXT\n" of a label line.
+std::uint64_t index_line_bytes(std::string_view label, const LabelLine& line);
+
 class IndexSorter {
  public:
   // A scratch file, when one is needed, is made in scratch_dir (a host
@@ -90,27 +110,68 @@ class IndexSorter {
   // write_sorted does.
   void visit_sorted(const Visit& visit);
 
- private:
-  class RunReader;
-  struct Item;
-  struct Record;
+  // A part of the order of the index: the lines of a range of labels.
   struct Span {
     std::uint64_t begin = 0;
     std::uint64_t end = 0;
   };
+  struct SortedPart {
+    std::vector<Span> spans;  // its entries in each sorted run, or none: the run in memory
+    std::size_t read_buffer = 0;  // what its merge reads each run through
+    std::uint64_t line_bytes = 0;  // the bytes that write_part writes
+  };
+  // The order of the index cut into at most `parts` parts, one after
+  // another, with every line of a label in one part (fewer parts when the
+  // lines fit one run or the labels are few). Nothing may be added after.
+  // Throws as write_sorted does.
+  std::vector<SortedPart> sorted_parts(std::size_t parts);
+  // One part's lines in order, as visit_sorted and write_sorted give them.
+  // Parts apart may be visited at once, from threads of their own.
+  void visit_part(const SortedPart& part, const Visit& visit) const;
+  void write_part(const SortedPart& part, const std::function<void(std::string_view)>& write) const;
+
+ private:
+  class RunReader;
+  struct Item;
+  struct Record;
+  // An entry now and then of a sorted run, where it lies in the scratch
+  // file: the places to begin looking for where a part of the order begins.
+  struct Sample {
+    std::string label;
+    std::uint64_t at = 0;
+    std::uint64_t lines_before = 0;  // the index lines of the entries before it in its run
+  };
+  struct Run {
+    Span span;
+    std::vector<Sample> samples;
+    std::uint64_t line_bytes = 0;
+  };
+  // A place in a run, with the bytes of the index lines before it.
+  struct Reach {
+    std::uint64_t at = 0;
+    std::uint64_t lines_before = 0;
+  };
   std::string_view label_of(const Record& record) const;
   LabelLine line_of(const Record& record) const;
-  void sort_run();
-  void spill_run();
-  void merge(const std::vector<Span>& spans, const Visit& visit);
+  void sort_records(std::size_t from, std::size_t to);
+  // The run in memory into the scratch file as the runs of its parts, each
+  // sorted in a thread of its own.
+  void spill_run(std::size_t parts = 1);
+  void merge(const std::vector<Span>& spans, const Visit& visit, std::size_t read_buffer) const;
   void write_entry(std::string_view label, const LabelLine& line);
+  void end_run(std::uint64_t begin, std::vector<Run>& runs);
+  std::vector<std::string> cuts(std::size_t parts) const;
+  Reach where_labels_reach(const Run& run, std::string_view cut) const;
 
   std::string scratch_dir_;
   SortLimits limits_;
   std::vector<Record> records_;  // the run in memory, in the order it came
   std::string text_;             // its labels, each with where the next line begins
   std::unique_ptr<ScratchFile> scratch_;
-  std::vector<Span> spans_;  // the sorted runs in the scratch file
+  std::vector<Run> runs_;         // the sorted runs in the scratch file
+  std::vector<Sample> sampling_;  // the samples of the run being written
+  std::uint64_t sample_distance_ = 0;
+  std::uint64_t run_line_bytes_ = 0;  // the index lines of the run being written
   std::uint64_t sorted_size_ = 0;
 };
 

@@ -115,14 +115,22 @@ std::string built(int fd, const std::string& scratch_dir, SortLimits labels, Sor
   return bytes;
 }
 
-TEST_F(BlockSection, IsTheSameMadeInSmallRunsAsInOne) {
+TEST_F(BlockSection, IsTheSameMadeInSmallRunsAsInOneAndInPartsAsWhole) {
   std::vector<Generated> blocks = generated_blocks(6000);
   put('C', "GO.BAT", go_bat_of(blocks));
   const auto file = go_bat();
   const std::string whole = built(file->descriptor(), c_root.str(), {}, {});
-  const std::string runs = built(file->descriptor(), c_root.str(), {4096, 2}, {4096, 3});
   EXPECT_GT(whole.size(), 6000u * (kRankedBytes + kKeyedBytes));
-  EXPECT_TRUE(whole == runs) << "the index differs when made in small runs";
+  const std::vector<std::pair<SortLimits, SortLimits>> made_otherwise = {
+      {{4096, 2}, {4096, 3}},        // small runs, merged over several passes
+      {{4096, 32, 3}, {4096, 32, 5}},  // in parts: groups counted on from the parts before
+      {{8192, 2, 8}, {2048, 4, 8}},
+  };
+  for (const auto& [labels, blocks_limits] : made_otherwise) {
+    EXPECT_TRUE(whole == built(file->descriptor(), c_root.str(), labels, blocks_limits))
+        << "the index differs when made in runs of " << labels.run_bytes << " and " << blocks_limits.run_bytes
+        << " bytes, in " << labels.parts << " and " << blocks_limits.parts << " parts";
+  }
 }
 
 TEST_F(BlockSection, AnIndexOfTheLayoutBeforeIsNeverOpenedAndIsMadeAnew) {

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gobat/label_index_sort.h"
+#include "process/side_by_side.h"
 #include "support/temp_dir.h"
 
 namespace pk::dos {
@@ -85,6 +87,67 @@ TEST(IndexSorter, SortsAsAPlainSortInOneRunAndInMergedRuns) {
       EXPECT_EQ(sorted_by_sorter(labels, scratch.str() + "/", limit), expected) << what << ", seed " << seed;
     }
   }
+}
+
+// The parts of the order, each written in a thread of its own; every part
+// must hold lines, and a label's lines must all lie in one part.
+std::vector<std::string> sorted_in_parts(const Labels& labels, const std::string& scratch_dir, gobat::SortLimits limits,
+                                         std::size_t parts) {
+  gobat::IndexSorter sorter(scratch_dir, limits);
+  for (const auto& [label, line] : labels) sorter.add(label, line);
+  const auto sorted = sorter.sorted_parts(parts);
+  EXPECT_LE(sorted.size(), parts);
+  std::vector<std::string> texts(sorted.size());
+  std::vector<std::function<void()>> writes;
+  for (std::size_t k = 0; k < sorted.size(); ++k)
+    writes.push_back([&, k] { sorter.write_part(sorted[k], [&](std::string_view lines) { texts[k] += lines; }); });
+  process::run_side_by_side(writes);
+  return texts;
+}
+
+std::string label_of_line(std::string_view line) { return std::string(gobat::entry_of_index_line(line).label); }
+
+TEST(IndexSorter, CutsItsOrderIntoPartsOfWholeLabels) {
+  test::TempDir scratch;
+  const std::vector<std::pair<const char*, gobat::SortLimits>> limits = {
+      {"one run in memory, sorted in parts", gobat::SortLimits{}},
+      {"runs merged at once", gobat::SortLimits{16 * 1024, 1000}},
+      {"runs merged over several passes", gobat::SortLimits{4 * 1024, 3}},
+  };
+  for (const unsigned seed : {5u, 6u}) {
+    const Labels labels = in_file_order(generated_names(20000, seed));
+    const std::string expected = sorted_in_memory(labels);
+    for (const auto& [what, limit] : limits) {
+      for (const std::size_t parts : {2u, 3u, 8u}) {
+        const std::vector<std::string> texts = sorted_in_parts(labels, scratch.str() + "/", limit, parts);
+        EXPECT_GE(texts.size(), 2u) << what << ", " << parts << " parts";
+        std::string whole;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+          ASSERT_FALSE(texts[k].empty()) << what << ", part " << k;
+          if (k > 0) {
+            const std::string_view before = std::string_view(texts[k - 1]).substr(0, texts[k - 1].size() - 1);
+            const std::string last = label_of_line(before.substr(before.rfind('\n') + 1));
+            const std::string first = label_of_line(std::string_view(texts[k]).substr(0, texts[k].find('\n')));
+            EXPECT_LT(gobat::compare_names(last, first), 0) << what << ": a label in two parts";
+          }
+          whole += texts[k];
+        }
+        EXPECT_EQ(whole, expected) << what << ", " << parts << " parts, seed " << seed;
+      }
+    }
+  }
+}
+
+TEST(IndexSorter, KeepsOneLabelInOnePartAndFewLinesInOne) {
+  test::TempDir scratch;
+  const Labels same = in_file_order(std::vector<std::string>(30000, "node_modules"));
+  const auto one_label = sorted_in_parts(same, scratch.str() + "/", gobat::SortLimits{16 * 1024, 4}, 8);
+  ASSERT_EQ(one_label.size(), 1u);
+  EXPECT_EQ(one_label[0], sorted_in_memory(same));
+  const Labels few = in_file_order(generated_names(300, 7));
+  const auto few_lines = sorted_in_parts(few, scratch.str() + "/", gobat::SortLimits{}, 8);
+  ASSERT_EQ(few_lines.size(), 1u);
+  EXPECT_EQ(few_lines[0], sorted_in_memory(few));
 }
 
 TEST(IndexSorter, OrdersLabelsThatTieOnTheirFirstSixteenBytes) {

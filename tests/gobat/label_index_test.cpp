@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,6 +108,18 @@ TEST_F(IndexChangedUnderTheReader, AnIndexCaughtHalfWrittenIsNotOpened) {
   const std::string made = read('C', "GO.IDX");
   const std::size_t first_line = made.find('\n') + 1;
   const std::size_t half = made.find('\n', made.size() / 2) + 1;
+  // The two lengths that end the first line without their leading zeros.
+  const auto unpadded = [&] {
+    const std::size_t second = made.rfind(' ', first_line);
+    const std::size_t first = made.rfind(' ', second - 1);
+    const auto digits = [&](std::size_t from, std::size_t to) {
+      const std::string number = made.substr(from, to - from);
+      return number.substr(std::min(number.find_first_not_of('0'), number.size() - 1));
+    };
+    return made.substr(0, first + 1) + digits(first + 1, second) + " " + digits(second + 1, first_line - 1) + "\n" +
+           made.substr(first_line);
+  }();
+  ASSERT_LT(unpadded.size(), made.size());
   struct Case {
     const char* what;
     std::string bytes;
@@ -114,6 +127,7 @@ TEST_F(IndexChangedUnderTheReader, AnIndexCaughtHalfWrittenIsNotOpened) {
   };
   const Case cases[] = {
       {"whole", made, true},
+      {"its lengths without leading zeros, as made by the build before", unpadded, true},
       {"cut at a line end halfway", made.substr(0, half), false},
       {"cut after its first line", made.substr(0, first_line), false},
       {"one line more than it says", made + "DIR99999\t1\t2\n", false},
