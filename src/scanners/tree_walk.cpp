@@ -43,6 +43,16 @@ constexpr auto kRecheck = std::chrono::milliseconds(10);
 // writes out what it has and sleeps until the directory is done.
 constexpr auto kWriterPatience = std::chrono::microseconds(200);
 
+// How many subdirectories of one directory a reading thread takes at once:
+// a share of them that about this many threads divide (fewer when there
+// are fewer), and at most kMostRun. Each thread that takes from a
+// directory another thread read opens it again in its own table; few
+// threads a directory, and each thread's neighbouring subdirectories,
+// whose slots lie together, cost less than all threads crowding each
+// directory, and still leave every thread a share of a wide one.
+constexpr std::uint32_t kThreadsADirectory = 4;
+constexpr std::uint32_t kMostRun = 64;
+
 enum SlotState : std::uint32_t { kWaiting, kTaken, kWatched, kDone };
 
 struct Dir;
@@ -89,12 +99,6 @@ void release(Dir* dir) {
     dir = parent;
   }
 }
-
-// Child index of dir, as a position in the walk's order.
-struct Position {
-  Dir* dir;
-  std::uint32_t index;
-};
 
 // True when the subdirectories of a still waiting to be read come before
 // those of b in the walk's order: a lies below b (b's own waiting ones all
@@ -186,13 +190,23 @@ struct Batch {
   static std::uint32_t count(std::uint64_t t) { return static_cast<std::uint32_t>(t); }
 };
 
+// Subdirectories first to end - 1 of the batch's directory, handed to one
+// thread; the batch keeps the directory until they are given back.
+struct Run {
+  Batch* batch;
+  Dir* dir;
+  std::uint32_t first;
+  std::uint32_t end;
+  std::uint32_t count;  // of the batch
+};
+
 // The directories whose subdirectories wait to be read, the first in the
 // walk's order at the front. Threads take from the front batch without a
 // lock; the lock is held only to list a directory that has subdirectories,
 // to take a batch used up off the front, and to wait.
 class WorkQueue {
  public:
-  explicit WorkQueue(Lead& lead) : lead_(lead) {}
+  WorkQueue(Lead& lead, unsigned takers) : lead_(lead), takers_(takers) {}
 
   // Lists the subdirectories of dir for the reading threads.
   void offer(Dir* dir) {
@@ -208,15 +222,15 @@ class WorkQueue {
     if (idle_ > 0) ready_.notify_one();
   }
 
-  // Takes the first subdirectory waiting to be read, waiting for one and
-  // for room in the budget; false once the walk stops.
-  bool take(Position& taken) {
+  // Takes the first subdirectories waiting to be read, waiting for them
+  // and for room in the budget; false once the walk stops. The taker
+  // claims each that the writer has not, and then gives the run back.
+  bool take(Run& taken) {
     while (!stopping_.load(std::memory_order_acquire)) {
       Batch* front = lead_.within_budget() ? front_.load(std::memory_order_acquire) : nullptr;
       if (!front) {
         wait_for_work();
       } else if (take_from(*front, taken)) {
-        lead_.dirs.fetch_add(1, std::memory_order_relaxed);
         return true;
       } else {
         drop_used_fronts();
@@ -246,33 +260,34 @@ class WorkQueue {
     front_.store(nullptr, std::memory_order_relaxed);
   }
 
+  // The taker is done with the run: the batch may let go of its directory.
+  void give_back(const Run& run) { settle(*run.batch, run.count, run.end - run.first); }
+
  private:
   static bool later(const Batch* a, const Batch* b) { return waits_before(b->dir, a->dir); }
 
-  // Takes the next subdirectory of batch that the writer has not taken
-  // itself; false when it has none left.
-  bool take_from(Batch& batch, Position& taken) {
+  // Takes the next run of subdirectories of batch; false when it has none
+  // left.
+  bool take_from(Batch& batch, Run& taken) {
     std::uint64_t ticket = batch.ticket.load(std::memory_order_acquire);
     while (Batch::next(ticket) < Batch::count(ticket)) {
-      if (!batch.ticket.compare_exchange_weak(ticket, ticket + Batch::kNext, std::memory_order_acq_rel))
-        continue;
-      Dir* dir = batch.dir;
-      const std::uint32_t index = Batch::next(ticket);
-      // Claimed, the slot keeps dir alive until the writer has it.
-      const bool mine = claim(dir->slots[index]);
-      settle(batch, Batch::count(ticket));
-      if (mine) {
-        taken = {dir, index};
+      const std::uint32_t count = Batch::count(ticket);
+      const std::uint32_t first = Batch::next(ticket);
+      const auto run = static_cast<std::uint32_t>(
+          std::clamp<std::uint64_t>(std::uint64_t{count} * kThreadsADirectory / takers_, 1, kMostRun));
+      const std::uint32_t end = std::min(count, first + run);
+      if (batch.ticket.compare_exchange_weak(ticket, ticket + (end - first) * Batch::kNext,
+                                             std::memory_order_acq_rel)) {
+        taken = {&batch, batch.dir, first, end, count};
         return true;
       }
-      ticket = batch.ticket.load(std::memory_order_acquire);
     }
     return false;
   }
 
-  // One more use of batch is over; the last lets go of its directory.
-  void settle(Batch& batch, std::uint32_t count) {
-    if (batch.settled.fetch_add(1, std::memory_order_acq_rel) != count) return;
+  // So many uses of batch are over; the last lets go of its directory.
+  void settle(Batch& batch, std::uint32_t count, std::uint32_t uses) {
+    if (batch.settled.fetch_add(uses, std::memory_order_acq_rel) + uses != count + 1) return;
     Dir* dir = batch.dir;
     {
       std::lock_guard lock(mutex_);
@@ -297,7 +312,7 @@ class WorkQueue {
       }
       front_.store(heap_.empty() ? nullptr : heap_.front(), std::memory_order_release);
     }
-    for (const auto& [batch, count] : used) settle(*batch, count);
+    for (const auto& [batch, count] : used) settle(*batch, count, 1);
   }
 
   void wait_for_work() {
@@ -319,6 +334,7 @@ class WorkQueue {
   }
 
   Lead& lead_;
+  const unsigned takers_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<Batch*> heap_;
@@ -491,22 +507,28 @@ void add(WalkTotals& sum, const WalkTotals& part) {
   sum.passed_over += part.passed_over;
 }
 
-// One reading thread: takes the first waiting subdirectory, reads it, and
-// hands it to the writer, until the walk stops; then adds what it found to
-// totals. In a table of descriptors of its own when the walk has them (if
-// it cannot have one after all, it leaves the reading to the others).
+// One reading thread: takes a run of the first waiting subdirectories,
+// reads each that the writer has not taken, and hands it to the writer,
+// until the walk stops; then adds what it found to totals. In a table of
+// descriptors of its own when the walk has them (if it cannot have one
+// after all, it leaves the reading to the others).
 void read_ahead(WorkQueue& queue, Lead& lead, const WalkSetting& setting, bool own_table, WalkTotals& totals) {
   if (own_table && !use_own_descriptor_table(setting.root_fd)) return;
   Expander expander(setting);
-  Position taken{};
+  Run taken{};
   while (queue.take(taken)) {
-    Dir* dir = expander.read_child(taken.dir, taken.index);
-    dir->charge = dir->bytes();
-    lead.bytes.fetch_add(dir->charge, std::memory_order_relaxed);
-    if (dir->subdir_count() > 0) queue.offer(dir);
-    Slot& slot = taken.dir->slots[taken.index];
-    slot.dir = dir;
-    if (slot.state.exchange(kDone, std::memory_order_acq_rel) == kWatched) slot.state.notify_one();
+    for (std::uint32_t index = taken.first; index < taken.end; ++index) {
+      Slot& slot = taken.dir->slots[index];
+      if (!claim(slot)) continue;  // the writer has it
+      Dir* dir = expander.read_child(taken.dir, index);
+      dir->charge = dir->bytes();
+      lead.dirs.fetch_add(1, std::memory_order_relaxed);
+      lead.bytes.fetch_add(dir->charge, std::memory_order_relaxed);
+      if (dir->subdir_count() > 0) queue.offer(dir);
+      slot.dir = dir;
+      if (slot.state.exchange(kDone, std::memory_order_acq_rel) == kWatched) slot.state.notify_one();
+    }
+    queue.give_back(taken);
   }
   totals = expander.totals();
 }
@@ -642,7 +664,7 @@ WalkTotals walk_drive(int root_fd, char drive, const WalkOptions& options,
   Dir* root_dir = own.read_root(root, drive);
 
   std::unique_ptr<WorkQueue> queue;
-  if (helpers > 0 && root_dir->subdir_count() > 0) queue = std::make_unique<WorkQueue>(lead);
+  if (helpers > 0 && root_dir->subdir_count() > 0) queue = std::make_unique<WorkQueue>(lead, helpers);
   std::vector<WalkTotals> found(queue ? helpers : 0);
   std::vector<std::thread> threads;
   Writer writer(own, queue.get(), lead, out);
