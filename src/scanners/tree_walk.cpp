@@ -49,7 +49,11 @@ constexpr auto kWriterPatience = std::chrono::microseconds(200);
 // directory another thread read opens it again in its own table; few
 // threads a directory, and each thread's neighbouring subdirectories,
 // whose slots lie together, cost less than all threads crowding each
-// directory, and still leave every thread a share of a wide one.
+// directory, and still leave every thread a share of a wide one. The
+// subdirectories of a directory the writer is in are taken one at a time:
+// it needs them next, and would catch up with a run, read by one thread
+// one after another, and read the rest itself (on wide directories, most
+// of the tree).
 constexpr std::uint32_t kThreadsADirectory = 4;
 constexpr std::uint32_t kMostRun = 64;
 
@@ -84,6 +88,9 @@ struct Dir {
   DirectoryHandle handle;  // to open its subdirectories in, by any thread
   std::atomic<std::uint32_t> holders{1};
   std::size_t charge = 0;  // bytes, when read ahead of the writer
+  // True while the writer writes the subtrees of its subdirectories: those
+  // are needed next, and are taken one at a time.
+  std::atomic<bool> writing{false};
 
   std::uint32_t subdir_count() const { return static_cast<std::uint32_t>(subdirs.entries.size()); }
   std::size_t bytes() const {
@@ -271,16 +278,25 @@ class WorkQueue {
   bool take_from(Batch& batch, Run& taken) {
     std::uint64_t ticket = batch.ticket.load(std::memory_order_acquire);
     while (Batch::next(ticket) < Batch::count(ticket)) {
+      // One first: once taken from, the batch's directory is held.
+      if (!batch.ticket.compare_exchange_weak(ticket, ticket + Batch::kNext, std::memory_order_acq_rel)) continue;
       const std::uint32_t count = Batch::count(ticket);
       const std::uint32_t first = Batch::next(ticket);
-      const auto run = static_cast<std::uint32_t>(
-          std::clamp<std::uint64_t>(std::uint64_t{count} * kThreadsADirectory / takers_, 1, kMostRun));
-      const std::uint32_t end = std::min(count, first + run);
-      if (batch.ticket.compare_exchange_weak(ticket, ticket + (end - first) * Batch::kNext,
-                                             std::memory_order_acq_rel)) {
-        taken = {&batch, batch.dir, first, end, count};
-        return true;
+      Dir* dir = batch.dir;
+      std::uint32_t end = first + 1;
+      // The writer is not yet at its subdirectories: more of them, if no
+      // other thread took any meanwhile.
+      if (!dir->writing.load(std::memory_order_relaxed)) {
+        const auto run = static_cast<std::uint32_t>(
+            std::clamp<std::uint64_t>(std::uint64_t{count} * kThreadsADirectory / takers_, 1, kMostRun));
+        const std::uint32_t more = std::min(count, first + run);
+        std::uint64_t left = ticket + Batch::kNext;
+        if (more > end && batch.ticket.compare_exchange_strong(left, left + (more - end) * Batch::kNext,
+                                                               std::memory_order_acq_rel))
+          end = more;
       }
+      taken = {&batch, dir, first, end, count};
+      return true;
     }
     return false;
   }
@@ -549,6 +565,7 @@ class Writer {
       Open& top = stack_.back();
       if (top.next == top.dir->subdir_count()) {
         Dir* done = top.dir;
+        done->writing.store(false, std::memory_order_relaxed);
         stack_.pop_back();
         forget(done);
         continue;
@@ -629,6 +646,7 @@ class Writer {
   void keep_or_release(Dir* dir) {
     if (dir->subdir_count() > 0) {
       if (!dir->parent && queue_) queue_->offer(dir);  // the root, read before the threads
+      dir->writing.store(true, std::memory_order_relaxed);
       stack_.push_back({dir, 0});
     } else {
       forget(dir);
