@@ -12,13 +12,14 @@
 //
 //   floor_bench [--cold] [--rounds N] [--cores 1,2,4,11] [--keep DIR]
 //               [--other-ld PATH] [--other-chkdsk PATH] [--no-peers]
-//               [--only NAME]... [DIRECTORIES...]
+//               [--wide] [--only NAME]... [DIRECTORIES...]
 //
 // --keep DIR makes the trees in DIR and leaves them there, and walks a tree
 // already made there again, so that before and after a change are measured
 // on the very same tree; --other-ld PATH races another build of LD.EXE (the
 // one before a change) in the same rounds, and --other-chkdsk PATH another
-// CHKDSK.EXE; --no-peers leaves out fdfind, bfs and find; --only NAME,
+// CHKDSK.EXE; --no-peers leaves out fdfind, bfs and find; --wide walks a
+// hundred wide directories of empty ones instead (bench_tree.h); --only NAME,
 // given once for each, keeps beside the floor, LD.EXE and CHKDSK.EXE /V
 // only the runs so named (a cold round of every run at 1,000,000
 // directories takes minutes). LD.EXE also runs
@@ -112,6 +113,7 @@ struct Options {
   std::string other_ld;
   std::string other_chkdsk;
   bool peers = true;
+  bool wide = false;
   std::vector<std::string> only;
   std::vector<long> sizes;
 };
@@ -135,6 +137,7 @@ Options parse(int argc, char** argv) {
     else if (arg == "--other-ld" && i + 1 < argc) o.other_ld = argv[++i];
     else if (arg == "--other-chkdsk" && i + 1 < argc) o.other_chkdsk = argv[++i];
     else if (arg == "--no-peers") o.peers = false;
+    else if (arg == "--wide") o.wide = true;
     else if (arg == "--only" && i + 1 < argc) o.only.emplace_back(argv[++i]);
     else o.sizes.push_back(std::atol(argv[i]));
   }
@@ -193,11 +196,15 @@ double best(const std::vector<Sample>& s) {
 std::string chkdsk_listing(const std::string& out) { return out.substr(0, out.find("\r\n\r\n")); }
 
 bool race(long directories, const fs::path& work, const Options& o) {
-  const fs::path tree = work / ("tree" + std::to_string(directories));
+  const fs::path tree = work / ((o.wide ? "wide" : "tree") + std::to_string(directories));
   if (!fs::exists(tree)) {
-    std::printf("making a tree of %ld directories...\n", directories);
+    std::printf("making a %stree of %ld directories...\n", o.wide ? "wide " : "", directories);
     std::fflush(stdout);
-    pk::bench::make_tree(tree, directories);
+    if (o.wide) {
+      pk::bench::make_wide_tree(tree, directories);
+    } else {
+      pk::bench::make_tree(tree, directories);
+    }
   }
   bool ok = true;
   std::string ld_one, chkdsk_one;

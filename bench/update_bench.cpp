@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_tree.h"
 #include "e2e/pty_session.h"
 #include "support/c_strings.h"
 #include "support/pseudo_terminal.h"
@@ -100,19 +101,6 @@ struct Cost {
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "update_bench: %s\n", what.c_str());
   std::exit(2);
-}
-
-// A tree of about the given number of directories below root: a hundred
-// areas, each with its share of projects.
-void make_tree(const fs::path& root, long directories) {
-  const long areas = 100;
-  const long per_area = std::max(1L, directories / areas - 1);
-  for (long a = 0; a < areas; ++a) {
-    const fs::path area = root / ("AREA" + std::to_string(a));
-    fs::create_directories(area);
-    for (long p = 0; p < per_area; ++p)
-      fs::create_directory(area / ("PROJECT" + std::to_string(p)));
-  }
 }
 
 // User and system time of a live process and of the children it has waited for.
@@ -383,7 +371,7 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   fs::create_directories(dir / "t" / "BIN");
   fs::copy_file(fs::path(PK_BUILD_DIR) / "LD.EXE", dir / "t" / "BIN" / "LD.EXE");
-  make_tree(dir / "d", directories);
+  pk::bench::make_wide_tree(dir / "d", directories);
   std::ofstream(work / "PATHKITE.SET", std::ios::binary) << "LD\r\nT:\\BIN\r\nD\r\n";
   const std::string dosdrives =
       "C=" + (dir / "c").string() + ";D=" + (dir / "d").string() + ";T=" + (dir / "t").string();
