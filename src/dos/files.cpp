@@ -163,22 +163,32 @@ void OutputFile::write_over(std::uint64_t at, std::string_view bytes) {
   // The part that the file holds already, then the part still in the buffer.
   const std::size_t in_file =
       start >= written_ ? 0 : std::min(bytes.size(), static_cast<std::size_t>(written_ - start));
-  for (std::size_t done = 0; done < in_file;) {
-    const ssize_t put = ::pwrite(fd_, bytes.data() + done, in_file - done, start + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw_errno(Access::Write, "writing", dos_path_);
-    done += static_cast<std::size_t>(put);
-  }
+  put_at(at, bytes.substr(0, in_file));
   const std::string_view rest = bytes.substr(in_file);
   if (rest.empty()) return;
   buffer_.replace(static_cast<std::size_t>(start + static_cast<off_t>(in_file) - written_), rest.size(), rest);
 }
 
-std::uint64_t OutputFile::make_room(std::uint64_t size) {
+void OutputFile::write_at(std::uint64_t at, std::string_view bytes) const {
+  put_at(at, bytes);
+  // A failure here is met again, and reported, by the sync before the rename.
+  ::sync_file_range(fd_, static_cast<off_t>(at), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+}
+
+void OutputFile::written_up_to(std::uint64_t size) {
   flush();
-  const auto at = static_cast<std::uint64_t>(written_);
-  written_ += static_cast<off_t>(size);
-  return at;
+  const off_t end = std::max(written_, static_cast<off_t>(size));
+  if (::lseek(fd_, end, SEEK_SET) != end) throw_errno(Access::Write, "writing", dos_path_);
+  written_ = end;
+}
+
+void OutputFile::put_at(std::uint64_t at, std::string_view bytes) const {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t put = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) throw_errno(Access::Write, "writing", dos_path_);
+    done += static_cast<std::size_t>(put);
+  }
 }
 
 void OutputFile::start_writeback() {

@@ -63,10 +63,13 @@ class OutputFile {
   // Writes bytes over some of those already written, from offset at on;
   // the file does not grow.
   void write_over(std::uint64_t at, std::string_view bytes);
-  // Counts size bytes at the end as written: bytes that the caller writes
-  // itself on the descriptor (pwrite, from threads of its own if it likes),
-  // all of them before the next write or close. Where they begin.
-  std::uint64_t make_room(std::uint64_t size);
+  // Writes bytes at an offset past those written so far, set on their way
+  // to the disk at once; threads of their own may write parts apart at
+  // once. They count as written once written_up_to has been called.
+  void write_at(std::uint64_t at, std::string_view bytes) const;
+  // Every byte before offset size counts as written (after write_at); the
+  // next write goes there.
+  void written_up_to(std::uint64_t size);
   // Flushes and closes; for a replacing file, waits until its bytes are on
   // the disk, renames it over its target and puts the rename on the disk.
   void close();
@@ -76,6 +79,8 @@ class OutputFile {
   int descriptor() const { return fd_; }
 
  private:
+  // All the bytes at the offset, through interrupted and partial writes.
+  void put_at(std::uint64_t at, std::string_view bytes) const;
   // Sets the bytes written since the last call on their way to the disk,
   // without waiting, once there are enough of them.
   void start_writeback();

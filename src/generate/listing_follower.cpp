@@ -6,12 +6,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <system_error>
 #include <utility>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 #include "dos/error.h"
 #include "dos/field_reader.h"
@@ -39,52 +40,16 @@ struct Stopped {};
 struct TakeBack {};
 struct ListingLost {};
 
-// A hash of bytes that come in pieces of any size: the same bytes give the
-// same value however they are cut. Four lanes of 64-bit multiply-rotate
-// rounds, so that the processor works on several words at once.
+// A hash of bytes that come in pieces of any size (XXH3, 64 bits): the same
+// bytes give the same value however they are cut.
 class ByteHash {
  public:
-  void add(const char* data, std::size_t size) {
-    total_ += size;
-    if (held_ > 0) {
-      const std::size_t take = std::min(size, kBlock - held_);
-      std::memcpy(pending_.data() + held_, data, take);
-      held_ += take;
-      data += take;
-      size -= take;
-      if (held_ < kBlock) return;
-      mix(pending_.data());
-      held_ = 0;
-    }
-    for (; size >= kBlock; data += kBlock, size -= kBlock) mix(data);
-    std::memcpy(pending_.data(), data, size);
-    held_ = size;
-  }
-
-  std::uint64_t value() const {
-    std::uint64_t h = std::rotl(lanes_[0], 1) + std::rotl(lanes_[1], 7) + std::rotl(lanes_[2], 12) +
-                      std::rotl(lanes_[3], 18);
-    for (std::size_t i = 0; i < held_; ++i) h = (h ^ static_cast<unsigned char>(pending_[i])) * kPrime1;
-    return h ^ total_;
-  }
+  ByteHash() { XXH3_64bits_reset(&state_); }
+  void add(const char* data, std::size_t size) { XXH3_64bits_update(&state_, data, size); }
+  std::uint64_t value() const { return XXH3_64bits_digest(&state_); }
 
  private:
-  static constexpr std::size_t kBlock = 32;
-  static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
-  static constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
-
-  void mix(const char* block) {
-    for (std::size_t lane = 0; lane < 4; ++lane) {
-      std::uint64_t word = 0;
-      std::memcpy(&word, block + 8 * lane, sizeof word);
-      lanes_[lane] = std::rotl(lanes_[lane] + word * kPrime2, 31) * kPrime1;
-    }
-  }
-
-  std::array<std::uint64_t, 4> lanes_ = {kPrime1, kPrime2, 0, ~kPrime1};
-  std::array<char, kBlock> pending_{};
-  std::size_t held_ = 0;
-  std::uint64_t total_ = 0;
+  XXH3_state_t state_;
 };
 
 std::string lines_text(const auto& lines) {

@@ -224,12 +224,11 @@ std::string BlockSectionBuilder::head() const {
          std::to_string(skip_text_.size()) + '\n';
 }
 
-std::vector<FilePiece> BlockSectionBuilder::pieces() {
-  std::vector<FilePiece> pieces = {{head() + skip_text_}};
-  for (const auto& part : parts_) pieces.push_back({{}, &part->groups()});
-  for (const auto& part : parts_) pieces.push_back({{}, &part->ranked()});
-  for (const auto& part : parts_) pieces.push_back({{}, &part->keyed()});
-  return pieces;
+void BlockSectionBuilder::write(const std::function<void(std::string_view)>& write) {
+  write(head() + skip_text_);
+  for (const auto& part : parts_) part->groups().copy_out(write);
+  for (const auto& part : parts_) part->ranked().copy_out(write);
+  for (const auto& part : parts_) part->keyed().copy_out(write);
 }
 
 }  // namespace pk::gobat

@@ -68,8 +68,8 @@ class BlockSectionBuilder {
   // for side by side; the bytes that write will write. Throws
   // std::system_error when a scratch file fails.
   std::uint64_t prepare();
-  // The section's pieces, after prepare.
-  std::vector<FilePiece> pieces();
+  // The section, a batch at a time, after prepare.
+  void write(const std::function<void(std::string_view)>& write);
 
  private:
   class Part;

@@ -1,6 +1,5 @@
 #include "gobat/label_index.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,6 @@
 #include <cerrno>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <system_error>
 #include <tuple>
 
@@ -226,14 +224,11 @@ IndexWriter::~IndexWriter() = default;
 
 void IndexWriter::write_lines(std::size_t stamp_size) {
   stamp_size_ = stamp_size;
-  const int fd = out_->descriptor();
   const std::uint64_t size = builder_->place(std::string(stamp_size, ' '), [&](std::uint64_t at, std::string_view bytes) {
     if (at == 0) first_line_ = bytes;
-    write_all_at(fd, bytes, at);
-    // On its way to the disk at once: the sync before the rename waits less.
-    ::sync_file_range(fd, static_cast<off_t>(at), static_cast<off_t>(bytes.size()), SYNC_FILE_RANGE_WRITE);
+    out_->write_at(at, bytes);
   });
-  out_->make_room(size);
+  out_->written_up_to(size);
   // Its scratch files hold many pages, which take a while to free.
   process::in_background([builder = std::move(builder_)]() mutable { builder.reset(); });
 }
@@ -400,26 +395,9 @@ std::uint64_t IndexBuilder::place(std::string_view stamp, const Place& place) {
     place(at, bytes);
     at += bytes.size();
   };
-  for (const FilePiece& piece : blocks_.pieces()) {
-    if (piece.file) {
-      piece.file->copy_out(put);
-    } else {
-      put(piece.text);
-    }
-  }
+  blocks_.write(put);
   place(0, std::string(stamp) + fixed_width(labels) + " " + fixed_width(labels + blocks) + "\n");
   return at;
-}
-
-void IndexBuilder::write(std::string_view stamp, const std::function<void(std::string_view)>& write) {
-  std::string bytes;
-  std::mutex placing;
-  place(stamp, [&](std::uint64_t at, std::string_view part) {
-    const std::lock_guard lock(placing);
-    if (bytes.size() < at + part.size()) bytes.resize(at + part.size());
-    bytes.replace(at, part.size(), part);
-  });
-  write(bytes);
 }
 
 std::optional<LabelIndex::BlockSection> LabelIndex::read_block_section() const {

@@ -59,8 +59,6 @@ class IndexBuilder {
   // then the label lines and the block section. Its size. Throws what place
   // throws, and std::system_error when a scratch file fails.
   std::uint64_t place(std::string_view stamp, const Place& place);
-  // The same bytes in order.
-  void write(std::string_view stamp, const std::function<void(std::string_view)>& write);
 
  private:
   SortLimits labels_limits_;

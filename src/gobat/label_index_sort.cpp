@@ -110,15 +110,6 @@ int open_scratch(const std::string& dir) {
 
 }  // namespace
 
-void write_all_at(int fd, std::string_view bytes, std::uint64_t at) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw_errno("writing a file");
-    done += static_cast<std::size_t>(put);
-  }
-}
-
 std::uint64_t index_line_bytes(std::string_view label, const LabelLine& line) {
   return label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
 }
@@ -513,10 +504,6 @@ void IndexSorter::visit_part(const SortedPart& part, const Visit& visit) const {
 
 void IndexSorter::visit_sorted(const Visit& visit) {
   for (const SortedPart& part : sorted_parts(1)) visit_part(part, visit);
-}
-
-void IndexSorter::write_sorted(const std::function<void(std::string_view)>& write) {
-  for (const SortedPart& part : sorted_parts(1)) write_part(part, write);
 }
 
 void IndexSorter::write_part(const SortedPart& part, const std::function<void(std::string_view)>& write) const {

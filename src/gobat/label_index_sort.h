@@ -74,16 +74,6 @@ class ScratchFile {
   std::string buffer_;
 };
 
-// A part of a file being made: text in hand or a whole scratch file.
-struct FilePiece {
-  std::string text;
-  ScratchFile* file = nullptr;
-};
-
-// All the bytes into the file open on fd from offset at on. Throws
-// std::system_error.
-void write_all_at(int fd, std::string_view bytes, std::uint64_t at);
-
 // The bytes of the index line "LABEL\tSTART\tNEXT\n" of a label line.
 std::uint64_t index_line_bytes(std::string_view label, const LabelLine& line);
 
@@ -98,16 +88,12 @@ class IndexSorter {
 
   // One label line of the batch file; the label is an indexed one.
   void add(std::string_view label, const LabelLine& line);
-  // The bytes that write_sorted will write, for every line added so far.
+  // The bytes of the index lines of every label line added so far.
   std::uint64_t sorted_size() const { return sorted_size_; }
-  // The index line of every label line added, each with its line feed, in
-  // the order of the index, a batch of whole lines at a time. Throws
-  // std::system_error when the scratch file fails.
-  void write_sorted(const std::function<void(std::string_view)>& write);
 
   using Visit = std::function<void(std::string_view label, const LabelLine& line)>;
-  // Every label line added, in the order of the index. Throws as
-  // write_sorted does.
+  // Every label line added, in the order of the index. Throws
+  // std::system_error when the scratch file fails.
   void visit_sorted(const Visit& visit);
 
   // A part of the order of the index: the lines of a range of labels.
@@ -123,9 +109,10 @@ class IndexSorter {
   // The order of the index cut into at most `parts` parts, one after
   // another, with every line of a label in one part (fewer parts when the
   // lines fit one run or the labels are few). Nothing may be added after.
-  // Throws as write_sorted does.
+  // Throws as visit_sorted does.
   std::vector<SortedPart> sorted_parts(std::size_t parts);
-  // One part's lines in order, as visit_sorted and write_sorted give them.
+  // One part's lines in order, as visit_sorted gives them; or their index
+  // lines, each with its line feed, a batch of whole lines at a time.
   // Parts apart may be visited at once, from threads of their own.
   void visit_part(const SortedPart& part, const Visit& visit) const;
   void write_part(const SortedPart& part, const std::function<void(std::string_view)>& write) const;

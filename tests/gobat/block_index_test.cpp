@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,14 +105,24 @@ TEST_F(BlockSection, HoldsEachLabelsBlocksInGoOrderAndFindsThemByDirectory) {
   EXPECT_NE(directory_key('C', "\\P1\\Y\\SRC"), directory_key('D', "\\P1\\Y\\SRC"));
 }
 
-// The index's bytes as IndexBuilder writes them for the file.
+// The index's bytes as IndexBuilder places them for the file, from threads
+// of its own; every byte placed once.
 std::string built(int fd, const std::string& scratch_dir, SortLimits labels, SortLimits blocks) {
   IndexBuilder builder(scratch_dir, SkipList::standard(), labels, blocks);
   for_each_label_text(fd, [&](std::string_view label, const LabelLine& line, std::string_view text) {
     builder.add(label, line, text);
   });
   std::string bytes;
-  builder.write("STAMP ", [&](std::string_view part) { bytes += part; });
+  std::uint64_t placed = 0;
+  std::mutex placing;
+  const std::uint64_t size = builder.place("STAMP ", [&](std::uint64_t at, std::string_view part) {
+    const std::lock_guard lock(placing);
+    if (bytes.size() < at + part.size()) bytes.resize(at + part.size());
+    bytes.replace(at, part.size(), part);
+    placed += part.size();
+  });
+  EXPECT_EQ(size, bytes.size());
+  EXPECT_EQ(placed, bytes.size()) << "bytes placed twice or not at all";
   return bytes;
 }
 

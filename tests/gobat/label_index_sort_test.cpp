@@ -37,10 +37,12 @@ std::string sorted_by_sorter(const Labels& labels, const std::string& scratch_di
   gobat::IndexSorter sorter(scratch_dir, limits);
   for (const auto& [label, line] : labels) sorter.add(label, line);
   std::string text;
-  sorter.write_sorted([&](std::string_view lines) {
-    EXPECT_EQ(lines.back(), '\n');
-    text += lines;
-  });
+  for (const auto& part : sorter.sorted_parts(1)) {
+    sorter.write_part(part, [&](std::string_view lines) {
+      EXPECT_EQ(lines.back(), '\n');
+      text += lines;
+    });
+  }
   return text;
 }
 
