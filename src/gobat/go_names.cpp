@@ -6,7 +6,7 @@ namespace pk::gobat {
 
 std::string go_folded(std::string_view name) {
   std::string out(name);
-  for (char& c : out) c = static_cast<char>(text::cp437_upper(static_cast<unsigned char>(c)));
+  for (char& c : out) c = static_cast<char>(go_fold(static_cast<unsigned char>(c)));
   return out;
 }
 

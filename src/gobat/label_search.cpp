@@ -216,8 +216,12 @@ void for_each_label_in(
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit) {
   BlockReader reader(fd, 0, UINT64_MAX);
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
-    for_each_label_in(block, reader.offset(),
-                      [&](std::string_view label, const LabelLine& line, std::string_view) { visit(label, line); });
+    const std::uint64_t at = reader.offset();
+    each_label_line(block, [](const char*, const char*) { return true; },
+                    [&](std::string_view line, std::size_t start, std::size_t next) {
+      if (const auto label = label_of_line(line)) visit(*label, {at + start, at + next});
+      return false;
+    });
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "dos/paths.h"
 #include "gobat/go_bat_format.h"
 #include "gobat/label_search.h"
 #include "jump/go_name.h"
@@ -24,9 +23,14 @@ std::vector<std::string> labels_like(int fd, std::string_view part, std::size_t 
   std::vector<std::string> starting, holding;
   const std::string folded_part = go_folded(part);
   if (folded_part.empty() || most == 0) return {};
+  // One buffer for every label folded: a large GO.BAT has a million.
+  std::string folded;
   gobat::for_each_label(fd, [&](std::string_view label, const gobat::LabelLine&) {
-    if (gobat::is_reserved_label(label) || starting.size() >= most) return;
-    const auto at = go_folded(label).find(folded_part);
+    if (label.size() < folded_part.size() || starting.size() >= most || gobat::is_reserved_label(label)) return;
+    folded.resize(label.size());
+    std::transform(label.begin(), label.end(), folded.begin(),
+                   [](char c) { return static_cast<char>(gobat::go_fold(static_cast<unsigned char>(c))); });
+    const auto at = folded.find(folded_part);
     if (at == 0 && label.size() != part.size()) add_once(starting, label, most);
     if (at != 0 && at != std::string::npos) add_once(holding, label, most);
   });

@@ -435,6 +435,40 @@ void make_index(const GoNext& test, const std::optional<std::string>& skip = std
   ASSERT_TRUE(made);
 }
 
+// The labels like a name not found are GO.BAT's, whether an index stands
+// beside it or not, also when the label is there but its parents are not.
+TEST_F(GoNext, LabelsLikeANameAreTheSameWithAndWithoutTheIndex) {
+  const Case c{"",
+               {{"MYSRC", 'C', "\\MYSRC"},
+                {"SRC", 'C', "\\PROJ\\SRC"},
+                {"XSRCX", 'D', "\\XSRCX"},
+                {"SRCLIB", 'C', "\\SRCLIB"},
+                {"src", 'D', "\\OLD\\src"}},
+               {}};
+  lay_out(c);
+  const std::vector<std::pair<std::string, std::string>> table = {
+      {"sr", "Label not found\nLabels like it:\n  SRC\n  SRCLIB\n  MYSRC\n  XSRCX\n"},
+      {"x/src", "Label not found\nLabels like it:\n  SRCLIB\n  MYSRC\n  XSRCX\n"},
+      {"proj/srcl", "Label not found\nLabels like it:\n  SRCLIB\n"},
+      {"lib", "Label not found\nLabels like it:\n  SRCLIB\n"},
+      {"zzz", "Label not found\n"},
+  };
+  const auto said = [&](const std::string& word) {
+    GoCall call;
+    call.home_dir = home();
+    call.in_force = drives();
+    call.words = {word};
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(call, out, err), 1) << word;
+    EXPECT_EQ(out.str(), "") << word;
+    return err.str();
+  };
+  for (const auto& [word, expected] : table) EXPECT_EQ(said(word), expected) << "no index: " << word;
+  make_index(*this);
+  ASSERT_TRUE(fs::exists(host('C', "PK/GO.IDX")));
+  for (const auto& [word, expected] : table) EXPECT_EQ(said(word), expected) << "index: " << word;
+}
+
 // The index of `other`'s GO.BAT beside that of c, with the stamp of c's.
 void made_for_another(GoNext& t, const Case& c, const Case& other) {
   t.lay_out(other);
