@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -152,10 +153,15 @@ struct ChildStart {
   int report_fd;
   bool own_group;
   int highest_fd;
+  pid_t parent;
 };
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const ChildStart& start) {
+  // The program ends with the one that started it, even one killed
+  // outright: a program in a group of its own is reached by no other end.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != start.parent) ::_exit(127);
   std::signal(SIGPIPE, SIG_DFL);
   if (start.own_group) {
     ::setpgid(0, 0);
@@ -351,7 +357,7 @@ std::optional<int> run_program(const Dos& dos, Console& console, const std::stri
   const bool own_group = !terminal;
   process::reap_given_up();
   const ChildStart start{dir.c_str(), input, output, error_output, argv.data(), envp.data(),
-                         report.write, own_group, highest_descriptor()};
+                         report.write, own_group, highest_descriptor(), ::getpid()};
   const pid_t pid = ::fork();
   if (pid == 0) exec_child(start);
   if (null_fd >= 0) ::close(null_fd);

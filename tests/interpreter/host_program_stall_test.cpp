@@ -1,11 +1,15 @@
 // A started program whose output file stops growing is given up on within
 // the stall limit, without waiting for it; one that writes slowly but
-// steadily, or whose output is not watched, runs to its end.
+// steadily, or whose output is not watched, runs to its end. One whose
+// starter is killed outright ends too.
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -86,6 +90,48 @@ TEST_F(ProgramStall, AnEndingSignalEndsTheWaitForAStartThatADriveHolds) {
         _exit(1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// True when the process (a child of ours) ends by the deadline; it is
+// waited for.
+bool ends_by(pid_t pid, Clock::time_point deadline) {
+  while (::waitpid(pid, nullptr, WNOHANG) != pid) {
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// A program runs in a process group of its own, where no end sent to the
+// starter's group reaches it; when the starter is killed by SIGKILL, which
+// it cannot catch, the program is ended all the same.
+TEST_F(ProgramStall, AProgramEndsWhenItsStarterIsKilledOutright) {
+  put_script('C', "SLEEPS.EXE", "echo $$ > PID.TXT; exec sleep 30");
+  // The program, orphaned, becomes this process's child to be waited for.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const pid_t starter = ::fork();
+  if (starter == 0) {
+    interpreter->run_line("SLEEPS");
+    ::_exit(0);
+  }
+  ASSERT_GT(starter, 0);
+  const auto deadline = Clock::now() + 10s;
+  const std::filesystem::path pid_file = host('C', "PID.TXT");
+  pid_t program = 0;
+  while (program <= 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+    if (std::filesystem::exists(pid_file)) program = std::atoi(read('C', "PID.TXT").c_str());
+  }
+  ::kill(starter, SIGKILL);
+  EXPECT_TRUE(ends_by(starter, deadline));
+  ASSERT_GT(program, 0) << "the program never started";
+  const bool ended = ends_by(program, deadline);
+  if (!ended) {
+    ::kill(program, SIGKILL);
+    ::waitpid(program, nullptr, 0);
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_TRUE(ended) << "the program outlived its starter";
 }
 
 }  // namespace
