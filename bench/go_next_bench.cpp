@@ -4,7 +4,8 @@
 // most "src" inside node_modules), with and without GO.IDX, against
 // grep -m1 -n -x -F finding the first of those label lines; then the
 // chooser's filtering alone (the list in memory, a text of 1, 2 and 3
-// characters) against fzf --filter TEXT on the same list of paths, and the
+// characters, and texts with a slash, which match the whole path) against
+// fzf --filter TEXT on the same list of paths, and the
 // chooser's memory (the list read and filtered, in a process of its own).
 //
 // Limits: with the index, go NAME and its next under 10 ms ("a few
@@ -186,7 +187,7 @@ int main(int argc, char** argv) {
               list.bytes_held());
   std::printf("| text | ours: filtering alone | matches | fzf --filter (whole run) | ratio ours/fzf |\n");
   std::printf("|---|---|---|---|---|\n");
-  for (const char* text : {"s", "sr", "src"}) {
+  for (const char* text : {"s", "sr", "src", "p500/src", "/src", "work/p5"}) {
     std::vector<double> ours;
     std::vector<std::uint32_t> out;
     for (int r = 0; r < rounds; ++r) {

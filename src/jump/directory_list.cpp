@@ -69,6 +69,22 @@ void each_line(int fd, const std::function<void(std::string_view)>& line) {
   if (!carried.empty() && !passing_over) line(carried);
 }
 
+// Whether the needle (not empty) starts in the text at `from` or after.
+// The part searched is a few names long, where a plain loop costs less
+// than a library call.
+bool holds_from(std::string_view text, std::size_t from, std::string_view needle) {
+  const std::size_t n = needle.size();
+  // The last character first: a slash, which most needles begin with, is
+  // in every path.
+  for (std::size_t i = from; i + n <= text.size(); ++i) {
+    if (text[i + n - 1] != needle[n - 1] || text[i] != needle[0]) continue;
+    std::size_t k = 1;
+    while (k < n && text[i + k] == needle[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
+}
+
 bool holds_directory(std::string_view outer, std::string_view inner) {
   if (outer == "\\") return inner.size() > 1 && inner.front() == '\\';
   return inner.size() > outer.size() + 1 && inner.starts_with(outer) && inner[outer.size()] == '\\';
@@ -237,9 +253,48 @@ void DirectoryList::mark_paths(std::string_view needle, std::vector<std::uint8_t
   }
 }
 
+// Each block's path is its parent's and the names below it, and a parent
+// comes before its blocks: the chain of blocks above the one at hand keeps
+// their folded paths in one text, and only the part that a block adds
+// (with the needle's length less one before it) is searched. The paths
+// below one that holds the needle hold it: they are not put together.
 void DirectoryList::mark_full_paths(std::string_view needle, std::vector<std::uint8_t>& marks) const {
+  struct Above {
+    std::uint32_t block;
+    std::size_t length;  // of its path in `path`
+    bool holds;
+  };
+  std::vector<Above> chain;
+  std::string path;
   for (std::uint32_t block = 0; block < size(); ++block) {
-    if (go_folded(path(block)).find(needle) != std::string::npos) marks[block] = kPathHolds;
+    const std::uint32_t parent = parents_[block];
+    // The parent is on the chain: the list was read with a chain of the
+    // same blocks.
+    while (!chain.empty() && chain.back().block != parent) chain.pop_back();
+    if (!chain.empty() && chain.back().holds) {
+      // Below a path that holds it: so does this one, whatever it adds.
+      chain.push_back({block, chain.back().length, true});
+      if (marks[block] == kNoMark) marks[block] = kPathHolds;
+      continue;
+    }
+    std::size_t from = 0;
+    if (chain.empty()) {
+      path.assign({static_cast<char>(gobat::go_fold(static_cast<unsigned char>(drives_[block]))), ':'});
+    } else {
+      path.resize(chain.back().length);
+      if (!path.ends_with('\\')) path.push_back('\\');
+      from = chain.back().length - std::min(chain.back().length, needle.size() - 1);
+    }
+    if (tails_at_[block] == kNone) {
+      // Just the label, which the list keeps folded too.
+      path.append(folded_, starts_[block], starts_[block + 1] - starts_[block] - 1);
+    } else {
+      for (const char c : below_parent(block))
+        path.push_back(static_cast<char>(gobat::go_fold(static_cast<unsigned char>(c))));
+    }
+    const bool holds = holds_from(path, from, needle);
+    chain.push_back({block, path.size(), holds});
+    if (holds && marks[block] == kNoMark) marks[block] = kPathHolds;
   }
 }
 
@@ -266,6 +321,8 @@ void DirectoryList::filter(std::string_view text, std::vector<std::uint32_t>& ou
   }
   marks_.assign(size(), needle.empty() ? kEqual : kNoMark);
   if (needle.find('\\') != std::string::npos) {
+    // Only a root's label ("\\") can hold a backslash.
+    mark_labels(needle, marks_);
     mark_full_paths(needle, marks_);
   } else if (!needle.empty()) {
     mark_labels(needle, marks_);

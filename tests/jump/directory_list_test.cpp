@@ -117,7 +117,9 @@ TEST_F(ChooserList, OrdersTheMatchesAsAReadingOfEveryBlockDoes) {
   const DirectoryList read = list();
   std::vector<std::uint32_t> order;
   for (const std::string text : {"", "s", "src", "SRC", "sr", "r", "proj", "m\x81", "M\x9a", "proj/s", "\\src",
-                                 "my docs", "zzz", "c:", "left", "elsewhere", "notsame", "rver\\s"}) {
+                                 "my docs", "zzz", "c:", "left", "elsewhere", "notsame", "rver\\s",
+                                 // a path's text across the names of several blocks
+                                 "j/s", "proj/server/s", "s/l", "a/deep", "/", "c/xsrcx"}) {
     read.filter(text, order);
     std::vector<std::string> paths;
     for (const std::uint32_t i : order) paths.push_back(read.path(i));
