@@ -145,6 +145,19 @@ class GoNext : public ::testing::Test, public DosDrives {
     put('C', "PK/GO.BAT", test::go_bat_text(blocks));
   }
 
+  // What go WORD says on standard error when it finds no such name: status
+  // 1 and nothing on standard output.
+  std::string said_not_found(const std::string& word) const {
+    GoCall call;
+    call.home_dir = home();
+    call.in_force = drives();
+    call.words = {word};
+    std::ostringstream out, err;
+    EXPECT_EQ(run_jump(call, out, err), 1) << word;
+    EXPECT_EQ(out.str(), "") << word;
+    return err.str();
+  }
+
   Jump go(const Query& q, const std::optional<std::string>& here) const {
     return find_jump(home(), GoQuery{text::utf8_to_cp437_lenient(q.word), here, SkipList::standard()}, drives());
   }
@@ -408,14 +421,8 @@ TEST_F(GoNext, ANameNotFoundNamesAtMostFiveLabelsLikeIt) {
       {"os", "Label not found\nLabels like it:\n  DOS\n"},
   };
   for (const Said& said : table) {
-    GoCall call;
-    call.home_dir = home();
-    call.in_force = drives();
-    call.words = {said.word};
-    std::ostringstream out, err;
-    EXPECT_EQ(run_jump(call, out, err), 1) << said.word;
-    EXPECT_EQ(out.str(), "") << said.word;
-    EXPECT_NE(err.str().find(said.err), std::string::npos) << said.word << ":\n" << err.str();
+    const std::string err = said_not_found(said.word);
+    EXPECT_NE(err.find(said.err), std::string::npos) << said.word << ":\n" << err;
   }
 }
 
@@ -453,20 +460,10 @@ TEST_F(GoNext, LabelsLikeANameAreTheSameWithAndWithoutTheIndex) {
       {"lib", "Label not found\nLabels like it:\n  SRCLIB\n"},
       {"zzz", "Label not found\n"},
   };
-  const auto said = [&](const std::string& word) {
-    GoCall call;
-    call.home_dir = home();
-    call.in_force = drives();
-    call.words = {word};
-    std::ostringstream out, err;
-    EXPECT_EQ(run_jump(call, out, err), 1) << word;
-    EXPECT_EQ(out.str(), "") << word;
-    return err.str();
-  };
-  for (const auto& [word, expected] : table) EXPECT_EQ(said(word), expected) << "no index: " << word;
+  for (const auto& [word, expected] : table) EXPECT_EQ(said_not_found(word), expected) << "no index: " << word;
   make_index(*this);
   ASSERT_TRUE(fs::exists(host('C', "PK/GO.IDX")));
-  for (const auto& [word, expected] : table) EXPECT_EQ(said(word), expected) << "index: " << word;
+  for (const auto& [word, expected] : table) EXPECT_EQ(said_not_found(word), expected) << "index: " << word;
 }
 
 // The index of `other`'s GO.BAT beside that of c, with the stamp of c's.
