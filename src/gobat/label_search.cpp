@@ -144,6 +144,20 @@ bool each_label_line(std::string_view block, MayBe may_be, Visit visit) {
   return false;
 }
 
+// Calls visit(label, line, text) for every label line of whole lines that
+// start at offset `at` of the file; text runs from the line's start on.
+// A template, so that a pass over a large file calls no function a label
+// but the visitor's own.
+template <typename Visit>
+void each_label(std::string_view lines, std::uint64_t at, const Visit& visit) {
+  each_label_line(lines, [](const char*, const char*) { return true; },
+                  [&](std::string_view line, std::size_t start, std::size_t next) {
+    if (const auto label = label_of_line(line))
+      visit(*label, LabelLine{at + start, at + next}, std::string_view(lines.data() + start, lines.size() - start));
+    return false;
+  });
+}
+
 // False when the text after a label line's colon cannot carry the label:
 // after the blanks, its first bytes differ from the label's. Only a line
 // that passes is taken apart in full.
@@ -206,22 +220,14 @@ std::optional<LabelLine> find_label(int fd, std::string_view label, std::uint64_
 void for_each_label_in(
     std::string_view lines, std::uint64_t at,
     const std::function<void(std::string_view label, const LabelLine& line, std::string_view text)>& visit) {
-  each_label_line(lines, [](const char*, const char*) { return true; },
-                  [&](std::string_view line, std::size_t start, std::size_t next) {
-    if (const auto label = label_of_line(line)) visit(*label, {at + start, at + next}, lines.substr(start));
-    return false;
-  });
+  each_label(lines, at, visit);
 }
 
 void for_each_label(int fd, const std::function<void(std::string_view label, const LabelLine& line)>& visit) {
   BlockReader reader(fd, 0, UINT64_MAX);
   for (std::string_view block = reader.next(); !block.empty(); block = reader.next()) {
-    const std::uint64_t at = reader.offset();
-    each_label_line(block, [](const char*, const char*) { return true; },
-                    [&](std::string_view line, std::size_t start, std::size_t next) {
-      if (const auto label = label_of_line(line)) visit(*label, {at + start, at + next});
-      return false;
-    });
+    each_label(block, reader.offset(),
+               [&](std::string_view label, const LabelLine& line, std::string_view) { visit(label, line); });
   }
 }
 

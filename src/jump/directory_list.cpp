@@ -74,8 +74,8 @@ void each_line(int fd, const std::function<void(std::string_view)>& line) {
 // than a library call.
 bool holds_from(std::string_view text, std::size_t from, std::string_view needle) {
   const std::size_t n = needle.size();
-  // The last character first: a slash, which most needles begin with, is
-  // in every path.
+  // The last character first: a backslash, which most needles begin with,
+  // is in every path.
   for (std::size_t i = from; i + n <= text.size(); ++i) {
     if (text[i + n - 1] != needle[n - 1] || text[i] != needle[0]) continue;
     std::size_t k = 1;
@@ -321,7 +321,8 @@ void DirectoryList::filter(std::string_view text, std::vector<std::uint32_t>& ou
   }
   marks_.assign(size(), needle.empty() ? kEqual : kNoMark);
   if (needle.find('\\') != std::string::npos) {
-    // Only a root's label ("\\") can hold a backslash.
+    // A label seldom holds a backslash (a root's does): one that does
+    // comes first, as for any other text.
     mark_labels(needle, marks_);
     mark_full_paths(needle, marks_);
   } else if (!needle.empty()) {
