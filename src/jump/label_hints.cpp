@@ -26,12 +26,13 @@ std::vector<std::string> labels_like(int fd, std::string_view part, std::size_t 
   // One buffer for every label folded: a large GO.BAT has a million.
   std::string folded;
   gobat::for_each_label(fd, [&](std::string_view label, const gobat::LabelLine&) {
-    if (label.size() < folded_part.size() || starting.size() >= most || gobat::is_reserved_label(label)) return;
+    // A label no longer than the part is the part itself or not like it.
+    if (label.size() <= folded_part.size() || starting.size() >= most || gobat::is_reserved_label(label)) return;
     folded.resize(label.size());
     std::transform(label.begin(), label.end(), folded.begin(),
                    [](char c) { return static_cast<char>(gobat::go_fold(static_cast<unsigned char>(c))); });
     const auto at = folded.find(folded_part);
-    if (at == 0 && label.size() != part.size()) add_once(starting, label, most);
+    if (at == 0) add_once(starting, label, most);
     if (at != 0 && at != std::string::npos) add_once(holding, label, most);
   });
   for (const std::string& label : holding) add_once(starting, label, most);
