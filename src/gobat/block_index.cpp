@@ -192,7 +192,7 @@ void BlockSectionBuilder::add(std::string_view label, const LabelLine& line, std
 }
 
 std::uint64_t BlockSectionBuilder::prepare() {
-  const auto sorted = by_label_.sorted_parts(merge_parts(limits_));
+  const auto sorted = by_label_.sorted_parts(by_label_.merge_parts());
   // The parts share the memory that one label's blocks may take.
   SortLimits part_limits = limits_;
   part_limits.run_bytes = limits_.run_bytes / sorted.size();

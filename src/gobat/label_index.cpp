@@ -354,9 +354,7 @@ std::vector<LabelLine> LabelIndex::lines_of(std::string_view label) const {
 }
 
 IndexBuilder::IndexBuilder(std::string scratch_dir, const SkipList& skip, SortLimits labels, SortLimits blocks)
-    : labels_limits_(labels),
-      labels_(scratch_dir, labels),
-      blocks_(scratch_dir, skip, blocks) {}
+    : labels_(scratch_dir, labels), blocks_(scratch_dir, skip, blocks) {}
 
 void IndexBuilder::add(std::string_view label, const LabelLine& line, std::string_view text) {
   if (!is_indexed_label(label)) return;
@@ -373,7 +371,7 @@ std::uint64_t IndexBuilder::place(std::string_view stamp, const Place& place) {
   const std::uint64_t lines_at = stamp.size() + 2 * kLengthDigits + 2;
   std::uint64_t blocks = 0;
   const auto order_labels = [&] {
-    const auto parts = labels_.sorted_parts(merge_parts(labels_limits_));
+    const auto parts = labels_.sorted_parts(labels_.merge_parts());
     std::vector<std::function<void()>> merges;
     std::uint64_t at = lines_at;
     for (const IndexSorter::SortedPart& part : parts) {

@@ -61,7 +61,6 @@ class IndexBuilder {
   std::uint64_t place(std::string_view stamp, const Place& place);
 
  private:
-  SortLimits labels_limits_;
   IndexSorter labels_;
   BlockSectionBuilder blocks_;
 };

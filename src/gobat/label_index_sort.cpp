@@ -114,11 +114,6 @@ std::uint64_t index_line_bytes(std::string_view label, const LabelLine& line) {
   return label.size() + Decimal(line.start).text().size() + Decimal(line.next).text().size() + 3;
 }
 
-std::size_t merge_parts(const SortLimits& limits) {
-  constexpr std::size_t kMostParts = 8;
-  return limits.parts != 0 ? limits.parts : std::min<std::size_t>(kMostParts, process::usable_processors());
-}
-
 bool is_indexed_label(std::string_view label) {
   return label.size() <= kLongestIndexedLabel && label.find('\n') == std::string_view::npos;
 }
@@ -334,6 +329,11 @@ IndexSorter::IndexSorter(std::string scratch_dir, SortLimits limits)
 }
 
 IndexSorter::~IndexSorter() = default;
+
+std::size_t IndexSorter::merge_parts() const {
+  constexpr std::size_t kMostParts = 8;
+  return limits_.parts != 0 ? limits_.parts : std::min<std::size_t>(kMostParts, process::usable_processors());
+}
 
 void IndexSorter::add(std::string_view label, const LabelLine& line) {
   const std::size_t needed = sizeof(Record) + label.size() + sizeof line.next;

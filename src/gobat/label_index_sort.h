@@ -46,10 +46,6 @@ struct SortLimits {
   std::size_t parts = 1;                     // the parts of the last merge, merged at once (0: one a processor)
 };
 
-// The parts of the limits' last merge: as many as asked, or for 0 one a
-// processor this process may use, at most eight.
-std::size_t merge_parts(const SortLimits& limits);
-
 // A file without a name, in a directory when it takes one, else in the
 // temporary directory (it goes with the process, however that ends):
 // written at its end through a buffer, read anywhere that was written.
@@ -106,6 +102,9 @@ class IndexSorter {
     std::size_t read_buffer = 0;  // what its merge reads each run through
     std::uint64_t line_bytes = 0;  // the bytes that write_part writes
   };
+  // The parts that the limits ask the last merge to be cut into: as many
+  // as asked, or for 0 one a processor this process may use, at most eight.
+  std::size_t merge_parts() const;
   // The order of the index cut into at most `parts` parts, one after
   // another, with every line of a label in one part (fewer parts when the
   // lines fit one run or the labels are few). Nothing may be added after.

@@ -172,7 +172,6 @@ bool may_carry(const char* colon, const char* end, std::string_view label) {
   return true;
 }
 
-
 // True when the text holds `lines` line feeds.
 bool holds_lines(std::string_view text, int lines) {
   std::size_t at = 0;

@@ -175,5 +175,4 @@ std::vector<Block> blocks_of_label(const gobat::LabelIndex* index, int fd, std::
   return blocks_at(fd, lines_in_file(fd, label), label).value_or(std::vector<Block>{});
 }
 
-
 }  // namespace pk::jump

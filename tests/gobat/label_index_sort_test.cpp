@@ -74,14 +74,22 @@ std::vector<std::string> generated_names(std::size_t count, unsigned seed) {
   return names;
 }
 
+using NamedLimits = std::vector<std::pair<const char*, gobat::SortLimits>>;
+
+// The limits of a sort in one run (named as the test names it), then of
+// runs merged at once and over several passes, then any others.
+NamedLimits one_run_and_merged(const char* one_run, const NamedLimits& others = {}) {
+  NamedLimits limits = {{one_run, gobat::SortLimits{}},
+                        {"runs merged at once", gobat::SortLimits{16 * 1024, 1000}},
+                        {"runs merged over several passes", gobat::SortLimits{4 * 1024, 3}}};
+  limits.insert(limits.end(), others.begin(), others.end());
+  return limits;
+}
+
 TEST(IndexSorter, SortsAsAPlainSortInOneRunAndInMergedRuns) {
   test::TempDir scratch;
-  const std::vector<std::pair<const char*, gobat::SortLimits>> limits = {
-      {"one run", gobat::SortLimits{}},
-      {"runs merged at once", gobat::SortLimits{16 * 1024, 1000}},
-      {"runs merged over several passes", gobat::SortLimits{4 * 1024, 3}},
-      {"the smallest runs, two merged at a time", gobat::SortLimits{1, 2}},
-  };
+  const NamedLimits limits =
+      one_run_and_merged("one run", {{"the smallest runs, two merged at a time", gobat::SortLimits{1, 2}}});
   for (const unsigned seed : {1u, 2u, 3u}) {
     const Labels labels = in_file_order(generated_names(3000, seed));
     const std::string expected = sorted_in_memory(labels);
@@ -111,11 +119,7 @@ std::string label_of_line(std::string_view line) { return std::string(gobat::ent
 
 TEST(IndexSorter, CutsItsOrderIntoPartsOfWholeLabels) {
   test::TempDir scratch;
-  const std::vector<std::pair<const char*, gobat::SortLimits>> limits = {
-      {"one run in memory, sorted in parts", gobat::SortLimits{}},
-      {"runs merged at once", gobat::SortLimits{16 * 1024, 1000}},
-      {"runs merged over several passes", gobat::SortLimits{4 * 1024, 3}},
-  };
+  const NamedLimits limits = one_run_and_merged("one run in memory, sorted in parts");
   for (const unsigned seed : {5u, 6u}) {
     const Labels labels = in_file_order(generated_names(20000, seed));
     const std::string expected = sorted_in_memory(labels);

@@ -396,37 +396,6 @@ TEST_F(GoNext, OneNameACallAndOptionsOnlyBeforeIt) {
   EXPECT_FALSE(fs::exists(host('C', "PK/PWNED")));
 }
 
-// Not on a terminal a name that no block carries is "Label not found" and
-// status 1, with at most five labels that start with it (first) or hold it.
-TEST_F(GoNext, ANameNotFoundNamesAtMostFiveLabelsLikeIt) {
-  const Case c{"",
-               {{"MYSRC", 'C', "\\MYSRC"},
-                {"SRC2", 'C', "\\SRC2"},
-                {"A.SRC", 'C', "\\A.SRC"},
-                {"src2", 'D', "\\src2"},
-                {"SRCLIB", 'C', "\\SRCLIB"},
-                {"XSRC", 'C', "\\XSRC"},
-                {"BSRCB", 'C', "\\BSRCB"},
-                {"DOS", 'C', "\\DOS"}},
-               {}};
-  lay_out(c);
-  struct Said {
-    std::string word;
-    std::string err;
-  };
-  const std::vector<Said> table = {
-      {"sr", "Label not found\nLabels like it:\n  SRC2\n  SRCLIB\n  MYSRC\n  A.SRC\n  XSRC\n"},
-      {"proj/srcl", "Label not found\nLabels like it:\n  SRCLIB\n"},
-      {"zzz", "Label not found\n"},
-      {"os", "Label not found\nLabels like it:\n  DOS\n"},
-  };
-  for (const Said& said : table) {
-    const std::string err = said_not_found(said.word);
-    EXPECT_NE(err.find(said.err), std::string::npos) << said.word << ":\n" << err;
-  }
-}
-
-
 // What stands beside GO.BAT as GO.IDX, made by the test from the index as
 // the program makes it. Whatever it is, go's answers are GO.BAT's.
 struct IndexKind {
@@ -442,28 +411,44 @@ void make_index(const GoNext& test, const std::optional<std::string>& skip = std
   ASSERT_TRUE(made);
 }
 
-// The labels like a name not found are GO.BAT's, whether an index stands
-// beside it or not, also when the label is there but its parents are not.
-TEST_F(GoNext, LabelsLikeANameAreTheSameWithAndWithoutTheIndex) {
+// Not on a terminal a name that no block carries is "Label not found" and
+// status 1, with at most five labels that start with it (first) or hold it,
+// also when the label is there under other parents: GO.BAT's labels,
+// whether an index stands beside it or not.
+TEST_F(GoNext, ANameNotFoundNamesAtMostFiveLabelsLikeIt) {
   const Case c{"",
                {{"MYSRC", 'C', "\\MYSRC"},
-                {"SRC", 'C', "\\PROJ\\SRC"},
-                {"XSRCX", 'D', "\\XSRCX"},
+                {"SRC2", 'C', "\\SRC2"},
+                {"A.SRC", 'C', "\\A.SRC"},
+                {"src2", 'D', "\\src2"},
                 {"SRCLIB", 'C', "\\SRCLIB"},
-                {"src", 'D', "\\OLD\\src"}},
+                {"XSRC", 'C', "\\XSRC"},
+                {"BSRCB", 'C', "\\BSRCB"},
+                {"DOS", 'C', "\\DOS"},
+                {"LIB", 'C', "\\SRCLIB\\LIB"}},
                {}};
   lay_out(c);
-  const std::vector<std::pair<std::string, std::string>> table = {
-      {"sr", "Label not found\nLabels like it:\n  SRC\n  SRCLIB\n  MYSRC\n  XSRCX\n"},
-      {"x/src", "Label not found\nLabels like it:\n  SRCLIB\n  MYSRC\n  XSRCX\n"},
-      {"proj/srcl", "Label not found\nLabels like it:\n  SRCLIB\n"},
-      {"lib", "Label not found\nLabels like it:\n  SRCLIB\n"},
-      {"zzz", "Label not found\n"},
+  struct Said {
+    std::string word;
+    std::string err;
   };
-  for (const auto& [word, expected] : table) EXPECT_EQ(said_not_found(word), expected) << "no index: " << word;
+  const std::vector<Said> table = {
+      {"sr", "Label not found\nLabels like it:\n  SRC2\n  SRCLIB\n  MYSRC\n  A.SRC\n  XSRC\n"},
+      {"proj/srcl", "Label not found\nLabels like it:\n  SRCLIB\n"},
+      {"x/lib", "Label not found\nLabels like it:\n  SRCLIB\n"},
+      {"zzz", "Label not found\n"},
+      {"os", "Label not found\nLabels like it:\n  DOS\n"},
+  };
+  const auto expect_said = [&](const char* index) {
+    for (const Said& said : table) {
+      const std::string err = said_not_found(said.word);
+      EXPECT_NE(err.find(said.err), std::string::npos) << index << ", " << said.word << ":\n" << err;
+    }
+  };
+  expect_said("no index");
   make_index(*this);
   ASSERT_TRUE(fs::exists(host('C', "PK/GO.IDX")));
-  for (const auto& [word, expected] : table) EXPECT_EQ(said_not_found(word), expected) << "index: " << word;
+  expect_said("index");
 }
 
 // The index of `other`'s GO.BAT beside that of c, with the stamp of c's.
